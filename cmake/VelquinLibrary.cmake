@@ -1,0 +1,23 @@
+# velquin_library(NAME DEPS...): one static library per folder, built from every
+# .cpp/.h in that folder (not its subfolders, not main.cpp). New files need no
+# CMake edit.
+function(velquin_library name)
+  file(GLOB _srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# velquin_executable(NAME SOURCES... LIBS ...): a program with its product
+# version compiled in as an ELF note.
+function(velquin_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES}
+                 "${PROJECT_SOURCE_DIR}/platform/version_note.S")
+  set_source_files_properties("${PROJECT_SOURCE_DIR}/platform/version_note.S"
+      PROPERTIES COMPILE_DEFINITIONS "VELQUIN_PRODUCT_VERSION=\"${VELQUIN_PRODUCT_VERSION}\"")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

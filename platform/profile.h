@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Profile (INI) files, read and written key by key with no cache. They read
+// what Windows' own profile functions and people editing by hand write:
+// UTF-8 or UTF-16LE with BOM, CRLF or LF, blanks around names and values,
+// section and key names compared ignoring case, the first of duplicate names
+// wins, a value in a pair of matching quotes is read without them, and lines
+// starting with ';' are comments.
+
+// Longest value read or written; longer values are cut.
+constexpr int kProfileValueMax = 259;
+
+// The value of key in section, or def when the file, section or key is
+// missing. At most kProfileValueMax characters.
+QString ProfileGetString(const QString& section, const QString& key, const QString& def,
+                         const QString& file);
+
+// Writes key = value into section. Only that key's line changes (a new key
+// goes at the end of its section, a new section at the end of the file);
+// every other byte and the file's encoding stay as they were, and the file is
+// replaced atomically, so a crash leaves the old or the new file. Creates the
+// file (UTF-8, CRLF) when missing. False when the file cannot be written.
+bool ProfileWriteString(const QString& section, const QString& key, const QString& value,
+                        const QString& file);

@@ -1,0 +1,6 @@
+#include "recorder/engine/run_flags.h"
+
+RunFlags& Flags() {
+    static RunFlags flags;
+    return flags;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs one test program on a private X server, in a fresh home of its own:
+#   run-test.sh [--no-x | --wm] PROGRAM [ARGS...]
+# --no-x starts no X server (and unsets DISPLAY); --wm also starts openbox, for
+# tests that check focus, minimise and raise.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../tools/xvfb-lib.sh"
+
+wm=0
+x=1
+case "${1:-}" in
+  --wm) wm=1; shift ;;
+  --no-x) x=0; shift ;;
+esac
+
+root=$(mktemp -d /tmp/velquin-test.XXXXXX)
+export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/run"
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset XDG_DOCUMENTS_DIR
+
+cleanup() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  stop_xvfb
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+if [ "$x" = 1 ]; then
+  start_xvfb || exit 1
+else
+  unset DISPLAY
+fi
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 0.3
+fi
+export QT_QPA_PLATFORM=xcb
+"$@"
