@@ -1,13 +1,12 @@
 #include <QApplication>
-#include <QDialog>
 
-// Start-up until the application object lands: shows the main window's title.
+#include "recorder/app/corvane_dlg.h"
+
+// Start-up until the application object lands: shows the main window.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName("Orrindel");
-    QDialog window;
-    window.setWindowTitle("Orrindel");
-    window.resize(480, 360);
+    CCorvaneDlg window;
     window.exec();
     return 0;
 }
