@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QEvent>
+
+class QObject;
+
+// System-wide hotkeys. A registered key combination, pressed anywhere on the
+// desktop, is delivered to its target object on the user-interface thread as
+// a HotkeyEvent carrying the registration id, also while a nested event loop
+// or a modal dialog runs.
+
+// Registration modifier flags.
+namespace HotkeyFlag {
+constexpr unsigned Alt = 1;
+constexpr unsigned Control = 2;
+constexpr unsigned Shift = 4;
+}  // namespace HotkeyFlag
+
+class HotkeyEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    explicit HotkeyEvent(int id) : QEvent(EventType()), id_(id) {}
+    int id() const { return id_; }
+
+private:
+    int id_;
+};
+
+// Registers (target, id) for the virtual key with HotkeyFlag modifiers. False
+// when the combination is already taken, by this program or another one.
+// Registering an id the target already holds replaces that registration.
+bool RegisterHotKey(QObject* target, int id, unsigned modifiers, unsigned vk);
+
+// Removes the registration; unknown ids are ignored.
+void UnregisterHotKey(QObject* target, int id);
