@@ -155,8 +155,3 @@ QString CommandLineText(const QStringList& arguments) {
 QString ProgramCommandLine() {
     return CommandLineText(QCoreApplication::arguments());
 }
-
-CommandLineState& CmdLine() {
-    static CommandLineState state;
-    return state;
-}

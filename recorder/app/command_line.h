@@ -48,19 +48,6 @@ QString LongRecordPath(const QString& path, const QString& folder);
 QString CommandLineText(const QStringList& arguments);
 QString ProgramCommandLine();
 
-// Process-wide state the repeat run reads.
-struct CommandLineState {
-    // False only while a command-line start without "noquit" is running the
-    // program: the main window is invisible and the program ends after the
-    // first repeat run.
-    bool stayOpen = true;
-    // The current repeat was started by the command line: its options are not
-    // saved, and a record that cannot be loaded closes the program. Cleared
-    // by the Repeat command after the repeat it started has ended.
-    bool commandLineRun = false;
-};
-CommandLineState& CmdLine();
-
 // The exit status of a command-line run that the user stopped: -2, which an
 // 8-bit Linux exit status holds as 254.
 inline constexpr int kUserStoppedExitCode = 254;
@@ -71,3 +58,8 @@ inline constexpr int kUserStoppedExitCode = 254;
 // On success the record is selected in the library and the Repeat command
 // is posted.
 bool ProcessCommandLine(CCorvaneDlg* dlg, const QString& text);
+
+// The main window's start-up after its construction: with an empty command
+// line the saved repeat options are loaded and the hotkeys registered; else
+// the command line is processed. Called once, before the window is run.
+void InitMainWindow(CCorvaneDlg* dlg, const QString& commandLine);
