@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Profile (INI) files, read and written key by key with no cache. They read
 // what Windows' own profile functions and people editing by hand write:
@@ -24,3 +27,13 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
 // file (UTF-8, CRLF) when missing. False when the file cannot be written.
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value,
                         const QString& file);
+
+// The same lookup on a profile file's bytes in memory.
+QString ProfileGetStringFromBytes(const QByteArray& bytes, const QString& section,
+                                  const QString& key, const QString& def);
+
+// The bytes of a profile file after writing key = value into section, or
+// nothing when the section or key name cannot be stored (empty, or holding a
+// line break; a key holding '=', a section holding ']').
+std::optional<QByteArray> ProfileSetStringInBytes(const QByteArray& bytes, const QString& section,
+                                                  const QString& key, const QString& value);
