@@ -1,0 +1,264 @@
+#include "platform/x11/x11_hotkeys.h"
+
+// Qt before Xlib, whose macros (None, Status, KeyPress) clash with Qt's names.
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include "platform/hotkeys.h"
+#include "platform/keys.h"
+#include "platform/x11/x11_display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// Collects the errors of one connection while a request is checked; errors of
+// other connections go on to the handler that was installed before.
+class ScopedErrorTrap {
+  public:
+    explicit ScopedErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        trapped_ = display_;
+        error_ = 0;
+        previous_ = XSetErrorHandler(&Handler);
+    }
+    ~ScopedErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+        trapped_ = nullptr;
+    }
+    // The first error code since the trap was set, after a round trip.
+    int Sync() {
+        XSync(display_, False);
+        return error_;
+    }
+
+  private:
+    static int Handler(Display* display, XErrorEvent* event) {
+        if (display == trapped_) {
+            if (!error_) error_ = event->error_code;
+            return 0;
+        }
+        return previous_ ? previous_(display, event) : 0;
+    }
+
+    Display* display_;
+    static inline Display* trapped_ = nullptr;
+    static inline int error_ = 0;
+    static inline XErrorHandler previous_ = nullptr;
+};
+
+constexpr unsigned kMatchMask = ShiftMask | ControlMask | Mod1Mask;
+
+unsigned ToXModifiers(unsigned flags) {
+    unsigned x = 0;
+    if (flags & HotkeyFlag::Shift) x |= ShiftMask;
+    if (flags & HotkeyFlag::Control) x |= ControlMask;
+    if (flags & HotkeyFlag::Alt) x |= Mod1Mask;
+    return x;
+}
+
+QPointer<X11HotkeyService>& Service() {
+    static QPointer<X11HotkeyService> service;
+    return service;
+}
+
+}  // namespace
+
+X11HotkeyService* X11HotkeyService::Instance() {
+    QPointer<X11HotkeyService>& service = Service();
+    if (!service && QCoreApplication::instance()) {
+        InitX11Threads();
+        Display* display = XOpenDisplay(nullptr);
+        if (display) service = new X11HotkeyService(display);
+    }
+    return service;
+}
+
+X11HotkeyService::X11HotkeyService(Display* display)
+    : QObject(QCoreApplication::instance()), display_(display) {
+    // Held keys then repeat as presses without releases, which are dropped.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display_, True, &supported);
+    detectableRepeat_ = supported;
+    numLockMask_ = FindNumLockMask();
+    notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &X11HotkeyService::ReadEvents);
+    XFlush(display_);
+}
+
+X11HotkeyService::~X11HotkeyService() {
+    delete notifier_;
+    XCloseDisplay(display_);
+}
+
+unsigned X11HotkeyService::FindNumLockMask() const {
+    const KeyCode numLock = XKeysymToKeycode(display_, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    unsigned mask = 0;
+    if (map && numLock) {
+        for (int mod = 0; mod < 8; ++mod)
+            for (int k = 0; k < map->max_keypermod; ++k)
+                if (map->modifiermap[mod * map->max_keypermod + k] == numLock) mask = 1u << mod;
+    }
+    if (map) XFreeModifiermap(map);
+    return mask;
+}
+
+bool X11HotkeyService::Grab(unsigned keycode, unsigned xmods) {
+    const unsigned locks[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
+    const Window root = DefaultRootWindow(display_);
+    ScopedErrorTrap trap(display_);
+    for (unsigned lock : locks)
+        XGrabKey(display_, static_cast<int>(keycode), xmods | lock, root, False, GrabModeAsync,
+                 GrabModeAsync);
+    if (trap.Sync() == 0) return true;
+    // Another client holds at least one variant: give back the ones we got.
+    for (unsigned lock : locks) XUngrabKey(display_, static_cast<int>(keycode), xmods | lock, root);
+    trap.Sync();
+    return false;
+}
+
+void X11HotkeyService::Ungrab(unsigned keycode, unsigned xmods) {
+    const unsigned locks[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
+    const Window root = DefaultRootWindow(display_);
+    ScopedErrorTrap trap(display_);
+    for (unsigned lock : locks) XUngrabKey(display_, static_cast<int>(keycode), xmods | lock, root);
+    trap.Sync();
+    down_.erase(keycode);
+}
+
+bool X11HotkeyService::Collides(const Entry& e) const {
+    for (const Entry& other : entries_) {
+        if (other.xmods != e.xmods) continue;
+        if (e.keycode && other.keycode ? other.keycode == e.keycode : other.vk == e.vk) return true;
+    }
+    return false;
+}
+
+bool X11HotkeyService::Register(QObject* target, int id, unsigned flags, unsigned vk) {
+    if (!target) return false;
+    Unregister(target, id);
+    Entry e{target, id, vk, VkToKeysym(vk), ToXModifiers(flags), 0, false};
+    if (e.keysym) e.keycode = XKeysymToKeycode(display_, e.keysym);
+    if (Collides(e)) return false;
+    // A key the key map lacks is held without a grab until a mapping change
+    // brings it.
+    if (e.keycode) {
+        if (!Grab(e.keycode, e.xmods)) {
+            ReadEvents();
+            return false;
+        }
+        e.grabbed = true;
+    }
+    entries_.push_back(e);
+    connect(target, &QObject::destroyed, this, &X11HotkeyService::TargetDestroyed,
+            Qt::UniqueConnection);
+    // The round trips may have queued events that the socket no longer shows.
+    ReadEvents();
+    return true;
+}
+
+void X11HotkeyService::RemoveAt(size_t index) {
+    const Entry e = entries_[index];
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (e.grabbed) Ungrab(e.keycode, e.xmods);
+}
+
+void X11HotkeyService::Unregister(QObject* target, int id) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].target == target && entries_[i].id == id) {
+            RemoveAt(i);
+            ReadEvents();
+            return;
+        }
+    }
+}
+
+void X11HotkeyService::TargetDestroyed(QObject* target) {
+    for (size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].target == target) RemoveAt(i);
+    ReadEvents();
+}
+
+void X11HotkeyService::ReadEvents() {
+    while (XPending(display_)) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        switch (ev.type) {
+            case KeyPress: {
+                const unsigned keycode = ev.xkey.keycode;
+                // A key already held down is repeating.
+                if (!down_.insert(keycode).second) break;
+                Dispatch(keycode, ev.xkey.state);
+                break;
+            }
+            case KeyRelease: {
+                // Without detectable auto-repeat a repeat is a release and a
+                // press with the same time stamp: drop both.
+                if (!detectableRepeat_ && XEventsQueued(display_, QueuedAfterReading)) {
+                    XEvent next;
+                    XPeekEvent(display_, &next);
+                    if (next.type == KeyPress && next.xkey.keycode == ev.xkey.keycode &&
+                        next.xkey.time == ev.xkey.time) {
+                        XNextEvent(display_, &next);
+                        break;
+                    }
+                }
+                down_.erase(ev.xkey.keycode);
+                break;
+            }
+            case MappingNotify:
+                if (ev.xmapping.request == MappingKeyboard ||
+                    ev.xmapping.request == MappingModifier) {
+                    XRefreshKeyboardMapping(&ev.xmapping);
+                    MappingChanged();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void X11HotkeyService::Dispatch(unsigned keycode, unsigned state) {
+    const unsigned mods = state & kMatchMask;
+    for (const Entry& e : entries_) {
+        if (e.grabbed && e.keycode == keycode && e.xmods == mods) {
+            QCoreApplication::postEvent(e.target, new HotkeyEvent(e.id));
+            return;
+        }
+    }
+}
+
+// A new key map may move a hotkey's keysym to another key, or Num Lock to
+// another modifier: grab again where that changed, so no hotkey is left on a
+// stale key.
+void X11HotkeyService::MappingChanged() {
+    const unsigned oldNumLock = numLockMask_;
+    const unsigned newNumLock = FindNumLockMask();
+    for (Entry& e : entries_) {
+        const unsigned keycode = e.keysym ? XKeysymToKeycode(display_, e.keysym) : 0;
+        if (keycode == e.keycode && newNumLock == oldNumLock) continue;
+        if (e.grabbed) {
+            numLockMask_ = oldNumLock;
+            Ungrab(e.keycode, e.xmods);
+        }
+        numLockMask_ = newNumLock;
+        e.keycode = keycode;
+        e.grabbed = keycode && Grab(keycode, e.xmods);
+    }
+    numLockMask_ = newNumLock;
+}
+
+bool RegisterHotKey(QObject* target, int id, unsigned modifiers, unsigned vk) {
+    X11HotkeyService* service = X11HotkeyService::Instance();
+    return service && service->Register(target, id, modifiers, vk);
+}
+
+void UnregisterHotKey(QObject* target, int id) {
+    if (X11HotkeyService* service = X11HotkeyService::Instance()) service->Unregister(target, id);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <set>
+#include <vector>
+
+class QSocketNotifier;
+typedef struct _XDisplay Display;
+
+// System-wide hotkeys as passive key grabs on the root window, on an X
+// connection of their own watched from the user-interface thread. A grabbed
+// key goes to this program only, as a registered hotkey does. Presses are
+// posted to their targets as HotkeyEvent, so they arrive in whatever event
+// loop runs, nested loops and modal dialogs included.
+class X11HotkeyService : public QObject {
+  public:
+    // The service of the user-interface thread; nullptr when the display
+    // cannot be opened.
+    static X11HotkeyService* Instance();
+    ~X11HotkeyService() override;
+
+    // HotkeyFlag modifiers. False when this program or another X client holds
+    // the combination already.
+    bool Register(QObject* target, int id, unsigned flags, unsigned vk);
+    void Unregister(QObject* target, int id);
+
+  private:
+    struct Entry {
+        QObject* target;
+        int id;
+        unsigned vk;
+        unsigned keysym;
+        unsigned xmods;    // ShiftMask, ControlMask, Mod1Mask
+        unsigned keycode;  // 0 when the key map has no key for the keysym
+        bool grabbed;
+    };
+
+    explicit X11HotkeyService(Display* display);
+    bool Grab(unsigned keycode, unsigned xmods);
+    void Ungrab(unsigned keycode, unsigned xmods);
+    bool Collides(const Entry& e) const;
+    void RemoveAt(size_t index);
+    void ReadEvents();
+    void Dispatch(unsigned keycode, unsigned state);
+    void MappingChanged();
+    void TargetDestroyed(QObject* target);
+    unsigned FindNumLockMask() const;
+
+    Display* display_;
+    QSocketNotifier* notifier_ = nullptr;
+    unsigned numLockMask_ = 0;
+    bool detectableRepeat_ = false;
+    std::vector<Entry> entries_;
+    std::set<unsigned> down_;  // grabbed keys held down, to drop auto-repeat
+};

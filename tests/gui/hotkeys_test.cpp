@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "platform/hotkeys.h"
+#include "platform/keys.h"
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// System-wide hotkeys on the test's X server: keys pressed through XTest by a
+// separate X client, as a user would press them.
+
+namespace {
+
+constexpr unsigned kVkF1 = 0x70;
+constexpr unsigned kVkF5 = 0x74;
+constexpr unsigned kVkF7 = 0x76;
+constexpr int kStartRecord = 32774;
+constexpr int kStartRepeat = 32775;
+
+class Target : public QObject {
+  public:
+    std::vector<int> ids;
+    bool event(QEvent* e) override {
+        if (e->type() == HotkeyEvent::EventType()) {
+            ids.push_back(static_cast<HotkeyEvent*>(e)->id());
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// An X client of its own that presses keys.
+class XUser {
+  public:
+    XUser() : dpy_(XOpenDisplay(nullptr)) {}
+    ~XUser() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    Display* display() const { return dpy_; }
+    unsigned Code(unsigned keysym) const { return XKeysymToKeycode(dpy_, keysym); }
+    void KeyCode(unsigned code, bool down) {
+        XTestFakeKeyEvent(dpy_, code, down, 0);
+        XFlush(dpy_);
+    }
+    void Key(unsigned keysym, bool down) { KeyCode(Code(keysym), down); }
+    void Tap(unsigned keysym) {
+        Key(keysym, true);
+        Key(keysym, false);
+    }
+    // Presses modifier+key and lets go of both.
+    void Chord(std::initializer_list<unsigned> mods, unsigned keysym) {
+        for (unsigned m : mods) Key(m, true);
+        Tap(keysym);
+        for (unsigned m : mods) Key(m, false);
+        XSync(dpy_, False);
+    }
+    unsigned LockedMods() {
+        XkbStateRec state{};
+        XkbGetState(dpy_, XkbUseCoreKbd, &state);
+        return state.locked_mods;
+    }
+
+  private:
+    Display* dpy_;
+};
+
+// Collects X errors of one connection.
+int g_lastError = 0;
+int CollectError(Display*, XErrorEvent* e) {
+    g_lastError = e->error_code;
+    return 0;
+}
+
+bool WaitForIds(const Target& t, size_t n) {
+    return QTest::qWaitFor([&] { return t.ids.size() >= n; }, 5000);
+}
+
+// Gives late events time to arrive: a round trip through the server after
+// letting the event loop run.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
+    XUser user;
+    ASSERT_TRUE(user.display());
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+
+    user.Chord({XK_Alt_L}, XK_F1);
+    ASSERT_TRUE(WaitForIds(target, 1));
+    EXPECT_EQ(target.ids, std::vector<int>{kStartRecord});
+
+    // Inside a modal dialog's loop.
+    {
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            user.Chord({XK_Alt_L}, XK_F1);
+            QTimer* poll = new QTimer(&dialog);
+            QObject::connect(poll, &QTimer::timeout, &dialog, [&] {
+                if (target.ids.size() >= 2) dialog.accept();
+            });
+            poll->start(10);
+            QTimer::singleShot(5000, &dialog, &QDialog::reject);
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    }
+
+    // Inside a nested event loop.
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { user.Chord({XK_Alt_L}, XK_F1); });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (target.ids.size() >= 3) loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
+        EXPECT_EQ(loop.exec(), 0);
+    }
+    EXPECT_EQ(target.ids, (std::vector<int>{kStartRecord, kStartRecord, kStartRecord}));
+
+    // F1 without Alt, and Ctrl+Alt+F1, are not the hotkey.
+    user.Tap(XK_F1);
+    user.Chord({XK_Control_L, XK_Alt_L}, XK_F1);
+    Settle();
+    EXPECT_EQ(target.ids.size(), 3u);
+
+    UnregisterHotKey(&target, kStartRecord);
+    user.Chord({XK_Alt_L}, XK_F1);
+    Settle();
+    EXPECT_EQ(target.ids.size(), 3u);
+}
+
+// Another X client holding the combination makes the registration fail, keeps
+// its own hotkey working, and finds every variant we tried given back.
+TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
+    XUser user;
+    XUser other;
+    XUser third;
+    ASSERT_TRUE(user.display() && other.display() && third.display());
+    const unsigned f5 = other.Code(XK_F5);
+    const Window root = DefaultRootWindow(other.display());
+    XGrabKey(other.display(), f5, ShiftMask, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(other.display(), False);
+
+    Target target;
+    EXPECT_FALSE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
+
+    user.Chord({XK_Shift_L}, XK_F5);
+    bool otherGotIt = QTest::qWaitFor(
+        [&] {
+            while (XPending(other.display())) {
+                XEvent ev;
+                XNextEvent(other.display(), &ev);
+                if (ev.type == KeyPress && ev.xkey.keycode == f5) return true;
+            }
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(otherGotIt);
+    Settle();
+    EXPECT_TRUE(target.ids.empty());
+
+    // Shift+CapsLock+F5 was one of the variants: it must be free again.
+    XErrorHandler previous = XSetErrorHandler(CollectError);
+    g_lastError = 0;
+    XGrabKey(third.display(), f5, ShiftMask | LockMask, DefaultRootWindow(third.display()), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(third.display(), False);
+    XSetErrorHandler(previous);
+    EXPECT_EQ(g_lastError, 0);
+    XUngrabKey(third.display(), f5, ShiftMask | LockMask, DefaultRootWindow(third.display()));
+    XSync(third.display(), False);
+
+    // Once the other client lets go, the combination can be had.
+    XUngrabKey(other.display(), f5, ShiftMask, root);
+    XSync(other.display(), False);
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
+    user.Chord({XK_Shift_L}, XK_F5);
+    EXPECT_TRUE(WaitForIds(target, 1));
+    UnregisterHotKey(&target, kStartRecord);
+}
+
+// The same keys registered twice by this program: the first holds them.
+TEST(Hotkeys, SecondRegistrationOfTheSameKeysFails) {
+    XUser user;
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    EXPECT_FALSE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt, kVkF1));
+    auto other = std::make_unique<Target>();
+    EXPECT_FALSE(RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt, kVkF1));
+    // Different modifiers are a different combination.
+    EXPECT_TRUE(
+        RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF1));
+
+    user.Chord({XK_Alt_L}, XK_F1);
+    user.Chord({XK_Alt_L, XK_Shift_L}, XK_F1);
+    ASSERT_TRUE(WaitForIds(target, 1));
+    ASSERT_TRUE(WaitForIds(*other, 1));
+    Settle();
+    EXPECT_EQ(target.ids, std::vector<int>{kStartRecord});
+    EXPECT_EQ(other->ids, std::vector<int>{kStartRecord});
+
+    // A destroyed target gives its keys back.
+    other.reset();
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF1));
+    // Registering a held id again replaces it.
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF7));
+    EXPECT_TRUE(RegisterHotKey(&target, 1, HotkeyFlag::Alt, kVkF1));
+    UnregisterHotKey(&target, kStartRecord);
+    UnregisterHotKey(&target, kStartRepeat);
+    UnregisterHotKey(&target, 1);
+}
+
+TEST(Hotkeys, FiresWithNumLockAndCapsLockOn) {
+    XUser user;
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    const unsigned before = user.LockedMods();
+    user.Tap(XK_Caps_Lock);
+    user.Tap(XK_Num_Lock);
+    XSync(user.display(), False);
+    const unsigned locked = user.LockedMods();
+    EXPECT_TRUE(locked & LockMask);
+    EXPECT_NE(locked & ~LockMask, before & ~LockMask) << "Num Lock did not lock";
+
+    user.Chord({XK_Alt_L}, XK_F1);
+    EXPECT_TRUE(WaitForIds(target, 1));
+    user.Tap(XK_Caps_Lock);
+    user.Chord({XK_Alt_L}, XK_F1);
+    EXPECT_TRUE(WaitForIds(target, 2));
+
+    user.Tap(XK_Num_Lock);
+    XSync(user.display(), False);
+    EXPECT_EQ(user.LockedMods(), before);
+    UnregisterHotKey(&target, kStartRecord);
+}
+
+// A held hotkey is one press, however long it is held.
+TEST(Hotkeys, AutoRepeatDeliversNoExtraEvents) {
+    XUser user;
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    XkbSetAutoRepeatRate(user.display(), XkbUseCoreKbd, 100, 20);
+    XAutoRepeatOn(user.display());
+    user.Key(XK_Alt_L, true);
+    user.Key(XK_F1, true);
+    // Presses of a key already down, as a repeating keyboard sends them.
+    user.Key(XK_F1, true);
+    user.Key(XK_F1, true);
+    QTest::qWait(600);
+    user.Key(XK_F1, false);
+    user.Key(XK_Alt_L, false);
+    XSync(user.display(), False);
+    ASSERT_TRUE(WaitForIds(target, 1));
+    Settle();
+    EXPECT_EQ(target.ids.size(), 1u);
+
+    user.Chord({XK_Alt_L}, XK_F1);
+    EXPECT_TRUE(WaitForIds(target, 2));
+    UnregisterHotKey(&target, kStartRecord);
+}
+
+// A new key map that moves the hotkey's key is followed.
+TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
+    XUser user;
+    Display* d = user.display();
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(d, minCode, maxCode - minCode + 1, &perCode);
+    int spare = 0;
+    for (int code = maxCode; code >= minCode && !spare; --code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i) empty = empty && !map[(code - minCode) * perCode + i];
+        if (empty) spare = code;
+    }
+    XFree(map);
+    ASSERT_NE(spare, 0);
+    const int oldCode = static_cast<int>(user.Code(XK_F1));
+    int n = 0;
+    KeySym* oldSyms = XGetKeyboardMapping(d, oldCode, 1, &n);
+    std::vector<KeySym> saved(oldSyms, oldSyms + n);
+    XFree(oldSyms);
+    std::vector<KeySym> none(n, NoSymbol);
+    KeySym f1[] = {XK_F1};
+    XChangeKeyboardMapping(d, oldCode, n, none.data(), 1);
+    XChangeKeyboardMapping(d, spare, 1, f1, 1);
+    XSync(d, False);
+    Settle();
+
+    user.Key(XK_Alt_L, true);
+    user.KeyCode(spare, true);
+    user.KeyCode(spare, false);
+    user.Key(XK_Alt_L, false);
+    EXPECT_TRUE(WaitForIds(target, 1));
+
+    KeySym nothing[] = {NoSymbol};
+    XChangeKeyboardMapping(d, spare, 1, nothing, 1);
+    XChangeKeyboardMapping(d, oldCode, n, saved.data(), 1);
+    XSync(d, False);
+    Settle();
+    user.Chord({XK_Alt_L}, XK_F1);
+    EXPECT_TRUE(WaitForIds(target, 2));
+    UnregisterHotKey(&target, kStartRecord);
+}
