@@ -58,8 +58,3 @@ inline constexpr int kUserStoppedExitCode = 254;
 // On success the record is selected in the library and the Repeat command
 // is posted.
 bool ProcessCommandLine(CCorvaneDlg* dlg, const QString& text);
-
-// The main window's start-up after its construction: with an empty command
-// line the saved repeat options are loaded and the hotkeys registered; else
-// the command line is processed. Called once, before the window is run.
-void InitMainWindow(CCorvaneDlg* dlg, const QString& commandLine);
