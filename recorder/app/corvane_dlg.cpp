@@ -1,8 +1,442 @@
 #include "recorder/app/corvane_dlg.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/control_ids.h"
+#include "recorder/app/dialog_style.h"
+#include "recorder/engine/recorder_settings.h"
+#include "recorder/engine/run_flags.h"
+
+namespace {
+
+constexpr int kNumberMax = 10000000;
+
+// A digits-only numeric field with its spin control beside it.
+struct NumberPair {
+    QLineEdit* field;
+    QWidget* spin;
+};
+
+NumberPair MakeNumber(QWidget* parent, int fieldId, int spinId, int lo, const QString& text) {
+    auto* field = new QLineEdit(text, parent);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    field->setFixedWidth(64);
+    SetControlId(field, fieldId);
+
+    // The spin shows only its arrows and follows its field both ways.
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(lo, kNumberMax);
+    spin->setValue(text.toInt());
+    spin->setFixedWidth(18);
+    spin->setFocusPolicy(Qt::NoFocus);
+    SetControlId(spin, spinId);
+    QObject::connect(spin, &QSpinBox::valueChanged, field, [field](int v) {
+        if (field->text() != QString::number(v)) field->setText(QString::number(v));
+    });
+    QObject::connect(field, &QLineEdit::textChanged, spin, [spin](const QString& t) {
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (ok) {
+            const QSignalBlocker block(spin);
+            spin->setValue(v);
+        }
+    });
+    return {field, spin};
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    for (QWidget* w : widgets) row->addWidget(w);
+    if (stretch) row->addStretch(1);
+    return row;
+}
+
+// The leading number of a field, as "%d" reads it; def when there is none.
+int FieldNumber(const QLineEdit* field, int def) {
+    return ParseSettingInt(field->text()).value_or(def);
+}
+
+}  // namespace
+
+CommandLineState& CmdLine() {
+    static CommandLineState state;
+    return state;
+}
+
 CCorvaneDlg::CCorvaneDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Orrindel");
-    resize(480, 360);
+    setWindowTitle(QStringLiteral("Orrindel"));
+    setObjectName(QStringLiteral("CCorvaneDlg"));
+    ApplyDialogStyle(this);
+    BuildControls();
+    BuildMenu();
+    ScanRecords();
 }
 
 CCorvaneDlg::~CCorvaneDlg() = default;
+
+void CCorvaneDlg::BuildControls() {
+    // Repeat mode.
+    modeOnce_ = new QRadioButton(QStringLiteral("Repeat once"), this);
+    SetControlId(modeOnce_, MainId::ModeOnce);
+    modeTimes_ = new QRadioButton(QStringLiteral("Repeat"), this);
+    SetControlId(modeTimes_, MainId::ModeTimes);
+    modeForTime_ = new QRadioButton(QStringLiteral("Repeat for"), this);
+    SetControlId(modeForTime_, MainId::ModeForTime);
+    // Buttons of one group, but without Qt's exclusivity: a settings file may
+    // leave all three clear, and the window shows that as it is.
+    for (QAbstractButton* b : {modeOnce_, modeTimes_, modeForTime_}) {
+        b->setAutoExclusive(false);
+        connect(b, &QAbstractButton::clicked, this, [this, b] {
+            for (QAbstractButton* o : {modeOnce_, modeTimes_, modeForTime_}) o->setChecked(o == b);
+            OnCommand(ControlId(b));
+        });
+    }
+    modeOnce_->setChecked(true);
+
+    const NumberPair count =
+        MakeNumber(this, MainId::RepeatCount, MainId::RepeatCountSpin, 1, QStringLiteral("1"));
+    repeatCount_ = count.field;
+    spins_[0] = count.spin;
+    const NumberPair dur =
+        MakeNumber(this, MainId::DurationAmount, MainId::DurationSpin, 1, QStringLiteral("1"));
+    duration_ = dur.field;
+    spins_[1] = dur.spin;
+
+    durationUnit_ = new QComboBox(this);
+    SetControlId(durationUnit_, MainId::DurationUnit);
+    const char* units[] = {"ms", "second", "minute", "hour"};
+    for (int i = 0; i < 4; ++i) durationUnit_->insertItem(i, QString::fromLatin1(units[i]));
+    durationUnit_->setCurrentIndex(2);
+
+    auto* modeBox = new QGroupBox(this);
+    auto* modeGrid = new QGridLayout(modeBox);
+    modeGrid->setHorizontalSpacing(6);
+    modeGrid->addWidget(modeOnce_, 0, 0);
+    modeGrid->addWidget(modeTimes_, 1, 0);
+    modeGrid->addLayout(Row({count.field, count.spin, new QLabel(QStringLiteral("times"), this)}),
+                        1, 1);
+    modeGrid->addWidget(modeForTime_, 2, 0);
+    modeGrid->addLayout(
+        Row({dur.field, dur.spin, durationUnit_, new QLabel(QStringLiteral("time"), this)}), 2, 1);
+    modeGrid->setColumnStretch(1, 1);
+
+    // Delay between repeats.
+    delayOn_ = new QCheckBox(QStringLiteral("Set delay time between two repeat"), this);
+    SetControlId(delayOn_, MainId::DelayOn);
+    connect(delayOn_, &QAbstractButton::clicked, this, [this] { OnCommand(MainId::DelayOn); });
+    const NumberPair h =
+        MakeNumber(this, MainId::DelayHours, MainId::DelayHoursSpin, 0, QStringLiteral("0"));
+    const NumberPair m =
+        MakeNumber(this, MainId::DelayMinutes, MainId::DelayMinutesSpin, 0, QStringLiteral("0"));
+    const NumberPair s =
+        MakeNumber(this, MainId::DelaySeconds, MainId::DelaySecondsSpin, 0, QStringLiteral("0"));
+    delayHours_ = h.field;
+    delayMinutes_ = m.field;
+    delaySeconds_ = s.field;
+    spins_[2] = h.spin;
+    spins_[3] = m.spin;
+    spins_[4] = s.spin;
+    randomDelay_ =
+        new QCheckBox(QStringLiteral("Delay a random time (delay 0 to the above time)"), this);
+    SetControlId(randomDelay_, MainId::RandomDelay);
+
+    auto* delayBox = new QGroupBox(QStringLiteral("Delay time between two repeat"), this);
+    auto* delayLayout = new QVBoxLayout(delayBox);
+    delayLayout->addWidget(delayOn_);
+    auto* delayRow = Row({h.field, h.spin, new QLabel(QStringLiteral("hour"), this)}, false);
+    delayRow->addSpacing(12);
+    delayRow->addWidget(m.field);
+    delayRow->addWidget(m.spin);
+    delayRow->addWidget(new QLabel(QStringLiteral("minute"), this));
+    delayRow->addSpacing(12);
+    delayRow->addWidget(s.field);
+    delayRow->addWidget(s.spin);
+    delayRow->addWidget(new QLabel(QStringLiteral("second"), this));
+    delayRow->addStretch(1);
+    delayLayout->addLayout(delayRow);
+    delayLayout->addWidget(randomDelay_);
+
+    // Speed.
+    speed_ = new QSlider(Qt::Horizontal, this);
+    SetControlId(speed_, MainId::Speed);
+    speed_->setRange(0, 10);
+    speed_->setValue(5);
+    speed_->setTickPosition(QSlider::TicksBothSides);
+    speed_->setTickInterval(1);
+    speed_->setPageStep(1);
+    auto* speedBox = new QGroupBox(QStringLiteral("Repeat Speed Setting"), this);
+    auto* speedLayout = new QGridLayout(speedBox);
+    speedLayout->addWidget(speed_, 0, 0, 1, 3);
+    speedLayout->addWidget(new QLabel(QStringLiteral("Slow"), this), 1, 0, Qt::AlignLeft);
+    speedLayout->addWidget(new QLabel(QStringLiteral("Normal"), this), 1, 1, Qt::AlignHCenter);
+    speedLayout->addWidget(new QLabel(QStringLiteral("Fast"), this), 1, 2, Qt::AlignRight);
+
+    // Options.
+    shutdown_ = new QCheckBox(QStringLiteral("Shutdown computer when repeating finished"), this);
+    SetControlId(shutdown_, MainId::Shutdown);
+    noActivate_ =
+        new QCheckBox(QStringLiteral("Do not activate this window when repeating stopped"), this);
+    SetControlId(noActivate_, MainId::NoActivate);
+    optimize_ = new QCheckBox(QStringLiteral("Optimize repeating speed (Uncheck this if you want "
+                                             "the mouse movement to be smoother)"),
+                              this);
+    SetControlId(optimize_, MainId::Optimize);
+    optimize_->setChecked(true);
+    auto* optionBox = new QGroupBox(this);
+    auto* optionLayout = new QVBoxLayout(optionBox);
+    optionLayout->addWidget(shutdown_);
+    optionLayout->addWidget(noActivate_);
+    optionLayout->addWidget(optimize_);
+
+    // Commands.
+    auto* record = new QPushButton(QStringLiteral("Record ()"), this);
+    record->setDefault(true);
+    record->setAutoDefault(true);
+    recordButton_ = record;
+    SetControlId(recordButton_, MainId::Record);
+    auto* repeat = new QPushButton(QStringLiteral("Repeat ()"), this);
+    repeat->setAutoDefault(false);
+    repeatButton_ = repeat;
+    SetControlId(repeatButton_, MainId::Repeat);
+    for (QAbstractButton* b : {recordButton_, repeatButton_}) {
+        b->setMinimumSize(150, 32);
+        connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(ControlId(b)); });
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(recordButton_);
+    buttons->addSpacing(24);
+    buttons->addWidget(repeatButton_);
+    buttons->addStretch(1);
+
+    // Record library.
+    list_ = new QTreeWidget(this);
+    SetControlId(list_, MainId::Library);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setUniformRowHeights(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setAllColumnsShowFocus(true);
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("Record Name"), QStringLiteral("Record Location")});
+    list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->header()->setStretchLastSection(false);
+    list_->setMinimumHeight(140);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (SelectedRecord() >= 0) OnRepeatCommand();
+    });
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(10, 8, 10, 10);
+    top->setSpacing(8);
+    top->addWidget(modeBox);
+    top->addWidget(delayBox);
+    top->addWidget(speedBox);
+    top->addWidget(optionBox);
+    top->addLayout(buttons);
+    top->addWidget(list_, 1);
+
+    resize(560, 640);
+    // Column widths: a quarter and 71 hundredths of the list's client width.
+    const int client = list_->viewport()->width() > 100 ? list_->viewport()->width() : width() - 24;
+    list_->setColumnWidth(0, int(client * 0.25));
+    list_->setColumnWidth(1, int(client * 0.71));
+}
+
+void CCorvaneDlg::BuildMenu() {
+    menuBar_ = new QMenuBar(this);
+    layout()->setMenuBar(menuBar_);
+    auto add = [this](QMenu* menu, const QString& text, int id) {
+        QAction* a = menu->addAction(text);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return a;
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("&Open"), MainCmd::Open);
+    add(file, QStringLiteral("Re&cord"), MainCmd::Record);
+    add(file, QStringLiteral("&Repeat"), MainCmd::Repeat);
+    file->addSeparator();
+    add(file, QStringLiteral("&Exit"), MainCmd::Exit);
+    QMenu* edit = menuBar_->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("Edit Record"), MainCmd::EditRecord);
+    add(edit, QStringLiteral("Delete Record"), MainCmd::DeleteRecord);
+    QMenu* tools = menuBar_->addMenu(QStringLiteral("&Tools"));
+    add(tools, QStringLiteral("Fennick"), MainCmd::Fennick);
+    add(tools, QStringLiteral("Corvane"), MainCmd::Corvane);
+    add(tools, QStringLiteral("Sapphel"), MainCmd::Sapphel);
+    add(tools, QStringLiteral("Tessary"), MainCmd::Tessary);
+    tools->addSeparator();
+    add(tools, QStringLiteral("&Options"), MainCmd::Options);
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("Help"), MainCmd::Help);
+    add(help, QStringLiteral("Update"), MainCmd::Update);
+    add(help, QStringLiteral("About"), MainCmd::HelpAbout);
+    QAction* upgrade = menuBar_->addAction(QStringLiteral("Upgrade"));
+    upgrade->setData(MainCmd::Upgrade);
+    connect(upgrade, &QAction::triggered, this, [this] { OnCommand(MainCmd::Upgrade); });
+}
+
+void CCorvaneDlg::InitDialog() {
+    LoadRepeatOptions();
+    FinishInit();
+}
+
+void CCorvaneDlg::FinishInit() {
+    UpdateModeControls();
+    UpdateDelayControls();
+}
+
+bool CCorvaneDlg::OnCommand(int id) {
+    switch (id) {
+        case MainCmd::Record:
+            RecordCommand();
+            return true;
+        case MainCmd::Repeat:
+            OnRepeatCommand();
+            return true;
+        case MainCmd::Open:
+            OpenRecordFile();
+            return true;
+        case MainCmd::Exit:
+            close();
+            return true;
+        case MainCmd::DeleteRecord:
+            DeleteRecord();
+            return true;
+        case MainId::ModeOnce:
+        case MainId::ModeTimes:
+        case MainId::ModeForTime:
+            UpdateModeControls();
+            return true;
+        case MainId::DelayOn:
+            UpdateDelayControls();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CCorvaneDlg::OnRepeatCommand() {
+    if (!invisible_) {
+        raise();
+        activateWindow();
+    }
+    StartRepeat();
+    CmdLine().commandLineRun = false;
+}
+
+void CCorvaneDlg::UpdateModeControls() {
+    const bool times = modeTimes_->isChecked();
+    const bool forTime = modeForTime_->isChecked();
+    repeatCount_->setEnabled(times);
+    spins_[0]->setEnabled(times);
+    duration_->setEnabled(forTime);
+    spins_[1]->setEnabled(forTime);
+    durationUnit_->setEnabled(forTime);
+}
+
+void CCorvaneDlg::UpdateDelayControls() {
+    const bool on = delayOn_->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(delayHours_), static_cast<QWidget*>(delayMinutes_),
+                       static_cast<QWidget*>(delaySeconds_), static_cast<QWidget*>(randomDelay_),
+                       spins_[2], spins_[3], spins_[4]}) {
+        w->setEnabled(on);
+    }
+}
+
+// Values of the repeat controls.
+
+RepeatSettings CCorvaneDlg::GetRepeatSettings() const {
+    RepeatSettings s;
+    s.mode = modeTimes_->isChecked()     ? RepeatMode::Times
+             : modeForTime_->isChecked() ? RepeatMode::ForTime
+                                         : RepeatMode::Once;
+    s.count = uint32_t(FieldNumber(repeatCount_, 1));
+    s.duration = uint32_t(FieldNumber(duration_, 1));
+    s.durationUnit = DurationUnitFromIndex(durationUnit_->currentIndex());
+    s.delayOn = delayOn_->isChecked();
+    s.delayHours = FieldNumber(delayHours_, 0);
+    s.delayMinutes = FieldNumber(delayMinutes_, 0);
+    s.delaySeconds = FieldNumber(delaySeconds_, 0);
+    s.randomDelay = randomDelay_->isChecked();
+    s.speed = speed_->value();
+    s.optimize = optimize_->isChecked();
+    s.shutdown = shutdown_->isChecked();
+    s.noActivate = noActivate_->isChecked();
+    return s;
+}
+
+void CCorvaneDlg::SetRepeatMode(RepeatMode mode) {
+    modeOnce_->setChecked(mode == RepeatMode::Once);
+    modeTimes_->setChecked(mode == RepeatMode::Times);
+    modeForTime_->setChecked(mode == RepeatMode::ForTime);
+}
+
+void CCorvaneDlg::SetRepeatCount(int n) {
+    repeatCount_->setText(QString::number(n));
+}
+
+void CCorvaneDlg::SetDuration(int n, DurationUnit unit) {
+    duration_->setText(QString::number(n));
+    durationUnit_->setCurrentIndex(int(unit));
+}
+
+void CCorvaneDlg::SetDelay(int hours, int minutes, int seconds) {
+    delayHours_->setText(QString::number(hours));
+    delayMinutes_->setText(QString::number(minutes));
+    delaySeconds_->setText(QString::number(seconds));
+    delayOn_->setChecked(true);
+    UpdateDelayControls();
+}
+
+void CCorvaneDlg::SetSpeed(int speed) {
+    speed_->setValue(speed);
+}
+
+void CCorvaneDlg::SetInvisible(bool invisible) {
+    invisible_ = invisible;
+    setAttribute(Qt::WA_DontShowOnScreen, invisible);
+    if (invisible) setWindowFlag(Qt::Tool, true);
+}
+
+// Closing.
+
+void CCorvaneDlg::CloseWindow() {
+    if (closing_) return;
+    closing_ = true;
+    Flags().Stop = 1;
+    QDialog::reject();
+}
+
+void CCorvaneDlg::reject() {
+    CloseWindow();
+}
+
+void CCorvaneDlg::closeEvent(QCloseEvent* e) {
+    CloseWindow();
+    e->accept();
+}

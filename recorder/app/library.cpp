@@ -1,0 +1,110 @@
+// The record library of the main window: the list of record files, File
+// Open, Edit Record and Delete Record.
+#include <QFile>
+#include <QFileDialog>
+#include <QTreeWidget>
+
+#include "platform/message_box.h"
+#include "recorder/app/corvane_dlg.h"
+#include "recorder/app/record_library.h"
+#include "recorder/engine/recorder_settings.h"
+
+namespace {
+
+const QString kNoRecord =
+    QStringLiteral("There is no Record, please click 'Record' to create a Record first.");
+
+}  // namespace
+
+int CCorvaneDlg::RecordCount() const {
+    return list_->topLevelItemCount();
+}
+
+QString CCorvaneDlg::RecordName(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+QString CCorvaneDlg::RecordLocation(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item ? item->text(1) : QString();
+}
+
+int CCorvaneDlg::SelectedRecord() const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        if (list_->topLevelItem(i)->isSelected()) return i;
+    }
+    return -1;
+}
+
+int CCorvaneDlg::AppendRecordRow(const QString& name, const QString& path) {
+    auto* item = new QTreeWidgetItem(list_, {name, path});
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return list_->indexOfTopLevelItem(item);
+}
+
+void CCorvaneDlg::SelectRecordRow(int row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return;
+    list_->setCurrentItem(item);
+    item->setSelected(true);
+    list_->scrollToItem(item);
+    list_->setFocus();
+}
+
+void CCorvaneDlg::ScanRecords() {
+    list_->clear();
+    for (const QString& path : ListRecordFiles(Folders().recordsFolder)) {
+        AppendRecordRow(RecordNameFromPath(path), path);
+    }
+    if (RecordCount() > 0) SelectRecordRow(0);
+}
+
+bool CCorvaneDlg::ShowRecordInLibrary(const QString& path) {
+    for (int i = 0; i < RecordCount(); ++i) {
+        if (SameLocation(RecordLocation(i), path)) {
+            SelectRecordRow(i);
+            return true;
+        }
+    }
+    SelectRecordRow(AppendRecordRow(RecordNameFromPath(path), path));
+    return true;
+}
+
+void CCorvaneDlg::OpenRecordFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open File"), QString(),
+        QStringLiteral("Mouse Keyboard Record File(*.orrk);;All Files(*.*)"));
+    if (!path.isEmpty()) ShowRecordInLibrary(path);
+}
+
+// The two checks Edit Record and Delete Record share; false (after its
+// message) when there is nothing to act on.
+bool CCorvaneDlg::CheckLibrarySelection(const QString& noSelectionText) {
+    if (RecordCount() == 0) {
+        ShowMessageBox(this, kNoRecord, MbButtons::Ok, MbIcon::Information);
+        list_->setFocus();
+        return false;
+    }
+    if (SelectedRecord() < 0) {
+        ShowMessageBox(this, noSelectionText);
+        list_->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void CCorvaneDlg::DeleteRecord() {
+    if (!CheckLibrarySelection(QStringLiteral("Please select the Record you want to delete.")))
+        return;
+    const int row = SelectedRecord();
+    const QString path = RecordLocation(row);
+    if (ShowMessageBox(this,
+                       QStringLiteral("Do you really want to delete the file: '%1'?").arg(path),
+                       MbButtons::YesNo, MbIcon::Question) == MbAnswer::Yes) {
+        QFile::remove(path);
+        delete list_->takeTopLevelItem(row);
+        list_->clearSelection();
+    }
+    list_->setFocus();
+}
