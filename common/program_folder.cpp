@@ -1,0 +1,7 @@
+#include "common/program_folder.h"
+
+#include <QCoreApplication>
+
+QString CommonProgramFolder() {
+    return QCoreApplication::applicationDirPath();
+}
