@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,7 @@ static_assert(sizeof(RecordEvent) == 12, "RecordEvent must be 12 bytes");
 
 // The ordered, contiguous list of one record's events.
 class EventList {
-public:
+  public:
     void RemoveAll() { events_.clear(); }
     void Append(const RecordEvent& e) { events_.push_back(e); }
     RecordEvent& Last() { return events_.back(); }
@@ -52,20 +53,42 @@ public:
     const RecordEvent* Data() const { return events_.data(); }
     void Reserve(int n) { events_.reserve(size_t(n)); }
 
-private:
+  private:
     std::vector<RecordEvent> events_;
 };
 
+// The text at the head of every record file (at most 55 characters, so it
+// and its NUL fit the 112-byte field).
+inline constexpr char16_t kRecordHeaderText[] = u"Velquin Mouse Record File, velquin.example";
+static_assert(std::size(kRecordHeaderText) - 1 <= 55, "header text must fit its field");
+
+// The program whose name the messages carry: Orrindel, or Corvane for files
+// of magic "CORV".
+inline constexpr const char* kRecordProgram = "Orrindel";
+
 // Writes a complete record file (creating or replacing it atomically: the
 // record that was there survives a failed write). On failure shows its
-// message box and returns false. magic is "ORRK" for Orrindel's files.
+// message box and returns false. magic is "ORRK" for Orrindel's files and
+// "CORV" for Corvane's, whose message then names Corvane.
 bool SaveRecordFile(const QString& path, const QString& description, const EventList& events,
                     QWidget* parent = nullptr, const char* magic = "ORRK");
 
 // Reads a record file. On success replaces events and sets description; on
-// failure returns false with error set to the message to show.
-bool LoadRecordFile(const QString& path, EventList& events, QString& description,
-                    QString& error);
+// failure returns false with error set to the message to show (the version
+// message names program).
+bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
+                    const char* program = kRecordProgram);
 
 // The whole file as one block; nothing when it cannot be opened or is empty.
 std::optional<QByteArray> ReadWholeFile(const QString& path);
+
+// The bytes SaveRecordFile writes; nothing when the record is too large for
+// the format's 32-bit sizes.
+std::optional<QByteArray> BuildRecordFile(const QString& description, const EventList& events,
+                                          const char* magic = "ORRK");
+
+// What LoadRecordFile does with the loaded bytes. Never reads outside them:
+// a file shorter than its header, or a chunk whose size is below 8 or runs
+// past the end, is "Invalid file format.".
+bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
+                     QString& error, const char* program = kRecordProgram);

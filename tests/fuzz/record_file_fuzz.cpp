@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the record file reader. The bytes are not copied,
+// so any read outside them is caught by AddressSanitizer. A file that loads
+// must come back the same after writing and reading it again.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "recorder/engine/record_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    EventList events;
+    QString description, error;
+    if (!ParseRecordFile(bytes, events, description, error)) {
+        if (error.isEmpty()) std::abort();
+        return 0;
+    }
+    const std::optional<QByteArray> written = BuildRecordFile(description, events);
+    if (!written) std::abort();
+    EventList again;
+    QString againDescription;
+    if (!ParseRecordFile(*written, again, againDescription, error)) std::abort();
+    if (againDescription != description || again.Count() != events.Count()) std::abort();
+    if (events.Count() > 0 && std::memcmp(again.Data(), events.Data(),
+                                          sizeof(RecordEvent) * size_t(events.Count())) != 0) {
+        std::abort();
+    }
+    return 0;
+}

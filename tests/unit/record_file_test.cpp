@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "platform/message_box.h"
+#include "recorder/engine/record_file.h"
+
+namespace {
+
+const QString kInvalid = "Invalid file format.";
+const QString kVersionMessage =
+    "Can not load this version of Mouse Record File. You may need to update Orrindel to the "
+    "latest version.";
+
+QByteArray U32(uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray Chunk(uint32_t type, const QByteArray& payload, int sizeDelta = 0) {
+    return U32(uint32_t(8 + payload.size() + sizeDelta)) + U32(type) + payload;
+}
+
+QByteArray EventBytes(int n) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i) {
+        RecordEvent e{uint16_t(i % 11), int16_t(i), int16_t(-i), int16_t(i * 120), uint32_t(i * 7)};
+        b.append(reinterpret_cast<const char*>(&e), sizeof e);
+    }
+    return b;
+}
+
+// A file made by hand: header, a header-text chunk, then the given chunks.
+QByteArray HandFile(const QByteArray& chunks, uint32_t version = 2, const char* magic = "ORRK") {
+    return QByteArray(magic, 4) + U32(version) + U32(0) + U32(0) + U32(4) +
+           Chunk(4, QByteArray(112, 'h')) + chunks;
+}
+
+struct Loaded {
+    bool ok = false;
+    EventList events;
+    QString description;
+    QString error;
+};
+
+Loaded Parse(const QByteArray& bytes) {
+    Loaded l;
+    l.events.Append(RecordEvent{9, 9, 9, 9, 9});  // must stay on failure
+    l.ok = ParseRecordFile(bytes, l.events, l.description, l.error);
+    return l;
+}
+
+EventList Events(int n) {
+    EventList list;
+    const QByteArray b = EventBytes(n);
+    for (int i = 0; i < n; ++i) {
+        RecordEvent e;
+        std::memcpy(&e, b.constData() + 12 * i, 12);
+        list.Append(e);
+    }
+    return list;
+}
+
+uint32_t U32At(const QByteArray& b, int at) {
+    uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+}  // namespace
+
+// Sizes, capacities and chunk layout of what the writer produces.
+TEST(RecordFile, WriterLayout) {
+    const struct {
+        int events;
+        QString description;
+        uint32_t length;
+        uint32_t capacity;
+    } cases[] = {
+        {0, "", 166, 4096},
+        {1, "", 178, 4096},
+        {330, "", 4126, 8192},
+        {327, "", 4090, 4096},
+        {327, "abc", 4096, 4096},  // a sum that is a multiple of 4096 stays
+        {2, "Line 1\r\nLine 2", 166 + 24 + 28, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.events);
+        const QByteArray b = *BuildRecordFile(c.description, Events(c.events));
+        ASSERT_EQ(uint32_t(b.size()), c.length);
+        EXPECT_EQ(b.left(4), "ORRK");
+        EXPECT_EQ(U32At(b, 4), 2u);
+        EXPECT_EQ(U32At(b, 8), c.length);
+        EXPECT_EQ(U32At(b, 12), c.capacity);
+        EXPECT_EQ(U32At(b, 16), 4u);
+        EXPECT_EQ(U32At(b, 20), 120u);
+        EXPECT_EQ(U32At(b, 24), 4u);
+        const QString header =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 28));
+        EXPECT_EQ(header, QString::fromUtf16(kRecordHeaderText));
+        EXPECT_TRUE(header.startsWith("Velquin Mouse Record File, "));
+        EXPECT_EQ(b.mid(28 + 2 * header.size(), 112 - 2 * header.size()),
+                  QByteArray(112 - 2 * header.size(), '\0'));
+        const int descSize = 2 * int(c.description.size()) + 10;
+        EXPECT_EQ(U32At(b, 140), uint32_t(descSize));
+        EXPECT_EQ(U32At(b, 140 + descSize), uint32_t(12 * c.events + 8));
+        EXPECT_EQ(U32At(b, 144 + descSize), 3u);
+        EXPECT_EQ(b.mid(148 + descSize, 12 * c.events), EventBytes(c.events));
+        EXPECT_EQ(b.right(8), U32(8) + U32(1));
+    }
+    // An empty description is a 10-byte chunk holding one NUL code unit.
+    const QByteArray empty = *BuildRecordFile("", Events(0));
+    EXPECT_EQ(empty.mid(140, 10), Chunk(4, QByteArray(2, '\0')));
+    EXPECT_EQ(BuildRecordFile("", Events(1), "CORV")->left(4), "CORV");
+}
+
+TEST(RecordFile, WriteThenReadGivesTheSameRecord) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Rec.orrk");
+    const QString description = QString::fromUtf8("Zoë's record\r\nsecond line \U0001F600");
+    ASSERT_TRUE(SaveRecordFile(path, description, Events(500)));
+    EventList events;
+    QString text, error;
+    ASSERT_TRUE(LoadRecordFile(path, events, text, error)) << error.toStdString();
+    EXPECT_EQ(text, description);
+    ASSERT_EQ(events.Count(), 500);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(events.Data()), 12 * 500), EventBytes(500));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), *BuildRecordFile(description, Events(500)));
+}
+
+TEST(RecordFile, VersionsMagicAndEventChunks) {
+    const QByteArray desc = Chunk(4, QByteArray(2, '\0'));
+    const QByteArray tail = Chunk(3, EventBytes(2)) + Chunk(1, {});
+    for (uint32_t version : {0u, 1u, 2u}) {
+        SCOPED_TRACE(version);
+        Loaded l = Parse(HandFile(desc + tail, version));
+        EXPECT_TRUE(l.ok);
+        EXPECT_EQ(l.events.Count(), 2);
+    }
+    for (uint32_t version : {3u, 0x80000000u, 0xFFFFFFFFu}) {
+        Loaded l = Parse(HandFile(desc + tail, version));
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.error, kVersionMessage);
+        EXPECT_EQ(l.events.Count(), 1);
+    }
+    QString error;
+    EventList events;
+    QString d;
+    EXPECT_FALSE(ParseRecordFile(HandFile(desc + tail, 3), events, d, error, "Corvane"));
+    EXPECT_TRUE(error.contains("update Corvane"));
+
+    EXPECT_TRUE(Parse(HandFile(desc + tail, 2, "CORV")).ok);
+    EXPECT_TRUE(Parse(HandFile(desc + tail, 2, "\0\xff?x")).ok);
+    // Nothing after the event chunk is read; no end chunk is needed.
+    EXPECT_TRUE(Parse(HandFile(desc + Chunk(3, {}))).ok);
+
+    // Event chunk sizes 8 and 20 hold 0 and 1 events; 21 is not a whole event.
+    const struct {
+        QByteArray chunk;
+        bool ok;
+        int count;
+    } sizes[] = {
+        {Chunk(3, {}), true, 0},
+        {Chunk(3, EventBytes(1)), true, 1},
+        {Chunk(3, EventBytes(1) + "x"), false, 1},
+        {Chunk(2, EventBytes(1)), false, 1},  // not an event chunk
+    };
+    for (const auto& s : sizes) {
+        Loaded l = Parse(HandFile(desc + s.chunk + Chunk(1, {})));
+        EXPECT_EQ(l.ok, s.ok);
+        EXPECT_EQ(l.events.Count(), s.count);
+        EXPECT_EQ(l.error, s.ok ? QString() : kInvalid);
+    }
+    EXPECT_EQ(Parse(HandFile(Chunk(3, {}) + tail)).error, kInvalid);  // second chunk not text
+}
+
+// Older files hold a single-byte description; the chunk size tells which.
+TEST(RecordFile, DescriptionEncodings) {
+    const QByteArray events = Chunk(3, {});
+    const struct {
+        QByteArray payload;
+        QString text;
+    } cases[] = {
+        {QByteArray("A\0", 2), "A"},      // size 10 = 1 + 9: ANSI
+        {QByteArray("A\0\0\0", 4), "A"},  // the writer's "A", size 12: UTF-16
+        {QByteArray("\0\0", 2), ""},      // empty UTF-16, since 0 + 9 is not 10
+        {QByteArray("\0", 1), ""},        // empty ANSI, size 9
+        {QByteArray("Caf\xe9 \x80\x93\0", 8), QString::fromUtf8("Café €“")},  // Windows-1252
+        {QByteArray("A\0B\0\0\0junk", 10), "AB"},  // UTF-16 up to its first NUL
+        {QByteArray("A\0B", 3), "A"},              // odd size, no NUL
+        {QByteArray(), ""},                        // size 8: nothing at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.toHex().toStdString());
+        Loaded l = Parse(HandFile(Chunk(4, c.payload) + events));
+        EXPECT_TRUE(l.ok);
+        EXPECT_EQ(l.description, c.text);
+    }
+}
+
+// Truncated and lying files: always "Invalid file format.", never a read
+// outside the loaded bytes (the ASan build checks the last part).
+TEST(RecordFile, DamagedFiles) {
+    const QByteArray good = *BuildRecordFile("desc", Events(3));
+    for (int n = 1; n < good.size() - 8; ++n) {  // cut anywhere before the end chunk
+        SCOPED_TRACE(n);
+        // A copy of exactly n bytes, so a read past them is a heap overflow.
+        const QByteArray cut(good.constData(), n);
+        Loaded l = Parse(cut);
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.error, kInvalid);
+        EXPECT_EQ(l.events.Count(), 1);
+    }
+    const QByteArray desc = Chunk(4, QByteArray(2, '\0'));
+    const QByteArray lying[] = {
+        HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})),          // text runs past the end
+        HandFile(Chunk(4, "xx", -3) + Chunk(3, {})),            // text size below 8
+        HandFile(desc + Chunk(3, EventBytes(2), 12)),           // events run past the end
+        HandFile(desc + Chunk(3, {}, -8)),                      // event chunk size 0
+        HandFile(desc + Chunk(3, {}, -4)),                      // event chunk size 4
+        HandFile(desc + Chunk(3, EventBytes(1), 0xFFFFFFF0u)),  // wrapping size
+        HandFile(Chunk(4, {}, 0xFFFFFFFFu - 8)),
+        QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4) + U32(7) + U32(4),
+        QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4),  // header only
+    };
+    for (const QByteArray& bytes : lying) {
+        SCOPED_TRACE(bytes.toHex().left(200).toStdString());
+        Loaded l = Parse(QByteArray(bytes.constData(), bytes.size()));
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.error, kInvalid);
+        EXPECT_EQ(l.events.Count(), 1);
+    }
+}
+
+TEST(RecordFile, MissingAndEmptyFiles) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.orrk");
+    QFile(empty).open(QIODevice::WriteOnly);
+    for (const QString& path : {dir.filePath("missing.orrk"), empty, dir.path()}) {
+        EventList events;
+        events.Append({});
+        QString d, error;
+        EXPECT_FALSE(LoadRecordFile(path, events, d, error));
+        EXPECT_EQ(error, "Can not open file: '" + path + "'");
+        EXPECT_EQ(events.Count(), 1);
+        EXPECT_FALSE(ReadWholeFile(path));
+    }
+}
+
+// A save that cannot be written shows its message and leaves the old
+// record as it was; a save over an old record replaces it whole.
+TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
+    ScriptedMessageBoxes::Install();
+    ScriptedMessageBoxes::Clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Rec.orrk");
+    ASSERT_TRUE(SaveRecordFile(path, "old", Events(2)));
+    const QByteArray old = *ReadWholeFile(path);
+
+    // A read-only record cannot be replaced (a failure that holds for root
+    // as well, unlike an unwritable folder).
+    QFile::setPermissions(path, QFile::ReadOwner);
+    EXPECT_FALSE(SaveRecordFile(path, "new", Events(5)));
+    EXPECT_EQ(*ReadWholeFile(path), old);
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(
+        ScriptedMessageBoxes::LastText(),
+        "Create file: '" + path + "' failed!\nYou may need to run Orrindel as administrator.");
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
+
+    const QString nowhere = dir.filePath("no/such/folder/Rec.corv");
+    EXPECT_FALSE(SaveRecordFile(nowhere, "new", Events(1), nullptr, "CORV"));
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Create file: '" + nowhere +
+                                                    "' failed!\nYou may need to run Corvane as "
+                                                    "administrator.");
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(SaveRecordFile(path, "new", Events(5)));
+    EXPECT_EQ(*ReadWholeFile(path), *BuildRecordFile("new", Events(5)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rec.orrk"});
+    SetMessageBoxHandler({});
+}
