@@ -313,6 +313,40 @@ unsigned KeysymToVk(unsigned keysym) {
     return Find(KeyMaps().keysymToVk, keysym);
 }
 
+bool KeysymIsExtended(unsigned keysym) {
+    switch (keysym) {
+        case XK_Home:
+        case XK_End:
+        case XK_Prior:
+        case XK_Next:
+        case XK_Left:
+        case XK_Right:
+        case XK_Up:
+        case XK_Down:
+        case XK_Insert:
+        case XK_Delete:
+        case XK_KP_Enter:
+        case XK_KP_Divide:
+        case XK_Control_R:
+        case XK_Alt_R:
+        case XK_ISO_Level3_Shift:
+        case XK_Meta_R:
+        case XK_Super_L:
+        case XK_Super_R:
+        case XK_Menu:
+        case XK_Num_Lock:
+        case XK_Print:
+        case XK_Break:
+        case XF86XK_Ungrab:
+            return true;
+        default:
+            break;
+    }
+    // The media and browser keys.
+    const unsigned vk = KeysymToVk(keysym);
+    return vk == 0x5F || (vk >= 0xA6 && vk <= 0xB7);
+}
+
 unsigned VkToScanCode(unsigned vk) {
     return Find(KeyMaps().vkToScan, vk);
 }

@@ -16,6 +16,11 @@ unsigned VkToKeysym(unsigned vk);
 // there is none.
 unsigned KeysymToVk(unsigned keysym);
 
+// Whether the key that gives this keysym is one the US keyboard sends with the
+// extended prefix: the navigation block, right Ctrl and Alt, numpad Enter and
+// "/", Num Lock, Print Screen, Break, the Windows and Application keys.
+bool KeysymIsExtended(unsigned keysym);
+
 // The scan code of a virtual key (non-extended, as MAPVK_VK_TO_VSC gives it:
 // VK_HOME gives 0x47); 0 when there is none.
 unsigned VkToScanCode(unsigned vk);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
@@ -220,6 +222,8 @@ TEST(HotkeyText, NamesModifiersInOrderThenTheKey) {
     for (const auto& c : cases)
         EXPECT_EQ(HotkeyText(c.vk, c.mods), QString::fromLatin1(c.text))
             << std::hex << c.vk << "," << c.mods;
+    // A cleared hotkey leaves its caption with empty parentheses.
+    EXPECT_EQ(QString("Record (%1)").arg(HotkeyText(0, 0)), "Record ()");
 }
 
 TEST(HotkeyText, ControlBitsBecomeRegistrationFlags) {
@@ -230,4 +234,15 @@ TEST(HotkeyText, ControlBitsBecomeRegistrationFlags) {
     EXPECT_EQ(ToHotkeyFlags(8), 0u);
     EXPECT_EQ(ToHotkeyFlags(15), 7u);
     EXPECT_EQ(ToHotkeyFlags(1 | 8), 4u);
+}
+
+TEST(Keys, ExtendedKeysAreTheNavigationBlockAndTheRightHandModifiers) {
+    for (unsigned keysym : {XK_Home, XK_End, XK_Prior, XK_Next, XK_Left, XK_Up, XK_Insert,
+                            XK_Delete, XK_KP_Enter, XK_KP_Divide, XK_Control_R, XK_Alt_R,
+                            XK_Super_L, XK_Menu, XK_Num_Lock, XK_Print, XK_Break, XF86XK_AudioMute})
+        EXPECT_TRUE(KeysymIsExtended(keysym)) << std::hex << keysym;
+    for (unsigned keysym :
+         {XK_KP_Home, XK_KP_7, XK_KP_Delete, XK_KP_Multiply, XK_Return, XK_Control_L, XK_Alt_L,
+          XK_Shift_R, XK_F1, XK_a, XK_Sys_Req, XK_Pause, XK_slash})
+        EXPECT_FALSE(KeysymIsExtended(keysym)) << std::hex << keysym;
 }
