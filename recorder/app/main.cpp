@@ -1,12 +1,53 @@
 #include <QApplication>
 
-#include "recorder/app/corvane_dlg.h"
+#include <cstdio>
 
-// Start-up until the application object lands: shows the main window.
+#include "platform/message_box.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_extensions.h"
+#include "recorder/app/corvane_app.h"
+
+// Links the compiled-in resources (resources/resources.cpp).
+void InitVelquinResources();
+
+namespace {
+
+QString MissingSupportText(const XInputSupport& support) {
+    if (!support.displayOpened)
+        return QStringLiteral(
+                   "Orrindel cannot open the X display \"%1\". It needs an X11 "
+                   "session (or Xwayland) to record and repeat input.")
+            .arg(support.displayName);
+    return QStringLiteral(
+               "Orrindel cannot record and repeat input on this display: the X server "
+               "lacks the %1 extension%2 (%3).")
+        .arg(support.missing.join(QStringLiteral(" and ")),
+             support.missing.size() > 1 ? QStringLiteral("s") : QString(),
+             QStringLiteral("XTEST injects input, RECORD captures it"));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    InitX11Threads();
+    // Checked before Qt opens the display, which would abort without one.
+    const XInputSupport support = CheckXInputSupport();
+    if (!support.displayOpened) {
+        std::fprintf(stderr, "%s\n", MissingSupportText(support).toLocal8Bit().constData());
+        return 1;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Orrindel");
-    CCorvaneDlg window;
-    window.exec();
+    QApplication::setApplicationDisplayName(QStringLiteral("Orrindel"));
+    InitVelquinResources();
+    if (!support.ok()) {
+        const QString text = MissingSupportText(support);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Error);
+        return 1;
+    }
+
+    CCorvaneApp theApp;
+    theApp.InitInstance();
     return 0;
 }

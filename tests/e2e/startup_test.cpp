@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/os_version.h"
+#include "tests/support/x_windows.h"
+
+// Orrindel's start-up as a user sees it: the real program in a fresh home
+// on the test's X server, with openbox managing its windows.
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+const QString kSample = QStringLiteral("Diroziri_zuv_EV.orrk");
+constexpr int kStartMs = 20000;  // generous: the machine is shared
+
+bool SampleKeptOnThisSystem() {
+    const OsVersion os = CurrentOsVersion();
+    return os.major == 5 && os.minor == 1;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class OrrindelStartup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
+        home_ = root_.path() + "/home";
+        runtime_ = root_.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(home_));
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(windows_.ok());
+    }
+
+    void TearDown() override {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString config() const { return home_ + "/.config"; }
+    QString dataFolder() const { return config() + "/Velquin/Orrindel"; }
+    QString defaultRecords() const { return home_ + "/Documents/Velquin/Records"; }
+
+    QProcess* Start(const QString& display = QString()) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_);
+        env.insert("XDG_CONFIG_HOME", config());
+        env.insert("XDG_RUNTIME_DIR", runtime_);
+        env.remove("XDG_DOCUMENTS_DIR");
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        p->setProcessEnvironment(env);
+        p->setProgram(kProgram);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(kStartMs));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    // The program's main window once it is mapped; 0 on time-out.
+    unsigned long WindowOf(QProcess* p) {
+        unsigned long w = 0;
+        WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; }, kStartMs);
+        return w;
+    }
+
+    QTemporaryDir root_;
+    QString home_, runtime_;
+    XWindows windows_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// Without a records folder setting the sample record in the default records
+// folder goes (other records stay); with no data folder the whole tree is
+// made, but never the settings file.
+TEST_F(OrrindelStartup, FreshHomeCreatesDataTreeAndDropsSampleRecord) {
+    struct Case {
+        const char* name;
+        const char* settings;  // nullptr: no settings file
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr},
+        {"RecordDirectory empty", "[Option]\r\nRecordDirectory=\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home_));
+        if (c.settings) WriteFile(dataFolder() + "/conf.ini", c.settings);
+        WriteFile(defaultRecords() + "/" + kSample, "ORRK");
+        WriteFile(defaultRecords() + "/Mine.orrk", "ORRK");
+
+        QProcess* p = Start();
+        ASSERT_NE(WindowOf(p), 0u) << "main window never mapped";
+
+        EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+        if (c.settings)
+            EXPECT_EQ(ReadFile(dataFolder() + "/conf.ini"), QByteArray(c.settings));
+        else
+            EXPECT_FALSE(QFileInfo::exists(dataFolder() + "/conf.ini"));
+        EXPECT_EQ(QFileInfo::exists(defaultRecords() + "/" + kSample), SampleKeptOnThisSystem());
+        EXPECT_TRUE(QFileInfo::exists(defaultRecords() + "/Mine.orrk"));
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+// No records folder is made at start: a missing one just lists nothing.
+TEST_F(OrrindelStartup, DoesNotCreateTheRecordsFolder) {
+    QProcess* p = Start();
+    ASSERT_NE(WindowOf(p), 0u);
+    EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(home_ + "/Documents/Velquin"));
+}
+
+// A records folder setting is used as written: neither the default records
+// folder nor the one user-dirs.dirs names loses its sample record, even when
+// the setting names a folder that does not exist; the settings file is left
+// as it was.
+TEST_F(OrrindelStartup, RecordDirectorySetKeepsSampleRecord) {
+    const QByteArray settings = "[Option]\r\nRecordDirectory=/nonexistent/records\r\n";
+    WriteFile(dataFolder() + "/conf.ini", settings);
+    WriteFile(config() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    WriteFile(home_ + "/Docs/Velquin/Records/" + kSample, "ORRK");
+    WriteFile(defaultRecords() + "/" + kSample, "ORRK");
+
+    QProcess* p = Start();
+    ASSERT_NE(WindowOf(p), 0u);
+    EXPECT_TRUE(QFileInfo::exists(home_ + "/Docs/Velquin/Records/" + kSample));
+    EXPECT_TRUE(QFileInfo::exists(defaultRecords() + "/" + kSample));
+    EXPECT_EQ(ReadFile(dataFolder() + "/conf.ini"), settings);
+}
+
+// The documents folder comes from user-dirs.dirs when it names one.
+TEST_F(OrrindelStartup, SampleRecordLookedUpInTheUserDocumentsFolder) {
+    WriteFile(config() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    WriteFile(home_ + "/Docs/Velquin/Records/" + kSample, "ORRK");
+    WriteFile(defaultRecords() + "/" + kSample, "ORRK");
+
+    QProcess* p = Start();
+    ASSERT_NE(WindowOf(p), 0u);
+    EXPECT_EQ(QFileInfo::exists(home_ + "/Docs/Velquin/Records/" + kSample),
+              SampleKeptOnThisSystem());
+    EXPECT_TRUE(QFileInfo::exists(defaultRecords() + "/" + kSample));
+}
+
+// A second copy leaves at once with exit code 0, and the first copy's
+// window comes back from minimised, on top and active; covered by another
+// window it comes to the front again. Once the first copy is gone (even
+// killed), a new copy starts normally.
+TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
+    QProcess* first = Start();
+    const unsigned long w = WindowOf(first);
+    ASSERT_NE(w, 0u);
+
+    windows_.Iconify(w);
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(w); }, kStartMs));
+
+    QProcess* second = Start();
+    ASSERT_TRUE(second->waitForFinished(kStartMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return !windows_.IsIconic(w) && windows_.IsMapped(w) && windows_.ActiveWindow() == w &&
+                   windows_.TopClient() == w;
+        },
+        kStartMs))
+        << "iconic " << windows_.IsIconic(w) << " active " << windows_.ActiveWindow() << " top "
+        << windows_.TopClient() << " window " << w;
+
+    // Covered by a window of another program that has the focus.
+    QWidget cover;
+    cover.setWindowTitle("cover");
+    cover.resize(800, 600);
+    cover.show();
+    cover.activateWindow();
+    const unsigned long c = cover.winId();
+    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c; }, kStartMs));
+
+    QProcess* third = Start();
+    ASSERT_TRUE(third->waitForFinished(kStartMs));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == w && windows_.TopClient() == w; },
+                          kStartMs))
+        << "active " << windows_.ActiveWindow() << " top " << windows_.TopClient() << " window "
+        << w;
+
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(kStartMs));
+    QProcess* again = Start();
+    EXPECT_NE(WindowOf(again), 0u) << "a new copy did not start after the first was killed";
+}
+
+// With no first copy listening yet (the lock holder has no socket), a
+// second copy exits silently instead of waiting or showing anything.
+TEST_F(OrrindelStartup, SecondCopyExitsSilentlyWhenFirstHasNoWindow) {
+    // A lock held by this test process stands for a first copy that is
+    // still starting.
+    QFile f(runtime_ + "/Velquin_Orrindel_tj39fb43f.lock");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
+
+    QProcess* p = Start();
+    ASSERT_TRUE(p->waitForFinished(kStartMs));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "the second copy went on with start-up";
+}
+
+// On a display without XTEST and RECORD the program says what is missing
+// and ends when the message is closed, instead of crashing; without any
+// display it says so on its error output.
+TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
+    QTemporaryDir fdDir;
+    const QString fdFile = fdDir.path() + "/display";
+    QProcess xvfb;
+    xvfb.setStandardOutputFile(QProcess::nullDevice());
+    xvfb.setStandardErrorFile(QProcess::nullDevice());
+    xvfb.setProgram("/bin/sh");
+    // Xvfb's "-extension RECORD" leaves out XTEST too.
+    xvfb.setArguments({"-c",
+                       "exec Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp "
+                       "-extension RECORD 3>\"$0\"",
+                       fdFile});
+    xvfb.start();
+    ASSERT_TRUE(xvfb.waitForStarted(kStartMs));
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(fdFile).trimmed().isEmpty(); }, kStartMs));
+    const QString display = ":" + QString::fromLatin1(ReadFile(fdFile).trimmed());
+
+    QProcess* p = Start(display);
+    {
+        XWindows other(display);
+        ASSERT_TRUE(other.ok());
+        unsigned long box = 0;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; }, kStartMs));
+        other.Close(box);
+        ASSERT_TRUE(p->waitForFinished(kStartMs));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_TRUE(p->readAllStandardError().contains("RECORD"));
+        EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "start-up went on without the extensions";
+    }
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+
+    QProcess* none = Start(":987654");
+    ASSERT_TRUE(none->waitForFinished(kStartMs));
+    EXPECT_EQ(none->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(none->exitCode(), 1);
+    EXPECT_TRUE(none->readAllStandardError().contains("cannot open the X display"));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "tests/support/x_windows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace {
+
+// A property of CARD32/WINDOW items; empty when missing.
+std::vector<unsigned long> LongProperty(Display* dpy, Window w, const char* name) {
+    std::vector<unsigned long> values;
+    Atom atom = XInternAtom(dpy, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, atom, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+}  // namespace
+
+XWindows::XWindows(const QString& displayName) {
+    const QByteArray name = displayName.toLocal8Bit();
+    dpy_ = XOpenDisplay(displayName.isEmpty() ? nullptr : name.constData());
+}
+
+XWindows::~XWindows() {
+    if (dpy_) XCloseDisplay(dpy_);
+}
+
+unsigned long XWindows::WindowOfPid(long long pid) {
+    if (!dpy_) return 0;
+    const Window root = DefaultRootWindow(dpy_);
+    std::vector<unsigned long> clients = LongProperty(dpy_, root, "_NET_CLIENT_LIST");
+    if (clients.empty()) {
+        Window r = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(dpy_, root, &r, &parent, &children, &n)) {
+            clients.assign(children, children + n);
+            if (children) XFree(children);
+        }
+    }
+    for (unsigned long w : clients) {
+        const std::vector<unsigned long> p = LongProperty(dpy_, w, "_NET_WM_PID");
+        if (!p.empty() && (long long)p[0] == pid && IsMapped(w)) return w;
+    }
+    return 0;
+}
+
+bool XWindows::IsMapped(unsigned long window) {
+    XWindowAttributes attrs{};
+    if (!dpy_ || !XGetWindowAttributes(dpy_, window, &attrs)) return false;
+    return attrs.map_state == IsViewable;
+}
+
+bool XWindows::IsIconic(unsigned long window) {
+    if (!dpy_) return false;
+    const std::vector<unsigned long> state = LongProperty(dpy_, window, "WM_STATE");
+    return !state.empty() && state[0] == IconicState;
+}
+
+unsigned long XWindows::RootWindowProperty(const char* name, bool last) {
+    if (!dpy_) return 0;
+    const std::vector<unsigned long> v = LongProperty(dpy_, DefaultRootWindow(dpy_), name);
+    if (v.empty()) return 0;
+    return last ? v.back() : v.front();
+}
+
+unsigned long XWindows::ActiveWindow() {
+    return RootWindowProperty("_NET_ACTIVE_WINDOW", false);
+}
+
+unsigned long XWindows::TopClient() {
+    return RootWindowProperty("_NET_CLIENT_LIST_STACKING", true);
+}
+
+void XWindows::Iconify(unsigned long window) {
+    if (!dpy_) return;
+    XIconifyWindow(dpy_, window, DefaultScreen(dpy_));
+    XFlush(dpy_);
+}
+
+void XWindows::Close(unsigned long window) {
+    if (!dpy_) return;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, window, False, NoEventMask, &ev);
+    XFlush(dpy_);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}

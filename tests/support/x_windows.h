@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Looks at the top-level windows of a display the way a pager or xprop does:
+// through the window manager's client lists and the windows' properties.
+// Opens a connection of its own (to $DISPLAY, or to the display named).
+class XWindows {
+  public:
+    explicit XWindows(const QString& displayName = QString());
+    ~XWindows();
+    XWindows(const XWindows&) = delete;
+    XWindows& operator=(const XWindows&) = delete;
+
+    bool ok() const { return dpy_ != nullptr; }
+
+    // The first top-level client window whose _NET_WM_PID is pid (from
+    // _NET_CLIENT_LIST, or the root's children when no window manager
+    // runs); 0 when none.
+    unsigned long WindowOfPid(long long pid);
+
+    bool IsMapped(unsigned long window);
+    // WM_STATE is IconicState.
+    bool IsIconic(unsigned long window);
+    // _NET_ACTIVE_WINDOW of the root.
+    unsigned long ActiveWindow();
+    // The client on top of _NET_CLIENT_LIST_STACKING.
+    unsigned long TopClient();
+
+    // Asks the window manager to minimise the window, as its title-bar
+    // button would.
+    void Iconify(unsigned long window);
+    // Sends WM_DELETE_WINDOW, as the window's close button would.
+    void Close(unsigned long window);
+
+  private:
+    unsigned long RootWindowProperty(const char* name, bool last);
+
+    struct _XDisplay* dpy_ = nullptr;
+};
+
+// Waits (processing Qt events) until pred() holds or timeoutMs passes.
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/single_instance.h"
+
+namespace {
+
+class RuntimeDirGuard {
+  public:
+    RuntimeDirGuard()
+        : saved_(qgetenv("XDG_RUNTIME_DIR")), set_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {}
+    ~RuntimeDirGuard() {
+        if (set_)
+            qputenv("XDG_RUNTIME_DIR", saved_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+  private:
+    QByteArray saved_;
+    bool set_;
+};
+
+QString MakeDir(const QString& path, mode_t mode) {
+    QDir().mkpath(path);
+    chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+// The lock and the socket live only where nobody but the user can reach
+// them: a runtime folder open to others, or a link, is passed over for the
+// private one in /tmp.
+TEST(SingleInstance, RuntimeFolderMustBePrivate) {
+    RuntimeDirGuard guard;
+    QTemporaryDir dir;
+    const QString tmpFolder = QString("/tmp/velquin-%1").arg(geteuid());
+
+    const QString good = MakeDir(dir.path() + "/good", 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(good));
+    EXPECT_EQ(SingleInstance::RuntimeFolder(), good);
+
+    struct Case {
+        const char* name;
+        QString value;
+    };
+    ASSERT_EQ(symlink(QFile::encodeName(good).constData(),
+                      QFile::encodeName(dir.path() + "/link").constData()),
+              0);
+    const Case fallbacks[] = {
+        {"open to others", MakeDir(dir.path() + "/open", 0755)},
+        {"a link", dir.path() + "/link"},
+        {"relative", "run"},
+        {"missing", dir.path() + "/missing"},
+    };
+    for (const Case& c : fallbacks) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.value));
+        EXPECT_EQ(SingleInstance::RuntimeFolder(), tmpFolder);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::RuntimeFolder(), tmpFolder);
+    EXPECT_EQ(ModeOf(tmpFolder), 0700u);
+}
+
+// The first claim holds the lock; later claims of the same names, even in
+// the same process, are second copies until the holder goes; other names
+// are independent. A second copy's request reaches the first, and anything
+// else on the socket is ignored.
+TEST(SingleInstance, FirstHoldsLockAndHearsSecond) {
+    RuntimeDirGuard guard;
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+
+    SingleInstance first("Test_Mutex", "Test_Window");
+    ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
+    EXPECT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);  // holding already
+    QSignalSpy requests(&first, &SingleInstance::activationRequested);
+
+    {
+        SingleInstance other("Other_Mutex", "Other_Window");
+        EXPECT_EQ(other.ClaimInstance(), SingleInstance::Claim::First);
+    }
+
+    SingleInstance second("Test_Mutex", "Test_Window");
+    EXPECT_EQ(second.ClaimInstance(), SingleInstance::Claim::Second);
+
+    QLocalSocket stranger;
+    stranger.connectToServer(first.serverPath());
+    ASSERT_TRUE(stranger.waitForConnected(5000));
+    stranger.write("hello\n");
+    stranger.waitForBytesWritten(5000);
+
+    EXPECT_TRUE(second.AskFirstToActivate());
+    EXPECT_TRUE(requests.wait(5000));
+    requests.wait(200);  // the stranger's line, if it were taken, would land here
+    EXPECT_EQ(requests.count(), 1);
+}
+
+// With no copy listening the request is not delivered, and nothing waits long.
+TEST(SingleInstance, RequestWithoutFirstCopyFails) {
+    RuntimeDirGuard guard;
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+    SingleInstance lonely("Test_Mutex", "Test_Window");
+    EXPECT_FALSE(lonely.AskFirstToActivate(1000));
+}
