@@ -308,6 +308,7 @@ void CCorvaneDlg::InitDialog() {
 void CCorvaneDlg::FinishInit() {
     UpdateModeControls();
     UpdateDelayControls();
+    RegisterMainHotkeys();
 }
 
 bool CCorvaneDlg::OnCommand(int id) {
@@ -429,6 +430,7 @@ void CCorvaneDlg::CloseWindow() {
     if (closing_) return;
     closing_ = true;
     Flags().Stop = 1;
+    UnregisterMainHotkeys();
     QDialog::reject();
 }
 

@@ -73,7 +73,8 @@ constexpr int kHotkeyStartRepeat = 32775;
 // Start-up: the constructor builds the controls, scans the library and sets
 // up the menu. Then either
 //   - an interactive start: InitDialog loads the saved repeat options
-//     (LoadRepeatOptions), then FinishInit applies the enabling rules; or
+//     (LoadRepeatOptions), then FinishInit applies the enabling rules and
+//     registers the two start hotkeys; or
 //   - a command-line start (recorder/app/command_line.h): the controls are
 //     set from the command line (SetRepeatMode, SetRepeatCount, ...) instead
 //     of loading the saved options, the window may be made invisible
@@ -96,10 +97,11 @@ class CCorvaneDlg : public QDialog {
     bool OnCommand(int id);
 
     // Command 1000: records a new record (recorder/app/record_command.cpp).
-    void RecordCommand();
+    // Virtual so that tests of the window can stand in for the engines.
+    virtual void RecordCommand();
     // Command 1002 and the start-repeating hotkey: repeats the selected record
     // (recorder/app/repeat_run.cpp).
-    void StartRepeat();
+    virtual void StartRepeat();
 
     // Enabling rules of the repeat-mode and delay controls.
     void UpdateModeControls();
@@ -131,6 +133,11 @@ class CCorvaneDlg : public QDialog {
     void SetDelay(int hours, int minutes, int seconds);  // fields, ticks 1012, enables them
     void SetSpeed(int speed);                            // the slider keeps it within 0 to 10
 
+    // (Re)registers hotkeys 32774 and 32775 from the settings and sets the
+    // Record and Repeat captions; a taken combination shows its conflict.
+    void RegisterMainHotkeys();
+    void UnregisterMainHotkeys();
+
     // Set while the options dialog is shown; the start hotkeys are ignored then.
     bool OptionsOpen() const { return optionsOpen_; }
 
@@ -138,6 +145,9 @@ class CCorvaneDlg : public QDialog {
     // in the task bar (it still runs its modal loop), for the rest of its life.
     void SetInvisible(bool invisible);
     bool IsInvisible() const { return invisible_; }
+
+    // The hotkey messages (HotkeyEvent) arrive here.
+    bool event(QEvent* e) override;
 
   public slots:
     // Closing: sets the run flag Stop, unregisters the start hotkeys, closes.
@@ -150,6 +160,7 @@ class CCorvaneDlg : public QDialog {
   private:
     void BuildControls();
     void BuildMenu();
+    void OnHotkey(int id);
     void OnRepeatCommand();
     void OpenRecordFile();
     void DeleteRecord();

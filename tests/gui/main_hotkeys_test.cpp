@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/control_ids.h"
+#include "platform/message_box.h"
+#include "recorder/app/corvane_dlg.h"
+#include "recorder/engine/recorder_settings.h"
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// The main window's start hotkeys through the real hotkey service, pressed by
+// a separate X client as a user would press them.
+
+namespace {
+
+// The window with the recorder and the repeat run counted instead of run.
+class CountingDlg : public CCorvaneDlg {
+  public:
+    int records = 0;
+    int repeats = 0;
+    void RecordCommand() override { ++records; }
+    void StartRepeat() override { ++repeats; }
+};
+
+// Another X client: presses keys through XTest, or holds a key grab.
+class XClient {
+  public:
+    XClient() : dpy_(XOpenDisplay(nullptr)) {}
+    ~XClient() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    Display* display() const { return dpy_; }
+    void Chord(KeySym mod, KeySym key) {
+        const KeyCode m = XKeysymToKeycode(dpy_, mod);
+        const KeyCode k = XKeysymToKeycode(dpy_, key);
+        XTestFakeKeyEvent(dpy_, m, True, 0);
+        XTestFakeKeyEvent(dpy_, k, True, 0);
+        XTestFakeKeyEvent(dpy_, k, False, 0);
+        XTestFakeKeyEvent(dpy_, m, False, 0);
+        XSync(dpy_, False);
+    }
+    // Grabs key with Alt (and every Lock/NumLock variant) on the root window.
+    void GrabAlt(KeySym key) {
+        const KeyCode k = XKeysymToKeycode(dpy_, key);
+        for (unsigned lock :
+             {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
+            XGrabKey(dpy_, k, Mod1Mask | lock, DefaultRootWindow(dpy_), False, GrabModeAsync,
+                     GrabModeAsync);
+        }
+        XSync(dpy_, False);
+    }
+    // Whether a key press reached this client within the time.
+    bool SawKeyPress(int ms) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            while (XPending(dpy_)) {
+                XEvent e;
+                XNextEvent(dpy_, &e);
+                if (e.type == KeyPress) return true;
+            }
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+  private:
+    Display* dpy_;
+};
+
+class MainHotkeysTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        Folders().settingsFile = dir_.filePath("conf.ini");
+        Folders().recordsFolder = dir_.filePath("Records");
+        ScriptedMessageBoxes::Clear();
+    }
+    static QString Caption(const CCorvaneDlg& dlg, int id) {
+        return FindControl<QAbstractButton>(&dlg, id)->text();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
+    XClient user;
+    ASSERT_TRUE(user.display());
+    CountingDlg dlg;
+    dlg.InitDialog();
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
+        << ScriptedMessageBoxes::LastText().toStdString();
+    EXPECT_EQ(Caption(dlg, MainId::Record), "Record (Alt + F1)");
+    EXPECT_EQ(Caption(dlg, MainId::Repeat), "Repeat (Alt + F3)");
+
+    user.Chord(XK_Alt_L, XK_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+    user.Chord(XK_Alt_L, XK_F3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 5000));
+    EXPECT_EQ(dlg.records, 1);
+
+    // Closed, the window holds no hotkeys any more.
+    dlg.close();
+    XClient other;
+    other.GrabAlt(XK_F1);
+    user.Chord(XK_Alt_L, XK_F1);
+    EXPECT_TRUE(other.SawKeyPress(3000));
+    EXPECT_EQ(dlg.records, 1);
+}
+
+TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {
+    XClient owner;
+    ASSERT_TRUE(owner.display());
+    owner.GrabAlt(XK_F1);
+    CountingDlg dlg;
+    dlg.InitDialog();
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Alt + F1' conflict!");
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
+    // The caption stays; the repeat hotkey still works on its own.
+    EXPECT_EQ(Caption(dlg, MainId::Record), "Record (Alt + F1)");
+
+    XClient user;
+    user.Chord(XK_Alt_L, XK_F1);
+    EXPECT_TRUE(owner.SawKeyPress(3000));
+    user.Chord(XK_Alt_L, XK_F3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 5000));
+    EXPECT_EQ(dlg.records, 0);
+}
+
+TEST_F(MainHotkeysTest, StoredValuesGiveTheirCaptions) {
+    struct Case {
+        const char* record;
+        const char* repeat;
+        const char* recordCaption;
+        const char* repeatCaption;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        // Both start hotkeys on the same keys: the second is refused.
+        {"70,4", "70,4", "Record (Alt + F1)", "Repeat (Alt + F1)", {"Hotkey 'Alt + F1' conflict!"}},
+        // Cleared: an empty pair of parentheses.
+        {"0,0", "72,4", "Record ()", "Repeat (Alt + F3)", {}},
+        // VK_HOME with the extended bit reads as the navigation key.
+        {"24,8", "7A,3", "Record (Home)", "Repeat (Ctrl + Shift + F11)", {}},
+        // One number only: the default.
+        {"70", "72,4", "Record (Alt + F1)", "Repeat (Alt + F3)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        WriteSetting(kSectionOption, kHkStartRecord.key, c.record);
+        WriteSetting(kSectionOption, kHkStartRepeat.key, c.repeat);
+        ScriptedMessageBoxes::Clear();
+        {
+            CountingDlg dlg;
+            dlg.InitDialog();
+            EXPECT_EQ(Caption(dlg, MainId::Record), c.recordCaption);
+            EXPECT_EQ(Caption(dlg, MainId::Repeat), c.repeatCaption);
+            QStringList shown;
+            for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) shown << r.text;
+            if (QString(c.record) != "0,0") {
+                EXPECT_EQ(shown, c.boxes);
+            }
+            dlg.close();
+        }
+    }
+}
+
+TEST_F(MainHotkeysTest, ExtendedHotkeyRegistersThePlainKey) {
+    WriteSetting(kSectionOption, kHkStartRecord.key, "24,8");
+    CountingDlg dlg;
+    dlg.InitDialog();
+    XClient user;
+    const KeyCode home = XKeysymToKeycode(user.display(), XK_Home);
+    XTestFakeKeyEvent(user.display(), home, True, 0);
+    XTestFakeKeyEvent(user.display(), home, False, 0);
+    XSync(user.display(), False);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+}
+
+}  // namespace
