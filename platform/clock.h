@@ -14,3 +14,6 @@ void SleepMs(unsigned ms);
 
 // Sleeps until the monotonic clock reaches the given microsecond time.
 void SleepUntilUs(int64_t deadlineUs);
+
+// CPU time the calling thread has used, in microseconds.
+int64_t ThreadCpuUs();

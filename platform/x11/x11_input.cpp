@@ -1,0 +1,352 @@
+#include "platform/x11/x11_input.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "common/input_seam.h"
+#include "platform/keys.h"
+#include "platform/x11/x11_display.h"
+
+// Xlib after our own headers: its macros (None, Absolute, ...) would clash.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Absolute
+
+namespace {
+
+constexpr unsigned kVkLButton = 0x01;
+constexpr unsigned kVkRButton = 0x02;
+constexpr unsigned kVkMButton = 0x04;
+constexpr unsigned kVkShift = 0x10;
+constexpr unsigned kVkControl = 0x11;
+constexpr unsigned kVkMenu = 0x12;
+constexpr unsigned kVkLShift = 0xA0;
+constexpr unsigned kVkRShift = 0xA1;
+constexpr unsigned kVkLControl = 0xA2;
+constexpr unsigned kVkRControl = 0xA3;
+constexpr unsigned kVkLMenu = 0xA4;
+constexpr unsigned kVkRMenu = 0xA5;
+
+// Physical pointer buttons as XTest presses them; the server's pointer
+// mapping then makes them logical, as a mouse's own buttons would be.
+constexpr unsigned kButtonLeft = 1;
+constexpr unsigned kButtonMiddle = 2;
+constexpr unsigned kButtonRight = 3;
+constexpr unsigned kButtonWheelUp = 4;
+constexpr unsigned kButtonWheelDown = 5;
+
+// A keycode borrowed to carry a keysym the current key map lacks.
+struct SpareKey {
+    KeyCode keycode = 0;
+    KeySym keysym = NoSymbol;  // NoSymbol while free
+};
+
+// What one thread knows of its connection's keyboard. Rebuilt when the
+// server reports a mapping change.
+struct KeyboardCache {
+    Display* display = nullptr;
+    XModifierKeymap* modifiers = nullptr;
+    bool sparesSearched = false;
+    std::vector<SpareKey> spares;
+
+    ~KeyboardCache() { Reset(); }
+    void Reset() {
+        if (modifiers) XFreeModifiermap(modifiers);
+        modifiers = nullptr;
+        sparesSearched = false;
+        spares.clear();
+    }
+};
+
+KeyboardCache& Cache(Display* display) {
+    thread_local KeyboardCache cache;
+    if (cache.display != display) {
+        cache.Reset();
+        cache.display = display;
+    }
+    return cache;
+}
+
+// Reads what the server has sent this connection; a mapping change
+// invalidates what was cached about the keyboard.
+void DrainEvents(Display* display, KeyboardCache& cache) {
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent ev;
+        XNextEvent(display, &ev);
+        if (ev.type == MappingNotify) {
+            XRefreshKeyboardMapping(&ev.xmapping);
+            if (ev.xmapping.request != MappingPointer) {
+                // Our own borrowed keycodes stay ours: keep the list, drop the rest.
+                std::vector<SpareKey> spares = std::move(cache.spares);
+                bool searched = cache.sparesSearched;
+                cache.Reset();
+                cache.spares = std::move(spares);
+                cache.sparesSearched = searched;
+            }
+        }
+    }
+}
+
+XModifierKeymap* Modifiers(Display* display, KeyboardCache& cache) {
+    if (!cache.modifiers) cache.modifiers = XGetModifierMapping(display);
+    return cache.modifiers;
+}
+
+// The modifier row (ShiftMapIndex ...) of a Shift, Control or Alt virtual
+// key; -1 for any other key.
+int ModifierRow(Display* display, KeyboardCache& cache, unsigned vk) {
+    switch (vk) {
+        case kVkShift:
+        case kVkLShift:
+        case kVkRShift:
+            return ShiftMapIndex;
+        case kVkControl:
+        case kVkLControl:
+        case kVkRControl:
+            return ControlMapIndex;
+        case kVkMenu:
+        case kVkLMenu:
+        case kVkRMenu:
+            break;
+        default:
+            return -1;
+    }
+    // Alt sits on whichever ModN row holds an Alt key (Mod1 on most maps).
+    XModifierKeymap* map = Modifiers(display, cache);
+    if (map) {
+        for (int row = Mod1MapIndex; row <= Mod5MapIndex; ++row) {
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                KeyCode kc = map->modifiermap[row * map->max_keypermod + i];
+                if (!kc) continue;
+                KeySym ks = XkbKeycodeToKeysym(display, kc, 0, 0);
+                if (ks == XK_Alt_L || ks == XK_Alt_R) return row;
+            }
+        }
+    }
+    return Mod1MapIndex;
+}
+
+// The keycodes of one modifier row.
+std::vector<KeyCode> RowKeycodes(Display* display, KeyboardCache& cache, int row) {
+    std::vector<KeyCode> out;
+    XModifierKeymap* map = Modifiers(display, cache);
+    if (!map || row < 0) return out;
+    for (int i = 0; i < map->max_keypermod; ++i) {
+        KeyCode kc = map->modifiermap[row * map->max_keypermod + i];
+        if (kc) out.push_back(kc);
+    }
+    return out;
+}
+
+// The keycode that produces a virtual key on the current map; 0 when the map
+// has none. Modifiers come from the modifier map: the key of the wanted side
+// when it is there, else the row's first key.
+KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
+    KeySym keysym = VkToKeysym(vk);
+    int row = ModifierRow(display, cache, vk);
+    if (row >= 0) {
+        std::vector<KeyCode> keys = RowKeycodes(display, cache, row);
+        for (KeyCode kc : keys) {
+            if (XkbKeycodeToKeysym(display, kc, 0, 0) == keysym) return kc;
+        }
+        if (!keys.empty()) return keys.front();
+    }
+    if (keysym == NoSymbol) return 0;
+    return XKeysymToKeycode(display, keysym);
+}
+
+// Finds keycodes that carry no keysym at all, highest first.
+void FindSpares(Display* display, KeyboardCache& cache) {
+    if (cache.sparesSearched) return;
+    cache.sparesSearched = true;
+    int minKc = 0, maxKc = 0;
+    XDisplayKeycodes(display, &minKc, &maxKc);
+    int perKeycode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, KeyCode(minKc), maxKc - minKc + 1, &perKeycode);
+    if (!syms) return;
+    for (int kc = maxKc; kc >= minKc && cache.spares.size() < 4; --kc) {
+        bool empty = true;
+        for (int j = 0; j < perKeycode; ++j) {
+            if (syms[(kc - minKc) * perKeycode + j] != NoSymbol) empty = false;
+        }
+        if (empty) cache.spares.push_back({KeyCode(kc), NoSymbol});
+    }
+    XFree(syms);
+}
+
+// Presses or releases a keysym that no keycode carries: a spare keycode is
+// given the keysym while the key is down and handed back after the release.
+void InjectMissingKeysym(Display* display, KeyboardCache& cache, KeySym keysym, bool press) {
+    FindSpares(display, cache);
+    SpareKey* slot = nullptr;
+    for (SpareKey& s : cache.spares) {
+        if (s.keysym == keysym) slot = &s;
+    }
+    if (!slot) {
+        for (SpareKey& s : cache.spares) {
+            if (s.keysym == NoSymbol) {
+                slot = &s;
+                break;
+            }
+        }
+        if (!slot) return;  // every spare is held down: nothing left to borrow
+        KeySym mapped = keysym;
+        XChangeKeyboardMapping(display, slot->keycode, 1, &mapped, 1);
+        XSync(display, False);
+        slot->keysym = keysym;
+    }
+    XTestFakeKeyEvent(display, slot->keycode, press ? True : False, CurrentTime);
+    if (!press) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(display, slot->keycode, 1, &none, 1);
+        slot->keysym = NoSymbol;
+    }
+}
+
+void FakeButton(Display* display, unsigned button, bool press) {
+    XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
+}
+
+class X11InputSeam : public InputSeam {
+  public:
+    void SetCursorPos(int x, int y) override {
+        Display* display = ThreadDisplay();
+        if (!display) return;
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XFlush(display);
+    }
+
+    bool GetCursorPos(QPoint* pos) override {
+        Display* display = ThreadDisplay();
+        if (!display) return false;
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
+                           &winX, &winY, &mask)) {
+            return false;  // the pointer is on another screen
+        }
+        *pos = QPoint(rootX, rootY);
+        return true;
+    }
+
+    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+        Display* display = ThreadDisplay();
+        if (!display) return;
+        if (flags & MouseFlag::Move) {
+            if (flags & MouseFlag::Absolute) {
+                int screen = DefaultScreen(display);
+                int x = FromNormalized(dx, DisplayWidth(display, screen));
+                int y = FromNormalized(dy, DisplayHeight(display, screen));
+                XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
+            } else {
+                XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
+            }
+        }
+        if (flags & MouseFlag::LeftDown) FakeButton(display, kButtonLeft, true);
+        if (flags & MouseFlag::LeftUp) FakeButton(display, kButtonLeft, false);
+        if (flags & MouseFlag::RightDown) FakeButton(display, kButtonRight, true);
+        if (flags & MouseFlag::RightUp) FakeButton(display, kButtonRight, false);
+        if (flags & MouseFlag::MiddleDown) FakeButton(display, kButtonMiddle, true);
+        if (flags & MouseFlag::MiddleUp) FakeButton(display, kButtonMiddle, false);
+        if (flags & MouseFlag::Wheel) {
+            // One notch is 120; each is a press and release of button 4 (away
+            // from the user) or 5 (towards).
+            unsigned button = data > 0 ? kButtonWheelUp : kButtonWheelDown;
+            int notches = int(std::llabs(int64_t(data)) / 120);
+            for (int i = 0; i < notches; ++i) {
+                FakeButton(display, button, true);
+                FakeButton(display, button, false);
+            }
+        }
+        XFlush(display);
+    }
+
+    void KeybdEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) override {
+        Display* display = ThreadDisplay();
+        if (!display) return;
+        KeyboardCache& cache = Cache(display);
+        DrainEvents(display, cache);
+        bool press = !(flags & kKeyEventKeyUp);
+        KeyCode kc = KeycodeOf(display, cache, vk);
+        if (kc) {
+            XTestFakeKeyEvent(display, kc, press ? True : False, CurrentTime);
+        } else if (KeySym keysym = VkToKeysym(vk); keysym != NoSymbol) {
+            InjectMissingKeysym(display, cache, keysym, press);
+        }
+        XFlush(display);
+    }
+
+    unsigned MapVirtualKey(unsigned vk) override { return VkToScanCode(vk); }
+
+    int GetSystemMetrics(int index) override {
+        Display* display = ThreadDisplay();
+        if (!display) return 0;
+        int screen = DefaultScreen(display);
+        switch (index) {
+            case kMetricScreenWidth:
+                return DisplayWidth(display, screen);
+            case kMetricScreenHeight:
+                return DisplayHeight(display, screen);
+            case kMetricSwapButton: {
+                std::array<unsigned char, 256> map{};
+                int n = XGetPointerMapping(display, map.data(), int(map.size()));
+                return n >= 3 && map[0] == kButtonRight && map[2] == kButtonLeft ? 1 : 0;
+            }
+            default:
+                return 0;
+        }
+    }
+
+    int16_t GetKeyState(int vk) override {
+        Display* display = ThreadDisplay();
+        if (!display) return 0;
+        constexpr int16_t kDown = int16_t(0x8000);
+        unsigned v = unsigned(vk) & 0xFF;
+        if (v == kVkLButton || v == kVkRButton || v == kVkMButton) {
+            Window root = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy,
+                          &mask);
+            unsigned bit = v == kVkLButton   ? Button1Mask
+                           : v == kVkRButton ? Button3Mask
+                                             : Button2Mask;
+            return (mask & bit) ? kDown : 0;
+        }
+        KeyboardCache& cache = Cache(display);
+        DrainEvents(display, cache);
+        std::vector<KeyCode> keys;
+        if (v == kVkShift || v == kVkControl || v == kVkMenu) {
+            keys = RowKeycodes(display, cache, ModifierRow(display, cache, v));
+        } else if (KeyCode kc = KeycodeOf(display, cache, v)) {
+            keys.push_back(kc);
+        }
+        char state[32] = {};
+        XQueryKeymap(display, state);
+        for (KeyCode kc : keys) {
+            if (state[kc / 8] & (1 << (kc % 8))) return kDown;
+        }
+        return 0;
+    }
+
+  private:
+    // 0..65535 across the screen back to the pixel: rounding to nearest
+    // lands exactly on the pixel x * 65536 / width was made from.
+    static int FromNormalized(int32_t v, int size) {
+        int p = int(std::lround(double(v) * size / 65536.0));
+        if (p < 0) return 0;
+        if (p >= size) return size - 1;
+        return p;
+    }
+};
+
+}  // namespace
+
+InputSeam* CreateX11InputSeam() {
+    return new X11InputSeam;
+}
