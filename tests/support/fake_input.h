@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPoint>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "common/input_seam.h"
+
+// An input seam for tests: records every call with the time it was made (in
+// microseconds of NowUs) and answers queries from settable state. The cursor
+// follows SetCursorPos and absolute moves; a test may move it as a user
+// would with SetCursor. Thread-safe: the player thread calls it while the
+// test reads and changes it.
+//
+// Installed for the life of the object with SetInput; the real seam comes
+// back when it is destroyed.
+class FakeInput : public InputSeam {
+  public:
+    enum class Op {
+        SetCursorPos,
+        GetCursorPos,
+        MouseEvent,
+        KeybdEvent,
+        MapVirtualKey,
+        GetSystemMetrics,
+        GetKeyState
+    };
+
+    struct Call {
+        Op op;
+        int64_t timeUs = 0;
+        int32_t a = 0;     // x, flags, vk or metric index
+        int32_t b = 0;     // y, dx or scan code
+        int32_t c = 0;     // dy or key flags
+        int32_t data = 0;  // wheel data
+    };
+
+    FakeInput();
+    ~FakeInput() override;
+
+    // State the queries answer from.
+    void SetCursor(QPoint pos);
+    QPoint Cursor() const;
+    void SetScreenSize(int width, int height);
+    void SetSwapButtons(bool swapped);
+    void SetCursorReadable(bool ok);  // false: GetCursorPos fails
+    void SetKeyDown(int vk, bool down);
+
+    // Every call so far, in order; Injected() leaves out the queries.
+    std::vector<Call> Calls() const;
+    std::vector<Call> Injected() const;
+    void ClearCalls();
+
+    void SetCursorPos(int x, int y) override;
+    bool GetCursorPos(QPoint* pos) override;
+    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override;
+    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
+    unsigned MapVirtualKey(unsigned vk) override;
+    int GetSystemMetrics(int index) override;
+    int16_t GetKeyState(int vk) override;
+
+  private:
+    void Record(Op op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t data = 0);
+
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    QPoint cursor_;
+    int width_ = 1920;
+    int height_ = 1080;
+    bool swapped_ = false;
+    bool readable_ = true;
+    std::vector<int> keysDown_;
+};

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common/input_seam.h"
+#include "platform/clock.h"
+#include "recorder/engine/recorder_settings.h"
+#include "recorder/engine/replay.h"
+#include "recorder/engine/replay_status.h"
+#include "recorder/engine/run_flags.h"
+#include "tests/support/fake_input.h"
+
+namespace {
+
+using Op = FakeInput::Op;
+
+// Waits end on deadlines of the record's timeline, so the gap between two
+// injected calls is the delay give or take how late the earlier call itself
+// came after its deadline: a fraction of a millisecond.
+constexpr int64_t kSlackUs = 500;
+
+RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
+    return RecordEvent{kind, int16_t(x), int16_t(y), int16_t(wheel), delay};
+}
+
+class ReplayTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedFolders_ = Folders();
+        Folders().osMajor = 6;
+        Folders().osMinor = 2;
+        RunFlags& f = Flags();
+        f.Stop = 0;
+        f.PassRequest = 0;
+        f.Paused = 0;
+        f.UserStopped = 0;
+        f.HandMoved = 0;
+        ReplayShared& r = Replay();
+        r.DetectHandMoves = false;
+        r.DetectArmed = false;
+        r.HandMoveCount = 0;
+        r.RunStartMs = NowMs() - 10000;  // past the start-of-run grace
+        r.ScreenWidth = 1920;
+        r.ScreenHeight = 1080;
+        fake_.SetScreenSize(1920, 1080);
+        fake_.SetCursor(QPoint(0, 0));
+    }
+    void TearDown() override {
+        Flags().Stop = 1;  // lets any player thread of the test go
+        Folders() = savedFolders_;
+        StatusLine().Install({});
+        StatusLine().SetText(QString());
+    }
+
+    void Load(std::initializer_list<RecordEvent> events, double factor = 1.0,
+              bool optimize = false) {
+        ctx_.events.RemoveAll();
+        for (const RecordEvent& e : events) ctx_.events.Append(e);
+        ctx_.factor = factor;
+        ctx_.optimize = optimize;
+        ctx_.elapsed = 0;
+    }
+
+    FakeInput fake_;
+    ReplayContext ctx_;
+    RecorderFolders savedFolders_;
+};
+
+TEST_F(ReplayTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
+    Folders().osMinor = 1;  // cursor-position moves: one call per event kind below
+    Load({Ev(Move, 100, 200, 10), Ev(LeftDown, 110, 210, 5), Ev(LeftUp, 110, 210, 0)});
+    PassPlayer player(false);
+    player.PlayPass(ctx_);
+    int64_t endUs = NowUs();
+
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].op, Op::SetCursorPos);
+    EXPECT_EQ(calls[0].a, 100);
+    EXPECT_EQ(calls[0].b, 200);
+    EXPECT_EQ(calls[1].op, Op::SetCursorPos);
+    EXPECT_EQ(calls[2].op, Op::MouseEvent);
+    EXPECT_EQ(calls[2].a, int(MouseFlag::LeftDown));
+    EXPECT_EQ(calls[4].op, Op::MouseEvent);
+    EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
+
+    int64_t moveToDown = calls[2].timeUs - calls[0].timeUs;
+    int64_t downToUp = calls[4].timeUs - calls[2].timeUs;
+    EXPECT_GE(moveToDown, 10000 - kSlackUs);  // never early
+    EXPECT_LT(moveToDown, 60000);
+    EXPECT_GE(downToUp, 5000 - kSlackUs);
+    EXPECT_LT(downToUp, 55000);
+    EXPECT_LT(endUs - calls[4].timeUs, 20000);  // a 0 ms delay does not sleep
+    EXPECT_EQ(ctx_.elapsed.load(), 15u);
+}
+
+TEST_F(ReplayTest, SpeedSliderGivesFactorAndOptimizerThreshold) {
+    struct Row {
+        int slider;
+        double factor;
+        uint32_t threshold;
+    };
+    const Row rows[] = {{0, 6, 5},         {1, 5, 6},         {2, 4, 7},         {3, 3, 10},
+                        {4, 2, 15},        {5, 1, 30},        {6, 1.0 / 2, 60},  {7, 1.0 / 3, 90},
+                        {8, 1.0 / 4, 120}, {9, 1.0 / 5, 150}, {10, 1.0 / 6, 180}};
+    for (const Row& r : rows) {
+        EXPECT_DOUBLE_EQ(SpeedFactor(r.slider), r.factor) << r.slider;
+        EXPECT_EQ(OptimizerThreshold(SpeedFactor(r.slider)), r.threshold) << r.slider;
+    }
+    EXPECT_EQ(ScaledDelayMs(5, SpeedFactor(10)), 0u);  // one sixth, truncated
+    EXPECT_EQ(ScaledDelayMs(13, SpeedFactor(10)), 2u);
+    EXPECT_EQ(ScaledDelayMs(7, SpeedFactor(0)), 42u);
+}
+
+TEST_F(ReplayTest, SlowestAndFastestSpeedsScaleTheWaits) {
+    Folders().osMinor = 1;
+    Load({Ev(Move, 1, 1, 10), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(0));
+    PassPlayer slow(false);
+    slow.PlayPass(ctx_);
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_GE(calls[1].timeUs - calls[0].timeUs, 60000 - kSlackUs);
+    EXPECT_GE(calls[2].timeUs - calls[1].timeUs, 30000 - kSlackUs);
+    EXPECT_LT(calls[2].timeUs - calls[1].timeUs, 80000);
+
+    fake_.ClearCalls();
+    Load({Ev(Move, 1, 1, 60), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(10));
+    PassPlayer fast(false);
+    fast.PlayPass(ctx_);
+    calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_GE(calls[1].timeUs - calls[0].timeUs, 10000 - kSlackUs);
+    EXPECT_LT(calls[1].timeUs - calls[0].timeUs, 40000);
+    EXPECT_LT(calls[2].timeUs - calls[1].timeUs, 5000);  // 5 ms / 6 = 0 ms
+}
+
+TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
+    Folders().osMinor = 1;
+    // A first event, then ten moves 4 ms apart.
+    ctx_.events.RemoveAll();
+    ctx_.events.Append(Ev(Move, 5, 5, 4));
+    for (int i = 1; i <= 10; ++i) ctx_.events.Append(Ev(Move, 10 * i, 20 * i, 4));
+    ctx_.factor = 1.0;
+    ctx_.optimize = true;
+
+    PassPlayer player(false);
+    player.PlayPass(ctx_);
+    int64_t endUs = NowUs();
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 2u);  // the first event alone, then the eighth move
+    EXPECT_EQ(calls[0].a, 5);
+    EXPECT_EQ(calls[1].a, 80);
+    EXPECT_EQ(calls[1].b, 160);
+    EXPECT_GE(endUs - calls[1].timeUs, 32000 - kSlackUs);  // the merged move waits 4 x 8 ms
+    EXPECT_EQ(player.CarriedDelay(), 8u);       // moves nine and ten: dropped, carried
+    EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
+
+    // Next pass: the carried 8 ms joins the first merged move, which is now the sixth.
+    fake_.ClearCalls();
+    ctx_.elapsed = 0;
+    player.PlayPass(ctx_);
+    calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].a, 5);
+    EXPECT_EQ(calls[1].a, 60);
+    EXPECT_EQ(player.CarriedDelay(), 16u);
+    EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
+}
+
+TEST_F(ReplayTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
+    Folders().osMinor = 1;
+    Load({Ev(LeftDown, 1, 1, 0), Ev(Move, 40, 40, 3), Ev(Move, 50, 50, 3), Ev(LeftUp, 60, 60, 0)},
+         1.0, true);
+    PassPlayer player(false);
+    player.PlayPass(ctx_);
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[2].op, Op::SetCursorPos);  // the pending move, at the last move's point
+    EXPECT_EQ(calls[2].a, 50);
+    EXPECT_GE(calls[3].timeUs - calls[2].timeUs, 6000 - kSlackUs);  // with the summed delay
+    EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
+    EXPECT_EQ(player.CarriedDelay(), 0u);
+}
+
+TEST_F(ReplayTest, InjectsEachKindWithTheRightCall) {
+    struct Row {
+        RecordEvent event;
+        bool swapped;
+        uint32_t flag;
+    };
+    const Row buttons[] = {
+        {Ev(LeftDown, 7, 8, 0), false, MouseFlag::LeftDown},
+        {Ev(LeftDown, 7, 8, 0), true, MouseFlag::RightDown},
+        {Ev(LeftUp, 7, 8, 0), true, MouseFlag::RightUp},
+        {Ev(RightDown, 7, 8, 0), true, MouseFlag::LeftDown},
+        {Ev(RightUp, 7, 8, 0), true, MouseFlag::LeftUp},
+        {Ev(RightUp, 7, 8, 0), false, MouseFlag::RightUp},
+        {Ev(MiddleDown, 7, 8, 0), true, MouseFlag::MiddleDown},
+        {Ev(MiddleUp, 7, 8, 0), true, MouseFlag::MiddleUp},
+    };
+    for (const Row& r : buttons) {
+        fake_.ClearCalls();
+        InjectEvent(r.event, 1.0, r.swapped);
+        auto calls = fake_.Injected();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].op, Op::SetCursorPos);
+        EXPECT_EQ(calls[0].a, 7);
+        EXPECT_EQ(calls[0].b, 8);
+        EXPECT_EQ(calls[1].a, int(r.flag)) << r.event.kind << " swapped " << r.swapped;
+        EXPECT_EQ(calls[1].b, 0);
+        EXPECT_EQ(calls[1].c, 0);
+    }
+
+    fake_.ClearCalls();
+    InjectEvent(Ev(Wheel, 3, 4, 0, -240), 1.0, false);
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].a, int(MouseFlag::Wheel));
+    EXPECT_EQ(calls[1].data, -240);
+
+    // Keys: the low byte of the virtual key, its scan code, never extended.
+    fake_.ClearCalls();
+    InjectEvent(Ev(KeyDown, 0x24, 0, 0), 1.0, false);  // VK_HOME
+    InjectEvent(Ev(KeyUp, 0x0141, 0x0001, 0), 1.0, false);
+    calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].a, 0x24);
+    EXPECT_EQ(calls[0].b, 0x47);
+    EXPECT_EQ(calls[0].c, 0);
+    EXPECT_EQ(calls[1].a, 0x41);
+    EXPECT_EQ(calls[1].c, int(kKeyEventKeyUp));
+
+    // A kind above KeyUp plays as nothing and does not wait.
+    fake_.ClearCalls();
+    int64_t t0 = NowUs();
+    InjectEvent(Ev(11, 1, 1, 500), 1.0, false);
+    InjectEvent(Ev(NoEvent, 1, 1, 500), 1.0, false);
+    EXPECT_LT(NowUs() - t0, 100000);
+    EXPECT_TRUE(fake_.Injected().empty());
+}
+
+TEST_F(ReplayTest, MovesFollowTheSystemVersion) {
+    struct Row {
+        int major, minor;
+        bool absolute;
+    };
+    const Row rows[] = {{5, 1, false}, {6, 1, false}, {6, 2, true}, {10, 0, true}};
+    for (const Row& r : rows) {
+        Folders().osMajor = r.major;
+        Folders().osMinor = r.minor;
+        fake_.ClearCalls();
+        InjectEvent(Ev(Move, 960, 540, 0), 1.0, false);
+        auto calls = fake_.Injected();
+        ASSERT_EQ(calls.size(), 1u);
+        if (r.absolute) {
+            EXPECT_EQ(calls[0].op, Op::MouseEvent);
+            EXPECT_EQ(calls[0].a, int(MouseFlag::Move | MouseFlag::Absolute));
+            EXPECT_EQ(calls[0].b, 32768);
+            EXPECT_EQ(calls[0].c, 32768);
+        } else {
+            EXPECT_EQ(calls[0].op, Op::SetCursorPos);
+            EXPECT_EQ(calls[0].a, 960);
+        }
+    }
+}
+
+TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
+    fake_.SetSwapButtons(true);
+    Load({Ev(LeftDown, 1, 1, 0), Ev(LeftUp, 1, 1, 0)});
+    StartPlayerThread(ctx_, false);
+    for (int pass = 0; pass < 2; ++pass) {
+        Flags().PassRequest = 1;
+        int64_t until = NowMs() + 5000;
+        while (Flags().PassRequest && NowMs() < until) SleepMs(1);
+        ASSERT_EQ(Flags().PassRequest.load(), 0) << "pass " << pass << " did not end";
+    }
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[1].a, int(MouseFlag::RightDown));
+    EXPECT_EQ(calls[3].a, int(MouseFlag::RightUp));
+}
+
+TEST_F(ReplayTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
+    static std::atomic<int> polls{0};
+    PollRoutine count = [] {
+        polls.fetch_add(1);
+        return int64_t(0);
+    };
+    for (uint32_t ms : {0u, 1u}) {
+        polls = 0;
+        WaitMs(ms, count);
+        EXPECT_EQ(polls.load(), 0) << ms;
+    }
+    polls = 0;
+    int64_t t0 = NowUs();
+    WaitMs(20, count);
+    EXPECT_GE(NowUs() - t0, 20000);
+    EXPECT_GE(polls.load(), 5);
+
+    // Stop ends a wait at once.
+    Flags().Stop = 1;
+    t0 = NowUs();
+    WaitMs(5000, nullptr);
+    EXPECT_LT(NowUs() - t0, 100000);
+    Flags().Stop = 0;
+
+    // On a timeline every wait ends on its own deadline from the start, however
+    // long each step took.
+    ReplayTimeline timeline{NowUs()};
+    int64_t start = timeline.deadlineUs;
+    for (int i = 1; i <= 40; ++i) {
+        WaitOnTimeline(&timeline, 3, nullptr);
+        int64_t now = NowUs();
+        EXPECT_GE(now - start, int64_t(i) * 3000);
+        EXPECT_EQ(timeline.deadlineUs, start + int64_t(i) * 3000);
+    }
+    EXPECT_LT(NowUs() - start, 120000 + 50000);
+}
+
+TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
+    ReplayShared& r = Replay();
+    r.DetectHandMoves = true;
+    r.DetectArmed = true;
+    struct Row {
+        int dx, dy;
+        int counted;
+    };
+    const Row rows[] = {{100, 0, 0}, {101, 0, 1}, {0, -100, 0}, {60, 80, 0}, {61, 80, 1}};
+    for (const Row& row : rows) {
+        r.HandMoveCount = 0;
+        r.SavedCursor = QPoint(500, 500);
+        fake_.SetCursor(QPoint(500 + row.dx, 500 + row.dy));
+        PollDuringWait();
+        EXPECT_EQ(r.HandMoveCount.load(), row.counted) << row.dx << "," << row.dy;
+    }
+
+    // Within the first 300 ms of a run nothing counts.
+    r.HandMoveCount = 0;
+    r.SavedCursor = QPoint(500, 500);
+    fake_.SetCursor(QPoint(900, 900));
+    r.RunStartMs = NowMs();
+    PollDuringWait();
+    EXPECT_EQ(r.HandMoveCount.load(), 0);
+
+    // Not armed (optimised replay, or between events): nothing counts.
+    r.RunStartMs = NowMs() - 10000;
+    r.DetectArmed = false;
+    PollDuringWait();
+    EXPECT_EQ(r.HandMoveCount.load(), 0);
+
+    // A cursor that cannot be read skips the check.
+    r.DetectArmed = true;
+    fake_.SetCursorReadable(false);
+    PollDuringWait();
+    EXPECT_EQ(r.HandMoveCount.load(), 0);
+}
+
+TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
+    Folders().osMinor = 1;
+    Replay().DetectHandMoves = true;
+    Load({Ev(Move, 500, 500, 3000), Ev(Move, 600, 600, 0)});
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        // Four jumps of 200 pixels, each after the player has seen the last.
+        for (int i = 1; i <= 4 && !done; ++i) {
+            SleepMs(40);
+            fake_.SetCursor(QPoint(500 + 200 * i, 500));
+        }
+    });
+    PassPlayer player(false);
+    int64_t t0 = NowUs();
+    player.PlayPass(ctx_);
+    done = true;
+    user.join();
+    EXPECT_LT(NowUs() - t0, 2000000);  // well before the 3 s wait ends
+    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_EQ(Flags().HandMoved.load(), 1);
+    EXPECT_EQ(Replay().HandMoveCount.load(), 4);
+    EXPECT_EQ(fake_.Injected().size(), 1u);  // the second move is never played
+}
+
+TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
+    Folders().osMinor = 1;
+    StatusLine().SetText("Repeat 1 times, current 1");
+    Load({Ev(Move, 100, 100, 300), Ev(Move, 200, 200, 0)});
+    PassPlayer player(false);
+    std::thread pass([&] { player.PlayPass(ctx_); });
+
+    SleepMs(100);
+    int64_t pausedUs = NowUs();
+    Flags().Paused = 1;
+    SleepMs(100);
+    EXPECT_EQ(StatusLine().Text(), "Paused, Press Ctrl + P to Continue");
+    fake_.SetCursor(QPoint(700, 650));  // the user moves the mouse meanwhile
+    SleepMs(400);                       // well past the 300 ms of the wait
+    EXPECT_EQ(fake_.Injected().size(), 1u);
+    int64_t resumedUs = NowUs();
+    Flags().Paused = 0;
+    pass.join();
+
+    auto calls = fake_.Injected();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].op, Op::SetCursorPos);  // the cursor put back
+    EXPECT_EQ(QPoint(calls[1].a, calls[1].b), QPoint(100, 100));
+    EXPECT_EQ(QPoint(calls[2].a, calls[2].b), QPoint(200, 200));
+    EXPECT_EQ(StatusLine().Text(), "Repeat 1 times, current 1");
+    // The same wait continued: about 200 ms of it were left when it paused.
+    int64_t before = pausedUs - calls[0].timeUs;
+    EXPECT_GE(calls[2].timeUs - resumedUs, 300000 - before - 5000);
+    EXPECT_LT(calls[2].timeUs - resumedUs, 300000 - before + 100000);
+}
+
+}  // namespace
