@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <vector>
+
+#include "common/input_seam.h"
+#include "platform/clock.h"
+#include "recorder/engine/recorder_settings.h"
+#include "recorder/engine/replay.h"
+#include "recorder/engine/run_flags.h"
+#include "tests/support/x_observer.h"
+#include "tests/support/x_user.h"
+
+// The replay through the real X11 layer: what the player injects must reach
+// the display as the same events at the same places.
+
+namespace {
+
+RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
+    return RecordEvent{kind, int16_t(x), int16_t(y), int16_t(wheel), delay};
+}
+
+RecordEvent Key(uint16_t kind, unsigned vk, uint32_t delay = 3) {
+    return Ev(kind, int(vk & 0xFFFF), 0, delay);
+}
+
+class ReplayX11Test : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(user_.Ok());
+        savedFolders_ = Folders();
+        Folders().osMajor = 6;
+        Folders().osMinor = 2;
+        Flags().Stop = 0;
+        Flags().PassRequest = 0;
+        Flags().Paused = 0;
+        Replay().DetectHandMoves = false;
+        Replay().ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
+        Replay().ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
+    }
+    void TearDown() override {
+        Flags().Stop = 1;
+        user_.SetButtonsSwapped(false);
+        Folders() = savedFolders_;
+    }
+
+    // Plays one pass on a player thread of its own, as a repeat run does.
+    void PlayOnePass() {
+        Flags().Stop = 0;
+        StartPlayerThread(ctx_);
+        Flags().PassRequest = 1;
+        int64_t until = NowMs() + 20000;
+        while (Flags().PassRequest && NowMs() < until) SleepMs(2);
+        ASSERT_EQ(Flags().PassRequest.load(), 0) << "the pass did not end";
+        Flags().Stop = 1;
+    }
+
+    XUser user_;
+    ReplayContext ctx_;
+    RecorderFolders savedFolders_;
+};
+
+TEST_F(ReplayX11Test, AbsoluteMovesLandExactlyOnTheRecordedPixel) {
+    const int w = Replay().ScreenWidth;
+    const int h = Replay().ScreenHeight;
+    ASSERT_EQ(w, 1920);
+    InjectEvent(Ev(Move, 960, 540, 0), 1.0, false);
+    QPoint pos;
+    ASSERT_TRUE(Input().GetCursorPos(&pos));
+    EXPECT_EQ(pos, QPoint(960, 540));
+
+    // Every column and every row of the screen.
+    int misses = 0;
+    for (int x = 0; x < w; ++x) {
+        InjectEvent(Ev(Move, x, (x * 7) % h, 0), 1.0, false);
+        Input().GetCursorPos(&pos);
+        if (pos != QPoint(x, (x * 7) % h)) ++misses;
+    }
+    for (int y = 0; y < h; ++y) {
+        InjectEvent(Ev(Move, (y * 13) % w, y, 0), 1.0, false);
+        Input().GetCursorPos(&pos);
+        if (pos != QPoint((y * 13) % w, y)) ++misses;
+    }
+    EXPECT_EQ(misses, 0);
+}
+
+TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
+    const std::vector<RecordEvent> record = {
+        Ev(Move, 100, 100, 4),
+        Ev(Move, 150, 120, 4),
+        Ev(LeftDown, 200, 150, 4),
+        Ev(LeftUp, 200, 150, 4),
+        Ev(MiddleDown, 220, 160, 4),
+        Ev(MiddleUp, 220, 160, 4),
+        Ev(RightDown, 240, 170, 4),
+        Ev(RightUp, 240, 170, 4),
+        Ev(Wheel, 260, 180, 4, 240),
+        Ev(Wheel, 280, 190, 4, -120),
+        Key(KeyDown, 0x41),  // A
+        Key(KeyUp, 0x41),
+        Key(KeyDown, 0xA0),  // left Shift
+        Key(KeyDown, 0x31),  // 1
+        Key(KeyUp, 0x31),
+        Key(KeyUp, 0xA0),
+        Key(KeyDown, 0x10),  // Shift
+        Key(KeyUp, 0x10),
+        Key(KeyDown, 0xA3),  // right Ctrl
+        Key(KeyUp, 0xA3),
+        Key(KeyDown, 0x12),  // Alt
+        Key(KeyUp, 0x12),
+        Key(KeyDown, 0x24),  // Home
+        Key(KeyUp, 0x24),
+        Key(KeyDown, 0x0D),  // Return
+        Key(KeyUp, 0x0D),
+        Key(KeyDown, 0x7C),  // F13: no key of the US map carries it
+        Key(KeyUp, 0x7C, 0),
+    };
+    for (const RecordEvent& e : record) ctx_.events.Append(e);
+    ctx_.factor = 1.0;
+
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    PlayOnePass();
+    observer.WaitFor(
+        [](const std::vector<ObservedEvent>& ev) {
+            int keys = 0;
+            for (const ObservedEvent& e : ev) keys += e.IsKey();
+            return keys >= 18;
+        },
+        5000);
+    observer.WaitQuiet(100, 2000);
+
+    struct Want {
+        ObservedEvent::Type type;
+        unsigned detail;
+        int x = -1, y = -1;  // -1: not checked (keys)
+    };
+    using T = ObservedEvent;
+    const std::vector<Want> want = {
+        {T::kButtonPress, 1, 200, 150},
+        {T::kButtonRelease, 1, 200, 150},
+        {T::kButtonPress, 2, 220, 160},
+        {T::kButtonRelease, 2, 220, 160},
+        {T::kButtonPress, 3, 240, 170},
+        {T::kButtonRelease, 3, 240, 170},
+        {T::kButtonPress, 4, 260, 180},
+        {T::kButtonRelease, 4, 260, 180},
+        {T::kButtonPress, 4, 260, 180},
+        {T::kButtonRelease, 4, 260, 180},
+        {T::kButtonPress, 5, 280, 190},
+        {T::kButtonRelease, 5, 280, 190},
+        {T::kKeyPress, 38},
+        {T::kKeyRelease, 38},
+        {T::kKeyPress, 50},
+        {T::kKeyPress, 10},
+        {T::kKeyRelease, 10},
+        {T::kKeyRelease, 50},
+        {T::kKeyPress, 50},
+        {T::kKeyRelease, 50},
+        {T::kKeyPress, 105},
+        {T::kKeyRelease, 105},
+        {T::kKeyPress, 64},
+        {T::kKeyRelease, 64},
+        {T::kKeyPress, 110},
+        {T::kKeyRelease, 110},
+        {T::kKeyPress, 36},
+        {T::kKeyRelease, 36},
+    };
+    std::vector<ObservedEvent> clicks = observer.Clicks();
+    ASSERT_EQ(clicks.size(), want.size() + 2);
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(clicks[i].type, want[i].type) << i;
+        EXPECT_EQ(clicks[i].detail, want[i].detail) << i;
+        if (want[i].x >= 0) {
+            EXPECT_EQ(QPoint(clicks[i].x, clicks[i].y), QPoint(want[i].x, want[i].y)) << i;
+        }
+    }
+    // F13 on a borrowed keycode: pressed and released on the same one.
+    const ObservedEvent& f13Down = clicks[want.size()];
+    const ObservedEvent& f13Up = clicks[want.size() + 1];
+    EXPECT_EQ(f13Down.type, T::kKeyPress);
+    EXPECT_EQ(f13Up.type, T::kKeyRelease);
+    EXPECT_NE(f13Down.detail, 0u);
+    EXPECT_EQ(f13Down.detail, f13Up.detail);
+
+    // The cursor went through the recorded points, in order.
+    std::vector<QPoint> path;
+    for (const ObservedEvent& e : observer.Events()) {
+        if (e.type != T::kMotion) continue;
+        QPoint p(e.x, e.y);
+        if (path.empty() || path.back() != p) path.push_back(p);
+    }
+    const std::vector<QPoint> wantPath = {{100, 100}, {150, 120}, {200, 150}, {220, 160},
+                                          {240, 170}, {260, 180}, {280, 190}};
+    EXPECT_EQ(path, wantPath);
+
+    // And kept the record's pace, by the server's clock.
+    uint32_t recorded = 0;
+    for (const RecordEvent& e : record) recorded += e.delay;
+    std::vector<ObservedEvent> all = observer.Events();
+    ASSERT_FALSE(all.empty());
+    uint32_t span = all.back().serverTimeMs - all.front().serverTimeMs;
+    EXPECT_GE(span, recorded - 2u);
+    EXPECT_LT(span, recorded + 500u);
+}
+
+TEST_F(ReplayX11Test, SwappedButtonsAreReadFromThePointerMapping) {
+    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 0);
+    user_.SetButtonsSwapped(true);
+    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 1);
+
+    // A recorded left click stays a left click for the applications: the
+    // player presses the other physical button, which the mapping turns back.
+    ctx_.events.Append(Ev(LeftDown, 300, 300, 2));
+    ctx_.events.Append(Ev(LeftUp, 300, 300, 0));
+    ctx_.factor = 1.0;
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    PlayOnePass();
+    ASSERT_TRUE(observer.WaitFor(
+        [](const std::vector<ObservedEvent>& ev) {
+            int n = 0;
+            for (const ObservedEvent& e : ev) n += e.IsButton();
+            return n >= 2;
+        },
+        5000));
+    std::vector<ObservedEvent> clicks = observer.Clicks();
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].detail, 3u);  // the physical button the device sent
+    EXPECT_EQ(clicks[1].detail, 3u);
+
+    user_.SetButtonsSwapped(false);
+    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 0);
+}
+
+TEST_F(ReplayX11Test, KeyStateFollowsTheKeyboard) {
+    user_.KeyDown(XK_Control_L);
+    user_.KeyDown(XK_F2);
+    EXPECT_TRUE(Input().GetKeyState(0x11) & 0x8000);  // Ctrl, either side
+    EXPECT_TRUE(Input().GetKeyState(0xA2) & 0x8000);
+    EXPECT_FALSE(Input().GetKeyState(0xA3) & 0x8000);
+    EXPECT_TRUE(Input().GetKeyState(0x71) & 0x8000);  // F2
+    user_.KeyUp(XK_F2);
+    user_.KeyUp(XK_Control_L);
+    EXPECT_FALSE(Input().GetKeyState(0x11) & 0x8000);
+    EXPECT_FALSE(Input().GetKeyState(0x71) & 0x8000);
+    EXPECT_EQ(Input().MapVirtualKey(0x41), 0x1Eu);
+}
+
+}  // namespace
