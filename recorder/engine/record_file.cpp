@@ -1,6 +1,7 @@
 #include "recorder/engine/record_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <bit>
 #include <cstring>
@@ -172,6 +173,8 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
+    // Only regular files: opening a named pipe would wait for a writer.
+    if (!QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const qint64 size = file.size();

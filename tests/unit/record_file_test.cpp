@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -243,7 +244,9 @@ TEST(RecordFile, MissingAndEmptyFiles) {
     QTemporaryDir dir;
     const QString empty = dir.filePath("empty.orrk");
     QFile(empty).open(QIODevice::WriteOnly);
-    for (const QString& path : {dir.filePath("missing.orrk"), empty, dir.path()}) {
+    const QString pipe = dir.filePath("pipe.orrk");
+    ASSERT_EQ(QProcess::execute("mkfifo", {pipe}), 0);
+    for (const QString& path : {dir.filePath("missing.orrk"), empty, dir.path(), pipe}) {
         EventList events;
         events.Append({});
         QString d, error;
