@@ -230,7 +230,8 @@ TEST(ProfileKill, KilledWriterLeavesAWholeFile) {
     const QByteArray original = TornTestTemplate();
     QRandomGenerator rng(777);
     int reached = 0;
-    for (int round = 0; round < 12; ++round) {
+    int insideAWrite = 0;  // rounds whose kill left a temporary behind
+    for (int round = 0; round < 30; ++round) {
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -260,6 +261,12 @@ TEST(ProfileKill, KilledWriterLeavesAWholeFile) {
         ASSERT_TRUE(value == "start" || value.startsWith("state-")) << value.toStdString();
         reached += value != "start";
         EXPECT_EQ(now, *ProfileSetStringInBytes(original, "OrrindelOpt", "Record", value));
+        for (const QString& name :
+             QDir(dir.path()).entryList({".conf.ini.*.tmp"}, QDir::Hidden | QDir::Files)) {
+            ++insideAWrite;
+            QFile::remove(dir.filePath(name));
+        }
     }
     EXPECT_GT(reached, 0);  // the writer did get to write
+    RecordProperty("killed_inside_a_write", insideAWrite);
 }
