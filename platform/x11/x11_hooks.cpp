@@ -1,0 +1,283 @@
+#include "platform/x11/x11_hooks.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+#include "platform/keys.h"
+#include "platform/x11/x11_display.h"
+
+namespace {
+
+// The X server holds recorded data back until it flushes its output, which it
+// may not do for a long while when nothing else happens. A round trip on the
+// control connection this often keeps delivery within a few milliseconds.
+constexpr int kPulseMs = 10;
+
+constexpr unsigned kVkF10 = 0x79;
+
+// Collects the errors of the requests between construction and Sync instead
+// of letting Xlib's default handler end the process.
+class ScopedErrorTrap {
+public:
+    explicit ScopedErrorTrap(Display* d) : display_(d) {
+        errors_ = 0;
+        previous_ = XSetErrorHandler(&ScopedErrorTrap::Handler);
+    }
+    ~ScopedErrorTrap() { XSetErrorHandler(previous_); }
+    // True when no request failed.
+    bool Sync() {
+        XSync(display_, False);
+        return errors_ == 0;
+    }
+
+private:
+    static int Handler(Display*, XErrorEvent*) {
+        ++errors_;
+        return 0;
+    }
+    static inline int errors_ = 0;
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+class X11InputHooks final : public InputHooks {
+public:
+    ~X11InputHooks() override { Shutdown(); }
+
+    bool InstallMouseHook(MouseProc proc, uint32_t* error) override {
+        if (!Start(error)) return false;
+        mouseProc_ = std::move(proc);
+        return true;
+    }
+    bool InstallKeyboardHook(KeyProc proc, uint32_t* error) override {
+        if (!Start(error)) return false;
+        keyProc_ = std::move(proc);
+        return true;
+    }
+    void RemoveMouseHook() override {
+        Drain();
+        mouseProc_ = nullptr;
+        StopWhenUnused();
+    }
+    void RemoveKeyboardHook() override {
+        Drain();
+        keyProc_ = nullptr;
+        StopWhenUnused();
+    }
+
+private:
+    bool Start(uint32_t* error) {
+        if (context_) return true;
+        uint32_t code = Open();
+        if (code != 0) {
+            Shutdown();
+            if (error) *error = code;
+            return false;
+        }
+        return true;
+    }
+
+    uint32_t Open() {
+        InitX11Threads();
+        control_ = XOpenDisplay(nullptr);
+        data_ = control_ ? XOpenDisplay(nullptr) : nullptr;
+        if (!control_ || !data_) return X11HookError::NoDisplay;
+        int major = 0, minor = 0;
+        if (!XRecordQueryVersion(control_, &major, &minor)) return X11HookError::NoRecord;
+
+        XRecordRange* range = XRecordAllocRange();
+        if (!range) return X11HookError::ContextFailed;
+        range->device_events.first = KeyPress;
+        range->device_events.last = MotionNotify;
+        XRecordClientSpec clients = XRecordAllClients;
+        {
+            ScopedErrorTrap trap(control_);
+            context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+            if (!trap.Sync()) context_ = 0;
+        }
+        XFree(range);
+        if (!context_) return X11HookError::ContextFailed;
+
+        ReadModifierMasks();
+        // The data connection serves nothing else once the context is enabled
+        // (a round trip on it would never return), so it is only flushed.
+        if (!XRecordEnableContextAsync(data_, context_, &X11InputHooks::Intercept,
+                                       reinterpret_cast<XPointer>(this))) {
+            return X11HookError::ContextFailed;
+        }
+        XFlush(data_);
+
+        notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_),
+                                                      QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { Process(); });
+        pulse_ = std::make_unique<QTimer>();
+        pulse_->setInterval(kPulseMs);
+        QObject::connect(pulse_.get(), &QTimer::timeout, pulse_.get(), [this] { Pulse(); });
+        pulse_->start();
+        Process();  // replies Xlib may already have read while enabling
+        return 0;
+    }
+
+    void Process() {
+        if (!data_ || inCallback_) return;
+        inCallback_ = true;
+        XRecordProcessReplies(data_);
+        inCallback_ = false;
+        if (stopPending_) StopWhenUnused();
+    }
+
+    // Makes the server flush what it has recorded, serves mapping changes and
+    // delivers whatever has arrived.
+    void Pulse() {
+        if (!control_) return;
+        XSync(control_, False);
+        while (XPending(control_) > 0) {
+            XEvent ev;
+            XNextEvent(control_, &ev);
+            if (ev.type == MappingNotify) {
+                XRefreshKeyboardMapping(&ev.xmapping);
+                ReadModifierMasks();
+            }
+        }
+        Process();
+    }
+
+    // Hands every event the server recorded so far to the procedures, so that
+    // input made just before a hook goes is not lost.
+    void Drain() {
+        if (!context_ || inCallback_) return;
+        Pulse();
+    }
+
+    void StopWhenUnused() {
+        if (mouseProc_ || keyProc_) return;
+        if (inCallback_) {
+            stopPending_ = true;  // the data connection is in use right now
+            return;
+        }
+        Shutdown();
+    }
+
+    void Shutdown() {
+        stopPending_ = false;
+        pulse_.reset();
+        notifier_.reset();
+        if (context_ && control_) {
+            ScopedErrorTrap trap(control_);
+            XRecordDisableContext(control_, context_);
+            XRecordFreeContext(control_, context_);
+            trap.Sync();
+        }
+        context_ = 0;
+        if (data_) XCloseDisplay(data_);
+        if (control_) XCloseDisplay(control_);
+        data_ = control_ = nullptr;
+    }
+
+    // The modifier bits that hold Alt and Ctrl in the current modifier map.
+    void ReadModifierMasks() {
+        altMask_ = 0;
+        controlMask_ = ControlMask;
+        XModifierKeymap* map = XGetModifierMapping(control_);
+        if (!map) {
+            altMask_ = Mod1Mask;
+            return;
+        }
+        for (int mod = 0; mod < 8; ++mod) {
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                KeyCode code = map->modifiermap[mod * map->max_keypermod + i];
+                if (code == 0) continue;
+                KeySym sym = XkbKeycodeToKeysym(control_, code, 0, 0);
+                if (sym == XK_Alt_L || sym == XK_Alt_R) altMask_ |= 1u << mod;
+                if (sym == XK_Control_L || sym == XK_Control_R) controlMask_ |= 1u << mod;
+            }
+        }
+        XFreeModifiermap(map);
+        if (altMask_ == 0) altMask_ = Mod1Mask;
+    }
+
+    static void Intercept(XPointer closure, XRecordInterceptData* data) {
+        auto* self = reinterpret_cast<X11InputHooks*>(closure);
+        if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+            self->Dispatch(*reinterpret_cast<const xEvent*>(data->data));
+        }
+        XRecordFreeData(data);
+    }
+
+    void Dispatch(const xEvent& ev) {
+        const int type = ev.u.u.type & 0x7f;
+        const unsigned detail = ev.u.u.detail;
+        const uint32_t time = ev.u.keyButtonPointer.time;
+        if (type == KeyPress || type == KeyRelease) {
+            if (!keyProc_) return;
+            KeySym sym = XkbKeycodeToKeysym(control_, KeyCode(detail), 0, 0);
+            unsigned vk = KeysymToVk(unsigned(sym));
+            if (vk == 0) return;
+            const unsigned state = ev.u.keyButtonPointer.state;
+            const bool isAlt = sym == XK_Alt_L || sym == XK_Alt_R;
+            const bool alt = (state & altMask_) != 0 || isAlt;
+            const bool control = (state & controlMask_) != 0;
+            const bool sys = (alt && !control) || vk == kVkF10;
+            KeyHookEvent k;
+            if (type == KeyPress) {
+                k.message = sys ? KeyMessage::SysKeyDown : KeyMessage::KeyDown;
+            } else {
+                k.message = sys ? KeyMessage::SysKeyUp : KeyMessage::KeyUp;
+            }
+            k.vk = vk;
+            k.timeMs = time;
+            keyProc_(k);
+            return;
+        }
+        if (!mouseProc_) return;
+        MouseHookEvent m;
+        m.x = ev.u.keyButtonPointer.rootX;
+        m.y = ev.u.keyButtonPointer.rootY;
+        m.timeMs = time;
+        if (type == MotionNotify) {
+            m.message = MouseMessage::Move;
+        } else if (type == ButtonPress || type == ButtonRelease) {
+            const bool down = type == ButtonPress;
+            switch (detail) {
+                case 1: m.message = down ? MouseMessage::LeftDown : MouseMessage::LeftUp; break;
+                case 2: m.message = down ? MouseMessage::MiddleDown : MouseMessage::MiddleUp; break;
+                case 3: m.message = down ? MouseMessage::RightDown : MouseMessage::RightUp; break;
+                case 4:
+                case 5:
+                    if (!down) return;  // a notch is one press and release
+                    m.message = MouseMessage::Wheel;
+                    m.wheel = detail == 4 ? 120 : -120;
+                    break;
+                default: return;
+            }
+        } else {
+            return;
+        }
+        mouseProc_(m);
+    }
+
+    MouseProc mouseProc_;
+    KeyProc keyProc_;
+    Display* control_ = nullptr;
+    Display* data_ = nullptr;
+    XRecordContext context_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> pulse_;
+    unsigned altMask_ = Mod1Mask;
+    unsigned controlMask_ = ControlMask;
+    bool inCallback_ = false;
+    bool stopPending_ = false;
+};
+
+}  // namespace
+
+InputHooks* CreateX11InputHooks() { return new X11InputHooks(); }
