@@ -26,7 +26,7 @@ constexpr unsigned kVkF10 = 0x79;
 // Collects the errors of the requests between construction and Sync instead
 // of letting Xlib's default handler end the process.
 class ScopedErrorTrap {
-public:
+  public:
     explicit ScopedErrorTrap(Display* d) : display_(d) {
         errors_ = 0;
         previous_ = XSetErrorHandler(&ScopedErrorTrap::Handler);
@@ -38,7 +38,7 @@ public:
         return errors_ == 0;
     }
 
-private:
+  private:
     static int Handler(Display*, XErrorEvent*) {
         ++errors_;
         return 0;
@@ -49,7 +49,7 @@ private:
 };
 
 class X11InputHooks final : public InputHooks {
-public:
+  public:
     ~X11InputHooks() override { Shutdown(); }
 
     bool InstallMouseHook(MouseProc proc, uint32_t* error) override {
@@ -73,7 +73,7 @@ public:
         StopWhenUnused();
     }
 
-private:
+  private:
     bool Start(uint32_t* error) {
         if (context_) return true;
         uint32_t code = Open();
@@ -115,8 +115,8 @@ private:
         }
         XFlush(data_);
 
-        notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_),
-                                                      QSocketNotifier::Read);
+        notifier_ =
+            std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                          [this] { Process(); });
         pulse_ = std::make_unique<QTimer>();
@@ -248,16 +248,23 @@ private:
         } else if (type == ButtonPress || type == ButtonRelease) {
             const bool down = type == ButtonPress;
             switch (detail) {
-                case 1: m.message = down ? MouseMessage::LeftDown : MouseMessage::LeftUp; break;
-                case 2: m.message = down ? MouseMessage::MiddleDown : MouseMessage::MiddleUp; break;
-                case 3: m.message = down ? MouseMessage::RightDown : MouseMessage::RightUp; break;
+                case 1:
+                    m.message = down ? MouseMessage::LeftDown : MouseMessage::LeftUp;
+                    break;
+                case 2:
+                    m.message = down ? MouseMessage::MiddleDown : MouseMessage::MiddleUp;
+                    break;
+                case 3:
+                    m.message = down ? MouseMessage::RightDown : MouseMessage::RightUp;
+                    break;
                 case 4:
                 case 5:
                     if (!down) return;  // a notch is one press and release
                     m.message = MouseMessage::Wheel;
                     m.wheel = detail == 4 ? 120 : -120;
                     break;
-                default: return;
+                default:
+                    return;
             }
         } else {
             return;
@@ -280,4 +287,6 @@ private:
 
 }  // namespace
 
-InputHooks* CreateX11InputHooks() { return new X11InputHooks(); }
+InputHooks* CreateX11InputHooks() {
+    return new X11InputHooks();
+}

@@ -18,9 +18,9 @@
 //
 // Error codes of InstallMouseHook/InstallKeyboardHook:
 namespace X11HookError {
-constexpr uint32_t NoDisplay = 1;        // $DISPLAY cannot be opened
-constexpr uint32_t NoRecord = 2;         // the server has no RECORD extension
-constexpr uint32_t ContextFailed = 3;    // the recording context cannot be created or enabled
+constexpr uint32_t NoDisplay = 1;      // $DISPLAY cannot be opened
+constexpr uint32_t NoRecord = 2;       // the server has no RECORD extension
+constexpr uint32_t ContextFailed = 3;  // the recording context cannot be created or enabled
 }  // namespace X11HookError
 
 // A new hooks object, owned by the caller.

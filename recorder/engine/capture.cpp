@@ -29,23 +29,37 @@ int16_t Unscale(int32_t v, int scale) {
 EventKind MouseKind(uint32_t message, bool* recorded) {
     *recorded = true;
     switch (message) {
-        case MouseMessage::Move: return Move;
-        case MouseMessage::LeftDown: return LeftDown;
-        case MouseMessage::LeftUp: return LeftUp;
-        case MouseMessage::RightDown: return RightDown;
-        case MouseMessage::RightUp: return RightUp;
-        case MouseMessage::MiddleDown: return MiddleDown;
-        case MouseMessage::MiddleUp: return MiddleUp;
-        case MouseMessage::Wheel: return Wheel;
-        default: *recorded = false; return Move;  // the double clicks
+        case MouseMessage::Move:
+            return Move;
+        case MouseMessage::LeftDown:
+            return LeftDown;
+        case MouseMessage::LeftUp:
+            return LeftUp;
+        case MouseMessage::RightDown:
+            return RightDown;
+        case MouseMessage::RightUp:
+            return RightUp;
+        case MouseMessage::MiddleDown:
+            return MiddleDown;
+        case MouseMessage::MiddleUp:
+            return MiddleUp;
+        case MouseMessage::Wheel:
+            return Wheel;
+        default:
+            *recorded = false;
+            return Move;  // the double clicks
     }
 }
 
 }  // namespace
 
-EventList& CaptureList() { return State().list; }
+EventList& CaptureList() {
+    return State().list;
+}
 
-std::mutex& CaptureLock() { return State().listLock; }
+std::mutex& CaptureLock() {
+    return State().listLock;
+}
 
 bool EnterRecordingGuard() {
     CaptureState& s = State();
@@ -73,7 +87,9 @@ int DisplayScaleFor(int physicalWidth, int logicalWidth) {
     return ((23 + v) / 24) * 24;
 }
 
-int DisplayScale() { return DisplayScaleFor(1, 1); }
+int DisplayScale() {
+    return DisplayScaleFor(1, 1);
+}
 
 void BeginCapture(int scale) {
     CaptureState& s = State();
@@ -101,10 +117,15 @@ void KeyboardHookProc(const KeyHookEvent& event) {
     RecordEvent e;
     switch (event.message) {
         case KeyMessage::KeyDown:
-        case KeyMessage::SysKeyDown: e.kind = KeyDown; break;
+        case KeyMessage::SysKeyDown:
+            e.kind = KeyDown;
+            break;
         case KeyMessage::KeyUp:
-        case KeyMessage::SysKeyUp: e.kind = KeyUp; break;
-        default: return;
+        case KeyMessage::SysKeyUp:
+            e.kind = KeyUp;
+            break;
+        default:
+            return;
     }
     e.x = int16_t(event.vk & 0xFFFF);
     e.y = int16_t(event.vk >> 16);
@@ -145,4 +166,6 @@ void RemoveCaptureHooks() {
     s.mouseHook = s.keyboardHook = false;
 }
 
-bool CaptureHooksInstalled() { return State().mouseHook; }
+bool CaptureHooksInstalled() {
+    return State().mouseHook;
+}

@@ -57,4 +57,6 @@ bool CursorDodge::Tick(QWidget* window, const QPoint& cursor) {
     return true;
 }
 
-bool CursorDodge::Tick(QWidget* window) { return Tick(window, QCursor::pos()); }
+bool CursorDodge::Tick(QWidget* window) {
+    return Tick(window, QCursor::pos());
+}

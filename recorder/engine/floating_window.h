@@ -30,13 +30,13 @@ void MakeFloating(QWidget* window);
 // third tick in a row the window moves to the other bottom corner (to the
 // left one unless its left edge is at 0, else to the right one).
 class CursorDodge {
-public:
+  public:
     // One timer tick with the cursor at cursor. True when the window moved.
     bool Tick(QWidget* window, const QPoint& cursor);
     // One timer tick at the cursor's current position.
     bool Tick(QWidget* window);
     int Count() const { return count_; }
 
-private:
+  private:
     int count_ = 0;
 };

@@ -86,9 +86,13 @@ void CProgDlg::Present() {
     if (!NoProgWnd()) show();
 }
 
-void CProgDlg::SetProgressRange(int total) { progress_->setRange(0, total > 0 ? total : 0); }
+void CProgDlg::SetProgressRange(int total) {
+    progress_->setRange(0, total > 0 ? total : 0);
+}
 
-void CProgDlg::SetProgressPos(int pos) { progress_->setValue(pos); }
+void CProgDlg::SetProgressPos(int pos) {
+    progress_->setValue(pos);
+}
 
 void CProgDlg::SetStatusText(const QString& text) {
     {
@@ -120,7 +124,9 @@ CProgDlg* CProgDlg::Current() {
     return g_current;
 }
 
-void CProgDlg::OnTimerTick() { dodge_.Tick(this); }
+void CProgDlg::OnTimerTick() {
+    dodge_.Tick(this);
+}
 
 bool CProgDlg::event(QEvent* event) {
     if (event->type() == HotkeyEvent::EventType()) {
@@ -136,9 +142,13 @@ bool CProgDlg::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-void CProgDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CProgDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
-void CProgDlg::paintEvent(QPaintEvent*) { PaintFloatingFace(this); }
+void CProgDlg::paintEvent(QPaintEvent*) {
+    PaintFloatingFace(this);
+}
 
 void CProgDlg::timerEvent(QTimerEvent* event) {
     if (event->timerId() == timerId_) {

@@ -18,7 +18,7 @@ class QProgressBar;
 // window manager; the run that created it destroys it.
 class CProgDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kStatusId = 1001;
     static constexpr int kProgressId = 1003;
     static constexpr int kHotkeyLineId = 1027;
@@ -57,16 +57,16 @@ public:
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
 
-public slots:
+  public slots:
     void reject() override {}  // Esc does not close it
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* hotkeyLine_ = nullptr;

@@ -29,8 +29,8 @@ CStopTipDlg::CStopTipDlg(QWidget* parent) : QDialog(parent) {
         this);
     text->setWordWrap(true);
     text->setFixedWidth(340);
-    moveNoStop_ = new QCheckBox(QStringLiteral("Do not stop repeating if user move mouse by hand"),
-                                this);
+    moveNoStop_ =
+        new QCheckBox(QStringLiteral("Do not stop repeating if user move mouse by hand"), this);
     SetControlId(moveNoStop_, kMoveNoStopId);
     dontShow_ = new QCheckBox(QStringLiteral("Don't show this message again"), this);
     SetControlId(dontShow_, kDontShowId);

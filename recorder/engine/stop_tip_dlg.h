@@ -10,20 +10,20 @@ class QCheckBox;
 // other way writes nothing.
 class CStopTipDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMoveNoStopId = 1039;
     static constexpr int kDontShowId = 1038;
     static constexpr int kOkId = 1;
 
     explicit CStopTipDlg(QWidget* parent = nullptr);
 
-public slots:
+  public slots:
     void accept() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QCheckBox* moveNoStop_ = nullptr;
     QCheckBox* dontShow_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "recorder/engine/stop_wnd.h"
 
-#include <QPushButton>
 #include <QTimerEvent>
+#include "common/xp_button.h"
 
 #include "common/control_ids.h"
 #include "common/hotkey_text.h"
@@ -17,7 +17,7 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
 
     const HotkeyValue hk = ReadHotkey(kHkStopRecord);
     const QString text = HotkeyText(hk.vk, hk.mods);
-    button_ = new QPushButton(QStringLiteral("Stop (%1)").arg(text), this);
+    button_ = new CXPButton(QStringLiteral("Stop (%1)").arg(text), this);
     SetControlId(button_, kButtonId);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setGeometry(rect().adjusted(4, 3, -4, -3));
@@ -39,7 +39,9 @@ void CStopWnd::Present() {
     show();
 }
 
-void CStopWnd::OnTimerTick() { dodge_.Tick(this); }
+void CStopWnd::OnTimerTick() {
+    dodge_.Tick(this);
+}
 
 void CStopWnd::StopRecording() {
     if (hotkeyRegistered_) UnregisterHotKey(this, kStopHotkeyId);
@@ -56,7 +58,9 @@ bool CStopWnd::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void CStopWnd::paintEvent(QPaintEvent*) { PaintFloatingFace(this); }
+void CStopWnd::paintEvent(QPaintEvent*) {
+    PaintFloatingFace(this);
+}
 
 void CStopWnd::timerEvent(QTimerEvent* event) {
     if (event->timerId() == timerId_) {

@@ -4,7 +4,7 @@
 
 #include "recorder/engine/floating_window.h"
 
-class QPushButton;
+class CXPButton;
 
 // The small floating window shown while a recording runs: a Stop button
 // (id 1002) captioned "Stop (<stop-recording hotkey>)" and that hotkey
@@ -12,7 +12,7 @@ class QPushButton;
 // capture when the recording starts, destroyed when its loop ends.
 class CStopWnd : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 120;
     static constexpr int kHeight = 50;
     static constexpr int kButtonId = 1002;
@@ -31,15 +31,15 @@ public:
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     void StopRecording();
 
-    QPushButton* button_ = nullptr;
+    CXPButton* button_ = nullptr;
     CursorDodge dodge_;
     int timerId_ = 0;
     bool hotkeyRegistered_ = false;

@@ -45,15 +45,16 @@ TEST(DisplayScale, RoundsTheRatioUpToAMultipleOf24) {
     struct Case {
         int physical, logical, scale;
     } cases[] = {
-        {1920, 1920, 96},  // 100 %
-        {2400, 1920, 120}, // 1.25
-        {2880, 1920, 144}, // 1.5
-        {2112, 1920, 120}, // 1.1
-        {3840, 1920, 192}, // 2.0
-        {1000, 999, 120},  // just above 1: rounded up
+        {1920, 1920, 96},   // 100 %
+        {2400, 1920, 120},  // 1.25
+        {2880, 1920, 144},  // 1.5
+        {2112, 1920, 120},  // 1.1
+        {3840, 1920, 192},  // 2.0
+        {1000, 999, 96},    // 96.09 truncates to 96 first
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DisplayScaleFor(c.physical, c.logical), c.scale) << c.physical << "/" << c.logical;
+        EXPECT_EQ(DisplayScaleFor(c.physical, c.logical), c.scale)
+            << c.physical << "/" << c.logical;
     }
     EXPECT_EQ(DisplayScale(), 96);
 }
@@ -79,10 +80,17 @@ TEST(Capture, DelaysAreTheGapsBetweenTheEventsOwnTimeStamps) {
 TEST(Capture, MouseMessagesMapToKindsAndDoubleClicksAreDropped) {
     BeginCapture(96);
     const uint32_t messages[] = {
-        MouseMessage::Move,        MouseMessage::LeftDown,          MouseMessage::LeftUp,
-        MouseMessage::LeftDoubleClick, MouseMessage::RightDown,     MouseMessage::RightUp,
-        MouseMessage::RightDoubleClick, MouseMessage::MiddleDown,   MouseMessage::MiddleUp,
-        MouseMessage::MiddleDoubleClick, MouseMessage::Wheel,
+        MouseMessage::Move,
+        MouseMessage::LeftDown,
+        MouseMessage::LeftUp,
+        MouseMessage::LeftDoubleClick,
+        MouseMessage::RightDown,
+        MouseMessage::RightUp,
+        MouseMessage::RightDoubleClick,
+        MouseMessage::MiddleDown,
+        MouseMessage::MiddleUp,
+        MouseMessage::MiddleDoubleClick,
+        MouseMessage::Wheel,
         0x020B,  // extra button: outside the recorded range
         0x020E,  // horizontal wheel
     };
@@ -140,7 +148,7 @@ TEST(Capture, RecordingGuardAdmitsOneRecordingAtATime) {
 
 // Hooks that fail on demand and report what was installed.
 class FakeHooks : public InputHooks {
-public:
+  public:
     uint32_t mouseError = 0, keyboardError = 0;
     bool mouse = false, keyboard = false;
     MouseProc mouseProc;

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+
+#include "common/control_ids.h"
+#include "platform/hotkeys.h"
+#include "platform/message_box.h"
+#include "recorder/engine/prog_dlg.h"
+#include "recorder/engine/recorder_settings.h"
+#include "recorder/engine/run_flags.h"
+#include "recorder/engine/stop_tip_dlg.h"
+#include "recorder/engine/stop_wnd.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// The windows shown while recording and repeating, on the test's X server.
+
+namespace {
+
+class FloatingWindows : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        Folders().settingsFile = dir_.filePath("conf.ini");
+        ScriptedMessageBoxes::Clear();
+        Flags().Stop = 0;
+        Flags().UserStopped = 0;
+        Flags().Paused = 0;
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // Presses the keys of modifier + key as a person would, through XTest.
+    void PressChord(KeySym modifier, KeySym key) {
+        const KeyCode m = XKeysymToKeycode(display_, modifier);
+        const KeyCode k = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, m, True, 0);
+        XTestFakeKeyEvent(display_, k, True, 0);
+        XTestFakeKeyEvent(display_, k, False, 0);
+        XTestFakeKeyEvent(display_, m, False, 0);
+        XSync(display_, False);
+    }
+
+    // Runs the event loop until done() or about five seconds have passed.
+    template <typename F>
+    static bool WaitFor(F done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000) QTest::qWait(10);
+        return done();
+    }
+
+    QTemporaryDir dir_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
+    CStopWnd wnd;
+    wnd.Present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    const QRect area = WorkArea();
+    EXPECT_EQ(wnd.frameGeometry(), QRect(area.right() + 1 - 120, area.bottom() + 1 - 50, 120, 50));
+    EXPECT_TRUE(wnd.windowTitle().isEmpty());
+    EXPECT_FALSE(wnd.isActiveWindow());
+
+    auto* button = FindControl<QPushButton>(&wnd, CStopWnd::kButtonId);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Stop (Shift + F2)");
+    EXPECT_EQ(button->geometry(), QRect(4, 3, 112, 44));
+
+    // The face: white inside, a one-pixel blue border.
+    const QImage face = wnd.grab().toImage();
+    EXPECT_EQ(face.pixelColor(0, 0), QColor(36, 93, 219));
+    EXPECT_EQ(face.pixelColor(119, 49), QColor(36, 93, 219));
+    EXPECT_EQ(face.pixelColor(2, 25), QColor(255, 255, 255));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !wnd.isVisible(); }));
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+TEST_F(FloatingWindows, StopHotkeyStopsAndIsGivenUp) {
+    WriteHotkey(kHkStopRecord.key, 0x73, HotkeyMod::Ctrl);  // Ctrl + F4
+    {
+        CStopWnd wnd;
+        wnd.Present();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+        EXPECT_EQ(FindControl<QPushButton>(&wnd, CStopWnd::kButtonId)->text(), "Stop (Ctrl + F4)");
+        PressChord(XK_Control_L, XK_F4);
+        EXPECT_TRUE(WaitFor([] { return Flags().Stop.load() == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return !wnd.isVisible(); }));
+        // Used once, the hotkey is free again while the window still exists.
+        QObject other;
+        EXPECT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Control, 0x73));
+        UnregisterHotKey(&other, 1);
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillWork) {
+    QObject holder;
+    ASSERT_TRUE(RegisterHotKey(&holder, 1, HotkeyFlag::Shift, 0x71));    // Shift + F2
+    ASSERT_TRUE(RegisterHotKey(&holder, 2, HotkeyFlag::Control, 0x50));  // Ctrl + P
+    {
+        CStopWnd wnd;
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Shift + F2' conflict!");
+        QTest::mouseClick(FindControl<QPushButton>(&wnd, CStopWnd::kButtonId), Qt::LeftButton);
+        EXPECT_EQ(Flags().Stop.load(), 1);
+    }
+    ScriptedMessageBoxes::Clear();
+    {
+        CProgDlg dlg;
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Ctrl + P' conflict!");
+    }
+    // Destroyed, the windows leave the holder's keys alone.
+    QObject other;
+    EXPECT_FALSE(RegisterHotKey(&other, 1, HotkeyFlag::Shift, 0x71));
+    UnregisterHotKey(&holder, 1);
+    UnregisterHotKey(&holder, 2);
+}
+
+TEST_F(FloatingWindows, CursorRestingThreeTicksSendsTheWindowToTheOtherCorner) {
+    CStopWnd wnd;
+    wnd.Present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    const QRect area = WorkArea();
+    const int rightX = area.right() + 1 - 120;
+    const int bottomY = area.bottom() + 1 - 50;
+
+    QCursor::setPos(wnd.frameGeometry().center());
+    wnd.OnTimerTick();
+    wnd.OnTimerTick();
+    // One tick with the cursor elsewhere starts the count again.
+    QCursor::setPos(10, 10);
+    wnd.OnTimerTick();
+    QCursor::setPos(wnd.frameGeometry().center());
+    wnd.OnTimerTick();
+    wnd.OnTimerTick();
+    EXPECT_EQ(wnd.frameGeometry().topLeft(), QPoint(rightX, bottomY));
+    wnd.OnTimerTick();
+    EXPECT_EQ(wnd.frameGeometry().topLeft(), QPoint(0, bottomY));
+    EXPECT_EQ(wnd.Dodge().Count(), 0);
+
+    QCursor::setPos(wnd.frameGeometry().center());
+    for (int i = 0; i < 3; ++i) wnd.OnTimerTick();
+    EXPECT_EQ(wnd.frameGeometry().topLeft(), QPoint(rightX, bottomY));
+}
+
+TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
+    CProgDlg dlg;
+    EXPECT_EQ(CProgDlg::Current(), &dlg);
+    dlg.Present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_FALSE(dlg.isActiveWindow());
+    EXPECT_EQ(FindControl<QLabel>(&dlg, CProgDlg::kHotkeyLineId)->text(), "Press Alt + F2 to Stop");
+    auto* bar = FindControl<QProgressBar>(&dlg, CProgDlg::kProgressId);
+    dlg.SetProgressRange(5000);
+    dlg.SetProgressPos(1250);
+    EXPECT_EQ(bar->maximum(), 5000);
+    EXPECT_EQ(bar->value(), 1250);
+
+    const QRect area = WorkArea();
+    EXPECT_EQ(dlg.frameGeometry().bottomRight(), QPoint(area.right(), area.bottom()));
+    QCursor::setPos(dlg.frameGeometry().center());
+    for (int i = 0; i < 3; ++i) dlg.OnTimerTick();
+    EXPECT_EQ(dlg.frameGeometry().left(), 0);
+    EXPECT_EQ(dlg.frameGeometry().bottom(), area.bottom());
+    QCursor::setPos(dlg.frameGeometry().center());
+    for (int i = 0; i < 3; ++i) dlg.OnTimerTick();
+    EXPECT_EQ(dlg.frameGeometry().right(), area.right());
+
+    // Neither closing nor Esc takes it away.
+    dlg.close();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
+    WriteSetting(kSectionOption, "NoProgWnd", "1");
+    Flags().UserStopped = 1;
+    Flags().Paused = 1;
+    auto dlg = std::make_unique<CProgDlg>();
+    EXPECT_EQ(Flags().UserStopped.load(), 0);  // a new run starts unpaused and unstopped
+    EXPECT_EQ(Flags().Paused.load(), 0);
+    dlg->Present();
+    QTest::qWait(100);
+    EXPECT_FALSE(dlg->isVisible());
+
+    PressChord(XK_Control_L, XK_P);  // pause
+    EXPECT_TRUE(WaitFor([] { return Flags().Paused.load() == 1; }));
+    PressChord(XK_Control_L, XK_P);  // and continue
+    EXPECT_TRUE(WaitFor([] { return Flags().Paused.load() == 0; }));
+    PressChord(XK_Alt_L, XK_F2);
+    EXPECT_TRUE(WaitFor([] { return Flags().Stop.load() == 1; }));
+    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    PressChord(XK_Alt_L, XK_F2);  // twice is harmless
+    QTest::qWait(100);
+    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_FALSE(dlg->isVisible());
+
+    dlg.reset();
+    EXPECT_EQ(CProgDlg::Current(), nullptr);
+    // Its keys are given up with it.
+    QObject other;
+    EXPECT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Alt, 0x71));
+    EXPECT_TRUE(RegisterHotKey(&other, 2, HotkeyFlag::Control, 0x50));
+    UnregisterHotKey(&other, 1);
+    UnregisterHotKey(&other, 2);
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+TEST_F(FloatingWindows, StatusLineIsWrittenAndReadFromAnotherThread) {
+    EXPECT_TRUE(CProgDlg::CurrentStatusText().isEmpty());
+    CProgDlg::SetCurrentStatusText("nobody");  // no window: nothing happens
+    auto dlg = std::make_unique<CProgDlg>();
+    auto* status = FindControl<QLabel>(dlg.get(), CProgDlg::kStatusId);
+    dlg->SetStatusText("Repeat 3 times, current 1");
+    QString seen;
+    std::thread player([&] {
+        seen = CProgDlg::CurrentStatusText();
+        CProgDlg::SetCurrentStatusText("Paused, Press Ctrl + P to Continue");
+    });
+    player.join();
+    EXPECT_EQ(seen, "Repeat 3 times, current 1");
+    EXPECT_EQ(CProgDlg::CurrentStatusText(), "Paused, Press Ctrl + P to Continue");
+    EXPECT_TRUE(WaitFor([&] { return status->text() == "Paused, Press Ctrl + P to Continue"; }));
+    // A text posted just before the window goes is dropped with it.
+    std::thread late([] { CProgDlg::SetCurrentStatusText("late"); });
+    late.join();
+    dlg.reset();
+    QTest::qWait(20);
+    EXPECT_TRUE(CProgDlg::CurrentStatusText().isEmpty());
+}
+
+TEST_F(FloatingWindows, NoticeWritesItsChoicesOnlyOnOk) {
+    struct Case {
+        bool moveNoStop, dontShow;
+        const char *wantMove, *wantTip;
+    } cases[] = {{true, true, "1", "0"}, {false, false, "0", "1"}};
+    for (const Case& c : cases) {
+        CStopTipDlg dlg;
+        FindControl<QCheckBox>(&dlg, CStopTipDlg::kMoveNoStopId)->setChecked(c.moveNoStop);
+        FindControl<QCheckBox>(&dlg, CStopTipDlg::kDontShowId)->setChecked(c.dontShow);
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(FindControl<QPushButton>(&dlg, CStopTipDlg::kOkId), Qt::LeftButton);
+        });
+        EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+        EXPECT_EQ(ReadSetting(kSectionOption, "MoveNoStop"), c.wantMove);
+        EXPECT_EQ(ReadSetting(kSectionOption, "UserCtrlTip"), c.wantTip);
+    }
+
+    // With MoveNoStop set the box starts ticked; Esc leaves both settings alone.
+    WriteSetting(kSectionOption, "MoveNoStop", "1");
+    CStopTipDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Orrindel");
+    auto* move = FindControl<QCheckBox>(&dlg, CStopTipDlg::kMoveNoStopId);
+    EXPECT_TRUE(move->isChecked());
+    EXPECT_EQ(move->text(), "Do not stop repeating if user move mouse by hand");
+    EXPECT_EQ(FindControl<QCheckBox>(&dlg, CStopTipDlg::kDontShowId)->text(),
+              "Don't show this message again");
+    move->setChecked(false);
+    FindControl<QCheckBox>(&dlg, CStopTipDlg::kDontShowId)->setChecked(true);
+    QTimer::singleShot(0, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(ReadSetting(kSectionOption, "MoveNoStop"), "1");
+    EXPECT_EQ(ReadSetting(kSectionOption, "UserCtrlTip"), "1");
+}
+
+}  // namespace
