@@ -58,3 +58,9 @@ inline constexpr int kUserStoppedExitCode = 254;
 // On success the record is selected in the library and the Repeat command
 // is posted.
 bool ProcessCommandLine(CCorvaneDlg* dlg, const QString& text);
+
+// The main window's start-up after its construction, before it is run: with
+// an empty command line the saved repeat options are loaded; otherwise the
+// command line is processed. Then, unless the command line was malformed,
+// the enabling rules are applied and the start hotkeys registered.
+void InitMainWindow(CCorvaneDlg* dlg, const QString& commandLine);

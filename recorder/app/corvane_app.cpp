@@ -5,6 +5,7 @@
 
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "recorder/app/command_line.h"
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/engine/recorder_settings.h"
 
@@ -56,6 +57,7 @@ bool CCorvaneApp::InitInstance() {
     // after the window class is how a second copy finds this one.
     // 11. The main window, run modally.
     CCorvaneDlg dlg;
+    InitMainWindow(&dlg, ProgramCommandLine());
     instance_.SetWindow(&dlg, true);
     dlg.exec();
     instance_.SetWindow(nullptr, true);
