@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks (bench/*_bench.cpp) on a private Xvfb, or the
+# one named: tools/bench.sh [NAME...], e.g. tools/bench.sh replay_bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/build.sh
+source tools/xvfb-lib.sh
+trap stop_xvfb EXIT
+start_xvfb
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in build/bench/*_bench; do names+=("$(basename "$f")"); done
+fi
+status=0
+for name in "${names[@]}"; do
+  echo "== $name"
+  "build/bench/$name" || status=1
+done
+exit $status
