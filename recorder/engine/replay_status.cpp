@@ -1,40 +1,27 @@
 #include "recorder/engine/replay_status.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
+#include <atomic>
 
-void StatusLineSeam::Install(Sink sink) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sink_ = std::move(sink);
-}
+#include "recorder/engine/prog_dlg.h"
 
-void StatusLineSeam::SetText(const QString& text) {
-    Sink sink;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        text_ = text;
-        sink = sink_;
-    }
-    if (sink) sink(text);
-}
+namespace {
 
-QString StatusLineSeam::Text() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-}
+class ProgressStatusLine : public StatusLineSeam {
+  public:
+    QString Text() override { return CProgDlg::CurrentStatusText(); }
+    void SetText(const QString& text) override { CProgDlg::SetCurrentStatusText(text); }
+};
+
+std::atomic<StatusLineSeam*> g_statusLine{nullptr};
+
+}  // namespace
 
 StatusLineSeam& StatusLine() {
-    static StatusLineSeam seam;
-    return seam;
+    if (StatusLineSeam* seam = g_statusLine.load(std::memory_order_acquire)) return *seam;
+    static ProgressStatusLine progress;
+    return progress;
 }
 
-StatusLineSeam::Sink QueuedStatusSink(QObject* receiver,
-                                      std::function<void(const QString&)> apply) {
-    QPointer<QObject> target(receiver);
-    return [target, apply](const QString& text) {
-        if (!target) return;
-        QMetaObject::invokeMethod(
-            target.data(), [apply, text] { apply(text); }, Qt::AutoConnection);
-    };
+void SetStatusLine(StatusLineSeam* seam) {
+    g_statusLine.store(seam, std::memory_order_release);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "common/input_seam.h"
@@ -49,8 +50,6 @@ class ReplayTest : public testing::Test {
     void TearDown() override {
         Flags().Stop = 1;  // lets any player thread of the test go
         Folders() = savedFolders_;
-        StatusLine().Install({});
-        StatusLine().SetText(QString());
     }
 
     void Load(std::initializer_list<RecordEvent> events, double factor = 1.0,
@@ -63,6 +62,7 @@ class ReplayTest : public testing::Test {
     }
 
     FakeInput fake_;
+    FakeStatusLine status_;
     ReplayContext ctx_;
     RecorderFolders savedFolders_;
 };
@@ -153,7 +153,7 @@ TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     EXPECT_EQ(calls[1].a, 80);
     EXPECT_EQ(calls[1].b, 160);
     EXPECT_GE(endUs - calls[1].timeUs, 32000 - kSlackUs);  // the merged move waits 4 x 8 ms
-    EXPECT_EQ(player.CarriedDelay(), 8u);       // moves nine and ten: dropped, carried
+    EXPECT_EQ(player.CarriedDelay(), 8u);                  // moves nine and ten: dropped, carried
     EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
 
     // Next pass: the carried 8 ms joins the first merged move, which is now the sixth.
