@@ -10,19 +10,22 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "common/control_ids.h"
+#include "common/header_ctrl_cl.h"
+#include "common/num_edit.h"
+#include "common/num_spin_ctrl.h"
+#include "recorder/app/command_line.h"
 #include "recorder/app/dialog_style.h"
 #include "recorder/engine/recorder_settings.h"
 #include "recorder/engine/run_flags.h"
@@ -38,30 +41,15 @@ struct NumberPair {
 };
 
 NumberPair MakeNumber(QWidget* parent, int fieldId, int spinId, int lo, const QString& text) {
-    auto* field = new QLineEdit(text, parent);
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    auto* field = new CNumEdit(parent);
+    field->SetDigitsOnly(true);
+    field->setText(text);
     field->setFixedWidth(64);
     SetControlId(field, fieldId);
-
-    // The spin shows only its arrows and follows its field both ways.
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(lo, kNumberMax);
-    spin->setValue(text.toInt());
-    spin->setFixedWidth(18);
-    spin->setFocusPolicy(Qt::NoFocus);
+    auto* spin = new CNumSpinCtrl(parent);
+    spin->SetBuddy(field);
+    spin->SetRange(float(lo), float(kNumberMax));
     SetControlId(spin, spinId);
-    QObject::connect(spin, &QSpinBox::valueChanged, field, [field](int v) {
-        if (field->text() != QString::number(v)) field->setText(QString::number(v));
-    });
-    QObject::connect(field, &QLineEdit::textChanged, spin, [spin](const QString& t) {
-        bool ok = false;
-        const int v = t.toInt(&ok);
-        if (ok) {
-            const QSignalBlocker block(spin);
-            spin->setValue(v);
-        }
-    });
     return {field, spin};
 }
 
@@ -87,6 +75,7 @@ CommandLineState& CmdLine() {
 
 CCorvaneDlg::CCorvaneDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Orrindel"));
+    setWindowIcon(QIcon(QStringLiteral(":/orrindel/icon128.png")));
     setObjectName(QStringLiteral("CCorvaneDlg"));
     ApplyDialogStyle(this);
     BuildControls();
@@ -234,6 +223,7 @@ void CCorvaneDlg::BuildControls() {
     // Record library.
     list_ = new QTreeWidget(this);
     SetControlId(list_, MainId::Library);
+    list_->setHeader(new CHeaderCtrlCl(list_));
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setUniformRowHeights(true);
@@ -301,11 +291,18 @@ void CCorvaneDlg::BuildMenu() {
 }
 
 void CCorvaneDlg::InitDialog() {
+    initialised_ = true;
     LoadRepeatOptions();
     FinishInit();
 }
 
+int CCorvaneDlg::exec() {
+    if (!initialised_) InitDialog();
+    return QDialog::exec();
+}
+
 void CCorvaneDlg::FinishInit() {
+    initialised_ = true;
     UpdateModeControls();
     UpdateDelayControls();
     RegisterMainHotkeys();
@@ -325,8 +322,14 @@ bool CCorvaneDlg::OnCommand(int id) {
         case MainCmd::Exit:
             close();
             return true;
+        case MainCmd::EditRecord:
+            EditRecord();
+            return true;
         case MainCmd::DeleteRecord:
             DeleteRecord();
+            return true;
+        case MainCmd::Options:
+            ShowOptions();
             return true;
         case MainId::ModeOnce:
         case MainId::ModeTimes:

@@ -87,8 +87,10 @@ class CCorvaneDlg : public QDialog {
     explicit CCorvaneDlg(QWidget* parent = nullptr);
     ~CCorvaneDlg() override;
 
-    // Interactive start: LoadRepeatOptions, then FinishInit.
+    // Interactive start: LoadRepeatOptions, then FinishInit. exec() calls it
+    // unless InitDialog or FinishInit ran before.
     void InitDialog();
+    int exec() override;
     // The last start-up steps: UpdateModeControls, UpdateDelayControls,
     // RegisterMainHotkeys.
     void FinishInit();
@@ -163,7 +165,14 @@ class CCorvaneDlg : public QDialog {
     void OnHotkey(int id);
     void OnRepeatCommand();
     void OpenRecordFile();
+    void EditRecord();
     void DeleteRecord();
+    void ShowOptions();
+    void ShowAbout();
+    void ShowUpgrade();
+    void ShowUpdate();
+    void OpenHelp();
+    void StartTool(const QString& name);
     bool CheckLibrarySelection(const QString& noSelectionText);
     int AppendRecordRow(const QString& name, const QString& path);
     void SelectRecordRow(int row);
@@ -193,6 +202,7 @@ class CCorvaneDlg : public QDialog {
     bool optionsOpen_ = false;
     bool invisible_ = false;
     bool closing_ = false;
+    bool initialised_ = false;
 };
 
 // Process-wide flags of a command-line start, read by the repeat run.

@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QTreeWidget>
 
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/app/record_library.h"
+#include "recorder/app/save_rec_dlg.h"
+#include "recorder/engine/record_file.h"
 #include "recorder/engine/recorder_settings.h"
 
 namespace {
@@ -92,6 +95,39 @@ bool CCorvaneDlg::CheckLibrarySelection(const QString& noSelectionText) {
         return false;
     }
     return true;
+}
+
+void CCorvaneDlg::EditRecord() {
+    if (!CheckLibrarySelection(QStringLiteral("Please select the Record you want to edit.")))
+        return;
+    const int row = SelectedRecord();
+    const QString oldPath = RecordLocation(row);
+    EventList events;
+    QString description;
+    QString error;
+    if (!LoadRecordFile(oldPath, events, description, error)) {
+        ShowMessageBox(this, error);
+        list_->setFocus();
+        return;
+    }
+    CSaveRecDlg dlg(Folders().recordsFolder, this);
+    dlg.renameMode = true;
+    dlg.name = RecordName(row);
+    dlg.description = description;
+    dlg.oldPath = oldPath;
+    if (dlg.exec() == QDialog::Accepted) {
+        // The new file is written first; the old one goes only once the new
+        // one exists and is another file, so a failed write loses nothing.
+        const QString newPath = dlg.Path();
+        CreateFolderTree(Folders().recordsFolder);
+        if (SaveRecordFile(newPath, dlg.description, events, this)) {
+            if (!SameFile(oldPath, newPath)) QFile::remove(oldPath);
+            QTreeWidgetItem* item = list_->topLevelItem(row);
+            item->setText(0, dlg.name);
+            item->setText(1, newPath);
+        }
+    }
+    list_->setFocus();
 }
 
 void CCorvaneDlg::DeleteRecord() {

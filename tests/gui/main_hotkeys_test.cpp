@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "common/control_ids.h"
 #include "platform/message_box.h"
@@ -110,6 +111,28 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     user.Chord(XK_Alt_L, XK_F1);
     EXPECT_TRUE(other.SawKeyPress(3000));
     EXPECT_EQ(dlg.records, 1);
+}
+
+TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
+    XClient user;
+    CountingDlg dlg;
+    dlg.InitDialog();
+    bool sawDialog = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        sawDialog = options && options->windowTitle() == "Options";
+        user.Chord(XK_Alt_L, XK_F1);
+        user.Chord(XK_Alt_L, XK_F3);
+        QTest::qWait(500);  // the presses reach the window and are dropped
+        if (options) FindControl<QAbstractButton>(options, 2)->click();
+    });
+    dlg.OnCommand(MainCmd::Options);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(dlg.records, 0);
+    EXPECT_EQ(dlg.repeats, 0);
+    // Closed again, the same keys work.
+    user.Chord(XK_Alt_L, XK_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
 }
 
 TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {

@@ -1,21 +1,59 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "common/control_ids.h"
+#include "common/hotkey_ctrl.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "recorder/app/corvane_dlg.h"
+#include "recorder/app/options_dlg.h"
+#include "recorder/app/save_rec_dlg.h"
+#include "recorder/engine/record_file.h"
 #include "recorder/engine/recorder_settings.h"
 
 namespace {
+
+// Acts on the next modal dialog once it is shown (its loop is running), then
+// leaves it to the action to close it.
+void OnNextDialog(std::function<void(QDialog*)> action) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        action(dlg);
+    });
+    poll->start(10);
+}
+
+void ClickOk(QDialog* dlg) {
+    FindControl<QAbstractButton>(dlg, 1)->click();
+}
+void ClickCancel(QDialog* dlg) {
+    FindControl<QAbstractButton>(dlg, 2)->click();
+}
+
+EventList TwoEvents() {
+    EventList events;
+    events.Append(RecordEvent{Move, 10, 20, 0, 5});
+    events.Append(RecordEvent{LeftDown, 10, 20, 0, 0});
+    return events;
+}
 
 // A window over a fresh settings file and records folder of its own.
 class MainWindowTest : public testing::Test {
@@ -224,6 +262,238 @@ TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {
     EXPECT_EQ(s.duration, 0u);
     EXPECT_EQ(s.speed, 8);
     EXPECT_TRUE(s.shutdown);
+}
+
+}  // namespace
+
+namespace {
+
+class EditRecordTest : public MainWindowTest {
+  protected:
+    // A real record file with a description.
+    QString Save(const QString& folder, const QString& name, const QString& description) {
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(name + ".orrk");
+        EXPECT_TRUE(SaveRecordFile(path, description, TwoEvents()));
+        return path;
+    }
+    static QString Description(const QString& path) {
+        EventList events;
+        QString description;
+        QString error;
+        EXPECT_TRUE(LoadRecordFile(path, events, description, error)) << error.toStdString();
+        EXPECT_EQ(events.Count(), 2);
+        return description;
+    }
+    // Edit Record on the given row, typing name and description into the
+    // save dialog and confirming; after a refusal, cancels.
+    void Edit(CCorvaneDlg& dlg, int row, const QString& name, const QString& description) {
+        dlg.RecordList()->clearSelection();
+        dlg.RecordList()->topLevelItem(row)->setSelected(true);
+        OnNextDialog([=](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Save Record");
+            FindControl<QLineEdit>(d, CSaveRecDlg::kNameId)->setText(name);
+            FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId)->setPlainText(description);
+            ClickOk(d);
+            if (d->isVisible()) ClickCancel(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+    }
+};
+
+TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
+    const QString path = Save(Folders().recordsFolder, "mine", "old words");
+    CCorvaneDlg dlg;
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    Edit(dlg, 0, "mine", "new words");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+    EXPECT_EQ(Description(path), "new words");
+    EXPECT_EQ(dlg.RecordLocation(0), path);
+    EXPECT_EQ(dlg.RecordName(0), "mine");
+}
+
+TEST_F(EditRecordTest, RenameMovesTheRecordIntoTheRecordsFolder) {
+    const QString outside = Save(dir_.filePath("elsewhere"), "far", "d");
+    CCorvaneDlg dlg;
+    dlg.ShowRecordInLibrary(outside);
+    Edit(dlg, 0, "near", "d2");
+    const QString moved = QDir(Folders().recordsFolder).filePath("near.orrk");
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(Description(moved), "d2");
+    EXPECT_EQ(dlg.RecordName(0), "near");
+    EXPECT_EQ(dlg.RecordLocation(0), moved);
+}
+
+TEST_F(EditRecordTest, RenameOntoAnotherRecordIsRefused) {
+    const QString a = Save(Folders().recordsFolder, "a", "da");
+    const QString b = Save(Folders().recordsFolder, "b", "db");
+    CCorvaneDlg dlg;
+    const int rowA = dlg.RecordName(0) == "a" ? 0 : 1;
+    for (const char* target : {"b", "A"}) {
+        if (QString(target) == "A" && QFile::exists(dir_.filePath("Records/A.orrk"))) continue;
+        ScriptedMessageBoxes::Clear();
+        Edit(dlg, rowA, "b", "changed");
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+                  "Can not rename the record to 'b': A record with the name you specified "
+                  "already exist.\nPlease specify a different name.");
+    }
+    EXPECT_EQ(Description(a), "da");
+    EXPECT_EQ(Description(b), "db");
+    EXPECT_EQ(dlg.RecordLocation(rowA), a);
+}
+
+TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
+    const QString outside = Save(dir_.filePath("elsewhere"), "keep", "kept");
+    // A records folder that is a plain file: nothing can be written below it.
+    QFile blocker(dir_.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Folders().recordsFolder = blocker.fileName();
+    CCorvaneDlg dlg;
+    dlg.ShowRecordInLibrary(outside);
+    Edit(dlg, 0, "renamed", "lost?");
+    ASSERT_FALSE(ScriptedMessageBoxes::Shown().isEmpty());  // the writer's own message
+    EXPECT_EQ(Description(outside), "kept");
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(dlg.RecordName(0), "keep");
+    EXPECT_EQ(dlg.RecordLocation(0), outside);
+}
+
+TEST_F(EditRecordTest, NothingToEditSaysSo) {
+    CCorvaneDlg dlg;
+    dlg.OnCommand(MainCmd::EditRecord);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+              "There is no Record, please click 'Record' to create a Record first.");
+    Save(Folders().recordsFolder, "x", "");
+    dlg.ScanRecords();
+    dlg.RecordList()->clearSelection();
+    dlg.OnCommand(MainCmd::EditRecord);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select the Record you want to edit.");
+}
+
+TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
+    MakeRecords({"one.orrk", "two.orrk"});
+    CCorvaneDlg dlg;
+    const int two = dlg.RecordName(0) == "two" ? 0 : 1;
+    dlg.RecordList()->clearSelection();
+    OnNextDialog([&](QDialog* d) {
+        auto* fd = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(fd, nullptr);
+        EXPECT_EQ(fd->windowTitle(), "Open File");
+        fd->selectFile(dlg.RecordLocation(two));
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(dlg.RecordCount(), 2);
+    EXPECT_EQ(dlg.SelectedRecord(), two);
+}
+
+class OptionsTest : public MainWindowTest {
+  protected:
+    QString Hotkey(const char* key) {
+        return ProfileGetString(kSectionOption, key, "<none>", Folders().settingsFile);
+    }
+};
+
+TEST_F(OptionsTest, ClearedHotkeyStoresItsDefault) {
+    struct Case {
+        int id;
+        const char* key;
+        const char* stored;
+    };
+    for (const Case& c : {Case{COptionsDlg::kStartRecordId, "HK_StartRecord", "70,4"},
+                          Case{COptionsDlg::kPauseRepeatId, "HK_PauseRepeat", "50,2"}}) {
+        SCOPED_TRACE(c.key);
+        WriteSetting(kSectionOption, c.key, "7A,3");
+        COptionsDlg dlg;
+        auto* ctrl = FindControl<CHotKeyCtrl>(&dlg, c.id);
+        ASSERT_NE(ctrl, nullptr);
+        EXPECT_EQ(ctrl->GetHotKey(), 0x37Au);  // F11 with Shift and Ctrl, as stored
+        ctrl->SetHotKey(0, 0);
+        ClickOk(&dlg);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(Hotkey(c.key), c.stored);
+    }
+    // The others are written as they stand.
+    EXPECT_EQ(Hotkey("HK_StopRecord"), "71,1");
+    EXPECT_EQ(Hotkey("HK_StopRepeat"), "71,4");
+    EXPECT_EQ(Hotkey("HK_StartRepeat"), "72,4");
+    EXPECT_EQ(Hotkey("MoveNoStop"), "0");
+}
+
+TEST_F(OptionsTest, EmptyFolderIsRefusedAfterTheHotkeysWereWritten) {
+    COptionsDlg dlg;
+    FindControl<CHotKeyCtrl>(&dlg, COptionsDlg::kStartRepeatId)->SetHotKey(0x70, 4);
+    FindControl<QLineEdit>(&dlg, COptionsDlg::kFolderId)->clear();
+    dlg.show();
+    ClickOk(&dlg);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select a directory!");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Hotkey("HK_StartRepeat"), "70,4");
+    EXPECT_EQ(Hotkey("MoveNoStop"), "<none>");
+    EXPECT_EQ(Folders().recordsFolder, dir_.filePath("Records"));
+}
+
+TEST_F(OptionsTest, ChosenFolderThenCancelChangesNothing) {
+    MakeRecords({"here.orrk"});
+    const QString other = dir_.filePath("Other");
+    QDir().mkpath(other);
+    QFile(QDir(other).filePath("there.orrk")).open(QIODevice::WriteOnly);
+    COptionsDlg::SetFolderChooser([&](QWidget*, const QString& title, const QString&) {
+        EXPECT_EQ(title, "Select folder");
+        return other;
+    });
+    CCorvaneDlg dlg;
+    dlg.InitDialog();
+    OnNextDialog([&](QDialog* d) {
+        FindControl<QAbstractButton>(d, COptionsDlg::kBrowseId)->click();
+        EXPECT_EQ(FindControl<QLineEdit>(d, COptionsDlg::kFolderId)->text(), other);
+        ClickCancel(d);
+    });
+    dlg.OnCommand(MainCmd::Options);
+    COptionsDlg::SetFolderChooser({});
+    EXPECT_EQ(Folders().recordsFolder, dir_.filePath("Records"));
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(dlg.RecordName(0), "here");
+    EXPECT_EQ(ProfileGetString(kSectionOption, "RecordDirectory", "<none>", Folders().settingsFile),
+              "<none>");
+    EXPECT_FALSE(dlg.OptionsOpen());
+}
+
+TEST_F(OptionsTest, ConfirmedOptionsRestoreTheSavedSettingsAndRecord) {
+    MakeRecords({"first.orrk", "second.orrk", "third.orrk"});
+    CCorvaneDlg dlg;
+    dlg.InitDialog();
+    // Save a state with the last row selected ...
+    const int last = dlg.RecordCount() - 1;
+    const QString saved = dlg.RecordLocation(last);
+    dlg.RecordList()->clearSelection();
+    dlg.RecordList()->topLevelItem(last)->setSelected(true);
+    Ctrl<QAbstractButton>(dlg, MainId::ModeTimes)->click();
+    Ctrl<QLineEdit>(dlg, MainId::RepeatCount)->setText("7");
+    dlg.SaveRepeatOptions();
+    // ... change it without saving ...
+    Ctrl<QAbstractButton>(dlg, MainId::ModeOnce)->click();
+    Ctrl<QLineEdit>(dlg, MainId::RepeatCount)->setText("99");
+    Ctrl<QSlider>(dlg, MainId::Speed)->setValue(1);
+    // ... and confirm the options dialog.
+    OnNextDialog([&](QDialog* d) {
+        EXPECT_TRUE(dlg.OptionsOpen());
+        ClickOk(d);
+    });
+    dlg.OnCommand(MainCmd::Options);
+    EXPECT_FALSE(dlg.OptionsOpen());
+    EXPECT_TRUE(Checked(dlg, MainId::ModeTimes));
+    EXPECT_FALSE(Checked(dlg, MainId::ModeOnce));
+    EXPECT_EQ(Text(dlg, MainId::RepeatCount), "7");
+    EXPECT_TRUE(Ctrl(dlg, MainId::RepeatCount)->isEnabled());
+    EXPECT_EQ(Ctrl<QSlider>(dlg, MainId::Speed)->value(), 5);
+    EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()), saved);
+    EXPECT_EQ(ProfileGetString(kSectionOption, "RecordDirectory", "<none>", Folders().settingsFile),
+              Folders().recordsFolder);
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+    dlg.close();
 }
 
 }  // namespace

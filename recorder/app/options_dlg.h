@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class CHotKeyCtrl;
+
+// The options dialog: the records folder, the five hotkeys and two repeat
+// behaviours. OK writes the hotkeys (a cleared control stores its default),
+// then refuses an empty folder; otherwise it sets the process-wide records
+// folder and writes MoveNoStop and NoProgWnd. The main window does the rest
+// (RecordDirectory, rescan, reload, hotkeys) after OK.
+class COptionsDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // Control ids.
+    static constexpr int kFolderId = 1023;
+    static constexpr int kBrowseId = 1022;
+    static constexpr int kStartRecordId = 1026;
+    static constexpr int kStopRecordId = 1027;
+    static constexpr int kStartRepeatId = 1028;
+    static constexpr int kStopRepeatId = 1029;
+    static constexpr int kPauseRepeatId = 1030;
+    static constexpr int kMoveNoStopId = 1039;
+    static constexpr int kNoProgWndId = 1040;
+
+    explicit COptionsDlg(QWidget* parent = nullptr);
+
+    // Asks for a folder (parent, title, folder to start in); empty when the
+    // user cancels. The default is the desktop's folder chooser; tests put an
+    // answerer in its place. An empty function restores the default.
+    using FolderChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
+    static void SetFolderChooser(FolderChooser chooser);
+
+  public slots:
+    void accept() override;
+
+  private:
+    void Browse();
+
+    QLineEdit* folder_ = nullptr;
+    CHotKeyCtrl* hotkeys_[5] = {};
+    QAbstractButton* moveNoStop_ = nullptr;
+    QAbstractButton* noProgWnd_ = nullptr;
+};

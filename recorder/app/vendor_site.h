@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The vendor's web site: setting VendorSite of section Option, else the
+// built-in address. No trailing slash.
+QString VendorSite();
+
+// A page of the vendor's site ("/help-Orrindel.html").
+QString VendorPage(const QString& path);
