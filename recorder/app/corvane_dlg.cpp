@@ -291,18 +291,11 @@ void CCorvaneDlg::BuildMenu() {
 }
 
 void CCorvaneDlg::InitDialog() {
-    initialised_ = true;
     LoadRepeatOptions();
     FinishInit();
 }
 
-int CCorvaneDlg::exec() {
-    if (!initialised_) InitDialog();
-    return QDialog::exec();
-}
-
 void CCorvaneDlg::FinishInit() {
-    initialised_ = true;
     UpdateModeControls();
     UpdateDelayControls();
     RegisterMainHotkeys();

@@ -71,7 +71,7 @@ constexpr int kHotkeyStartRepeat = 32775;
 // dispatched by id (OnCommand).
 //
 // Start-up: the constructor builds the controls, scans the library and sets
-// up the menu. Then either
+// up the menu. Then InitMainWindow (recorder/app/command_line.h) runs either
 //   - an interactive start: InitDialog loads the saved repeat options
 //     (LoadRepeatOptions), then FinishInit applies the enabling rules and
 //     registers the two start hotkeys; or
@@ -87,10 +87,9 @@ class CCorvaneDlg : public QDialog {
     explicit CCorvaneDlg(QWidget* parent = nullptr);
     ~CCorvaneDlg() override;
 
-    // Interactive start: LoadRepeatOptions, then FinishInit. exec() calls it
-    // unless InitDialog or FinishInit ran before.
+    // Interactive start: LoadRepeatOptions, then FinishInit. The start-up
+    // (InitMainWindow) calls this or the command-line path before exec().
     void InitDialog();
-    int exec() override;
     // The last start-up steps: UpdateModeControls, UpdateDelayControls,
     // RegisterMainHotkeys.
     void FinishInit();
@@ -202,7 +201,6 @@ class CCorvaneDlg : public QDialog {
     bool optionsOpen_ = false;
     bool invisible_ = false;
     bool closing_ = false;
-    bool initialised_ = false;
 };
 
 // Process-wide flags of a command-line start, read by the repeat run.
