@@ -25,6 +25,25 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
     return RecordEvent{kind, int16_t(x), int16_t(y), int16_t(wheel), delay};
 }
 
+// The progress window's status line, as the pause reads and sets it.
+class FakeStatusLine : public StatusLineSeam {
+public:
+    FakeStatusLine() { SetStatusLine(this); }
+    ~FakeStatusLine() override { SetStatusLine(nullptr); }
+    QString Text() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+    void SetText(const QString& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+    }
+
+private:
+    std::mutex mutex_;
+    QString text_;
+};
+
 class ReplayTest : public testing::Test {
   protected:
     void SetUp() override {
