@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "common/control_ids.h"
+#include "platform/message_box.h"
+#include "recorder/app/command_line.h"
+#include "recorder/app/corvane_dlg.h"
+#include "recorder/app/repeat_run.h"
+#include "recorder/engine/record_file.h"
+#include "recorder/engine/repeat_rules.h"
+#include "recorder/engine/run_flags.h"
+#include "recorder/engine/shutdown_dlg.h"
+#include "tests/support/fake_input.h"
+#include "tests/support/fake_shutdown.h"
+
+namespace {
+
+// A short record: a move, a click 10 ms later, released 5 ms after.
+EventList ShortRecord() {
+    EventList events;
+    events.Append({Move, 100, 100, 0, 10});
+    events.Append({LeftDown, 100, 100, 0, 5});
+    events.Append({LeftUp, 100, 100, 0, 0});
+    return events;
+}
+
+// A record whose first wait lasts long enough to be stopped in.
+EventList LongRecord() {
+    EventList events;
+    events.Append({Move, 100, 100, 0, 5000});
+    events.Append({LeftDown, 100, 100, 0, 0});
+    events.Append({LeftUp, 100, 100, 0, 0});
+    return events;
+}
+
+// Does what the stop-repeating hotkey does.
+void StopLikeTheHotkey() {
+    Flags().UserStopped = 1;
+    Flags().Stop = 1;
+}
+
+// Runs fn on the first visible top-level widget of type T once it shows.
+template <typename T>
+void WhenShown(std::function<void(T*)> fn) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                fn(t);
+                return;
+            }
+        }
+    });
+    timer->start(20);
+}
+
+class RepeatRunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ScriptedMessageBoxes::Clear();
+        FakeShutdown::Reset();
+        CmdLine() = CommandLineState();
+        dlg_ = std::make_unique<CCorvaneDlg>();
+        dlg_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
+    }
+    void TearDown() override {
+        dlg_.reset();
+        ScriptedMessageBoxes::Clear();
+        FakeShutdown::Reset();
+    }
+
+    QString Save(const EventList& events, const QString& name = "rec") {
+        const QString path = dir_.filePath(name + ".orrk");
+        EXPECT_TRUE(SaveRecordFile(path, QString(), events));
+        dlg_->ShowRecordInLibrary(path);
+        return path;
+    }
+    void Check(int id, bool on) { FindControl<QAbstractButton>(dlg_.get(), id)->setChecked(on); }
+
+    // Passes played: one left press per pass of the short record.
+    int Presses() const {
+        int n = 0;
+        for (const FakeInput::Call& c : input_.Injected())
+            if (c.op == FakeInput::Op::MouseEvent && (c.a & (MouseFlag::LeftDown)) != 0) ++n;
+        return n;
+    }
+
+    QTemporaryDir dir_;
+    FakeInput input_;
+    std::unique_ptr<CCorvaneDlg> dlg_;
+};
+
+TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
+    Save(ShortRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(3);
+    dlg_->SetDelay(0, 0, 1);
+    RepeatRun(dlg_.get());
+
+    const RepeatRunReport& r = LastRepeatRun();
+    EXPECT_EQ(r.passes, 3);
+    EXPECT_EQ(r.delays, (QList<uint32_t>{1, 1}));
+    EXPECT_EQ(r.statuses, (QStringList{"Repeat 3 times, current 1", "Delaying until next repeat",
+                                       "Repeat 3 times, current 2", "Delaying until next repeat",
+                                       "Repeat 3 times, current 3"}));
+    EXPECT_EQ(Presses(), 3);
+    EXPECT_FALSE(r.countdownShown);
+    EXPECT_FALSE(RepeatGuardSet());
+    // Back in front, the record list focused.
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->RecordList()->hasFocus(); }, 2000));
+}
+
+// After every pass Shift, Ctrl and Alt are released, in this order.
+TEST_F(RepeatRunTest, ModifiersAreReleasedAfterEveryPass) {
+    Save(ShortRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(2);
+    RepeatRun(dlg_.get());
+    std::vector<FakeInput::Call> calls = input_.Injected();
+    std::vector<int> releasedAfterPress;
+    int passes = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].op != FakeInput::Op::MouseEvent || !(calls[i].a & MouseFlag::LeftUp)) continue;
+        ++passes;
+        ASSERT_GE(calls.size(), i + 4);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(calls[i + 1 + k].op, FakeInput::Op::KeybdEvent);
+            EXPECT_EQ(calls[i + 1 + k].a, 0x10 + k);
+            EXPECT_EQ(uint32_t(calls[i + 1 + k].c), kKeyEventKeyUp);
+        }
+    }
+    EXPECT_EQ(passes, 2);
+}
+
+TEST_F(RepeatRunTest, ACountOfZeroPlaysNothing) {
+    Save(ShortRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(0);
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(LastRepeatRun().passes, 0);
+    EXPECT_TRUE(LastRepeatRun().statuses.isEmpty());
+    EXPECT_TRUE(input_.Injected().empty());
+    EXPECT_TRUE(dlg_->isVisible());
+}
+
+// 500 ms is 0 whole seconds: the end time is the start, so one pass.
+TEST_F(RepeatRunTest, ForFiveHundredMillisecondsPlaysExactlyOnePass) {
+    Save(ShortRecord());
+    dlg_->SetDuration(500, DurationUnit::Ms);
+    dlg_->SetRepeatMode(RepeatMode::ForTime);
+    RepeatRun(dlg_.get());
+    const RepeatRunReport& r = LastRepeatRun();
+    EXPECT_EQ(r.passes, 1);
+    ASSERT_EQ(r.statuses.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Started at \\d\\d:\\d\\d:\\d\\d, current 1$")
+                    .match(r.statuses[0])
+                    .hasMatch())
+        << r.statuses[0].toStdString();
+    EXPECT_EQ(Presses(), 1);
+}
+
+TEST_F(RepeatRunTest, ARandomDelayOfOneSecondAlwaysWaitsNothing) {
+    Save(ShortRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(4);
+    dlg_->SetDelay(0, 0, 1);
+    Check(MainId::RandomDelay, true);
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(LastRepeatRun().passes, 4);
+    EXPECT_EQ(LastRepeatRun().delays, (QList<uint32_t>{0, 0, 0}));
+}
+
+// A stop ends the pass at once, skips the delay and ends the run; with the
+// shutdown option on, no countdown follows a stop by the user.
+TEST_F(RepeatRunTest, AStopDuringAPassEndsTheRunWithoutCountdown) {
+    Save(LongRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(3);
+    dlg_->SetDelay(0, 0, 5);
+    Check(MainId::Shutdown, true);
+    QTimer::singleShot(800, [] { StopLikeTheHotkey(); });
+    RepeatRun(dlg_.get());
+    const RepeatRunReport& r = LastRepeatRun();
+    EXPECT_EQ(r.passes, 1);
+    EXPECT_TRUE(r.delays.isEmpty());
+    EXPECT_EQ(r.statuses, QStringList{"Repeat 3 times, current 1"});
+    EXPECT_FALSE(r.countdownShown);
+    EXPECT_EQ(FakeShutdown::Calls(), 0);
+    EXPECT_EQ(Presses(), 0);  // the pass ended inside its first wait
+    EXPECT_TRUE(dlg_->isVisible());
+    // The modifiers are still released after the stopped pass.
+    int ups = 0;
+    for (const FakeInput::Call& c : input_.Injected())
+        if (c.op == FakeInput::Op::KeybdEvent && uint32_t(c.c) == kKeyEventKeyUp) ++ups;
+    EXPECT_EQ(ups, 3);
+}
+
+TEST_F(RepeatRunTest, CountdownCancelledBringsTheWindowBack) {
+    Save(ShortRecord());
+    Check(MainId::Shutdown, true);
+    bool seen = false;
+    WhenShown<CShutdownDlg>([&](CShutdownDlg* d) {
+        seen = true;
+        FindControl<QAbstractButton>(d, CShutdownDlg::kCancelId)->click();
+    });
+    RepeatRun(dlg_.get());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(LastRepeatRun().countdownShown);
+    EXPECT_EQ(FakeShutdown::Calls(), 0);
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->isMinimized());
+}
+
+// The countdown runs out (its ticks driven here), shuts down, and is then
+// cancelled: the run ends as any other.
+TEST_F(RepeatRunTest, CountdownRunsOutAndShutsDown) {
+    Save(ShortRecord());
+    Check(MainId::Shutdown, true);
+    WhenShown<CShutdownDlg>([&](CShutdownDlg* d) {
+        for (int i = 0; i < CShutdownDlg::kStartSeconds; ++i) d->Tick();
+        EXPECT_EQ(FakeShutdown::Calls(), 1);
+        d->reject();
+    });
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(FakeShutdown::Calls(), 1);
+    EXPECT_TRUE(dlg_->isVisible());
+}
+
+TEST_F(RepeatRunTest, NoActivateLeavesTheWindowMinimised) {
+    Save(ShortRecord());
+    Check(MainId::NoActivate, true);
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_TRUE(dlg_->isMinimized());
+}
+
+// The three checks before anything is hidden or played.
+TEST_F(RepeatRunTest, ChecksShowTheirMessages) {
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+              "There is no Record, please click 'Record' to create a Record first.");
+    EXPECT_EQ(ScriptedMessageBoxes::Shown().last().icon, MbIcon::Information);
+
+    Save(ShortRecord(), "one");
+    Save(ShortRecord(), "two");
+    dlg_->RecordList()->clearSelection();
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select the Record you want to repeat!");
+
+    const QString empty = Save(EventList(), "empty");
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), QString("Record: '%1' is empty!").arg(empty));
+
+    dlg_->ShowRecordInLibrary(dir_.filePath("missing.orrk"));
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 4);
+    EXPECT_TRUE(input_.Injected().empty());
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_FALSE(RepeatGuardSet());
+}
+
+// A second request while a run is going (a hotkey pumped during the run) is
+// ignored without a message.
+TEST_F(RepeatRunTest, OneRunAtATime) {
+    Save(ShortRecord());
+    dlg_->SetRepeatMode(RepeatMode::Times);
+    dlg_->SetRepeatCount(2);
+    int nested = 0;
+    QTimer::singleShot(400, [&] {
+        RepeatRun(dlg_.get());
+        ++nested;
+    });
+    RepeatRun(dlg_.get());
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(Presses(), 2);
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+// Hiding the main window for a run must not end its modal loop.
+TEST_F(RepeatRunTest, TheMainWindowsLoopSurvivesARun) {
+    Save(ShortRecord());
+    bool ranWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        RepeatRun(dlg_.get());
+        QTimer::singleShot(200, [&] {
+            ranWhileOpen = dlg_->isVisible();
+            dlg_->close();
+        });
+    });
+    dlg_->exec();
+    EXPECT_TRUE(ranWhileOpen);
+    EXPECT_EQ(LastRepeatRun().passes, 1);
+}
+
+}  // namespace
