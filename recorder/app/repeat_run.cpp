@@ -173,8 +173,6 @@ void RepeatRun(CCorvaneDlg* dlg) {
     // It is shown unless the NoProgWnd option keeps it hidden.
     auto progress = std::make_unique<CProgDlg>(dlg);
     progress->Present();
-    // The status line as both threads write it (the player's pause does too).
-    StatusLine().Install([](const QString& text) { CProgDlg::SetCurrentStatusText(text); });
     auto setStatus = [&report](const QString& text) {
         report.statuses.append(text);
         StatusLine().SetText(text);
@@ -253,7 +251,6 @@ void RepeatRun(CCorvaneDlg* dlg) {
 
     // The end: the player thread ends by itself once it sees Stop.
     flags.Stop = 1;
-    StatusLine().Install({});
     progress.reset();
 
     if (flags.HandMoved && UserCtrlTip()) {
