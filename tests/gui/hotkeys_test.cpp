@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,8 @@ constexpr unsigned kVkF7 = 0x76;
 constexpr int kStartRecord = 32774;
 constexpr int kStartRepeat = 32775;
 
-class Target : public QObject {
+// A window, as the hotkeys' owners are.
+class Target : public QWidget {
   public:
     std::vector<int> ids;
     bool event(QEvent* e) override {
@@ -36,7 +38,7 @@ class Target : public QObject {
             ids.push_back(static_cast<HotkeyEvent*>(e)->id());
             return true;
         }
-        return QObject::event(e);
+        return QWidget::event(e);
     }
 };
 
@@ -107,9 +109,11 @@ TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
     ASSERT_TRUE(WaitForIds(target, 1));
     EXPECT_EQ(target.ids, std::vector<int>{kStartRecord});
 
-    // Inside a modal dialog's loop.
+    // Inside a modal dialog's loop, the target window blocked behind it.
+    target.show();
     {
         QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
         QTimer::singleShot(0, &dialog, [&] {
             user.Chord({XK_Alt_L}, XK_F1);
             QTimer* poll = new QTimer(&dialog);
