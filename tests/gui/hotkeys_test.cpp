@@ -11,6 +11,7 @@
 
 #include "platform/hotkeys.h"
 #include "platform/keys.h"
+#include "tests/support/x_user.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/XKBlib.h>
@@ -42,40 +43,17 @@ class Target : public QWidget {
     }
 };
 
-// An X client of its own that presses keys.
-class XUser {
-  public:
-    XUser() : dpy_(XOpenDisplay(nullptr)) {}
-    ~XUser() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    Display* display() const { return dpy_; }
-    unsigned Code(unsigned keysym) const { return XKeysymToKeycode(dpy_, keysym); }
-    void KeyCode(unsigned code, bool down) {
-        XTestFakeKeyEvent(dpy_, code, down, 0);
-        XFlush(dpy_);
-    }
-    void Key(unsigned keysym, bool down) { KeyCode(Code(keysym), down); }
-    void Tap(unsigned keysym) {
-        Key(keysym, true);
-        Key(keysym, false);
-    }
-    // Presses modifier+key and lets go of both.
-    void Chord(std::initializer_list<unsigned> mods, unsigned keysym) {
-        for (unsigned m : mods) Key(m, true);
-        Tap(keysym);
-        for (unsigned m : mods) Key(m, false);
-        XSync(dpy_, False);
-    }
-    unsigned LockedMods() {
-        XkbStateRec state{};
-        XkbGetState(dpy_, XkbUseCoreKbd, &state);
-        return state.locked_mods;
-    }
+// Presses or releases a key by its keycode, for keys the key map moved.
+void PressKeycode(XUser& user, unsigned code, bool down) {
+    XTestFakeKeyEvent(user.display(), code, down, 0);
+    XSync(user.display(), False);
+}
 
-  private:
-    Display* dpy_;
-};
+unsigned LockedMods(XUser& user) {
+    XkbStateRec state{};
+    XkbGetState(user.display(), XkbUseCoreKbd, &state);
+    return state.locked_mods;
+}
 
 // Collects X errors of one connection.
 int g_lastError = 0;
@@ -101,11 +79,11 @@ void Settle() {
 
 TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
     XUser user;
-    ASSERT_TRUE(user.display());
+    ASSERT_TRUE(user.Ok());
     Target target;
     ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
 
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     ASSERT_TRUE(WaitForIds(target, 1));
     EXPECT_EQ(target.ids, std::vector<int>{kStartRecord});
 
@@ -115,7 +93,7 @@ TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
         QDialog dialog;
         dialog.setWindowModality(Qt::ApplicationModal);
         QTimer::singleShot(0, &dialog, [&] {
-            user.Chord({XK_Alt_L}, XK_F1);
+            user.Tap(XK_F1, {XK_Alt_L});
             QTimer* poll = new QTimer(&dialog);
             QObject::connect(poll, &QTimer::timeout, &dialog, [&] {
                 if (target.ids.size() >= 2) dialog.accept();
@@ -129,7 +107,7 @@ TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
     // Inside a nested event loop.
     {
         QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] { user.Chord({XK_Alt_L}, XK_F1); });
+        QTimer::singleShot(0, &loop, [&] { user.Tap(XK_F1, {XK_Alt_L}); });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (target.ids.size() >= 3) loop.quit();
@@ -142,12 +120,12 @@ TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
 
     // F1 without Alt, and Ctrl+Alt+F1, are not the hotkey.
     user.Tap(XK_F1);
-    user.Chord({XK_Control_L, XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Control_L, XK_Alt_L});
     Settle();
     EXPECT_EQ(target.ids.size(), 3u);
 
     UnregisterHotKey(&target, kStartRecord);
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     Settle();
     EXPECT_EQ(target.ids.size(), 3u);
 }
@@ -158,8 +136,8 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     XUser user;
     XUser other;
     XUser third;
-    ASSERT_TRUE(user.display() && other.display() && third.display());
-    const unsigned f5 = other.Code(XK_F5);
+    ASSERT_TRUE(user.Ok() && other.Ok() && third.Ok());
+    const unsigned f5 = other.KeycodeOf(XK_F5);
     const Window root = DefaultRootWindow(other.display());
     XGrabKey(other.display(), f5, ShiftMask, root, False, GrabModeAsync, GrabModeAsync);
     XSync(other.display(), False);
@@ -167,7 +145,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     Target target;
     EXPECT_FALSE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
 
-    user.Chord({XK_Shift_L}, XK_F5);
+    user.Tap(XK_F5, {XK_Shift_L});
     bool otherGotIt = QTest::qWaitFor(
         [&] {
             while (XPending(other.display())) {
@@ -197,7 +175,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     XUngrabKey(other.display(), f5, ShiftMask, root);
     XSync(other.display(), False);
     EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
-    user.Chord({XK_Shift_L}, XK_F5);
+    user.Tap(XK_F5, {XK_Shift_L});
     EXPECT_TRUE(WaitForIds(target, 1));
     UnregisterHotKey(&target, kStartRecord);
 }
@@ -214,8 +192,8 @@ TEST(Hotkeys, SecondRegistrationOfTheSameKeysFails) {
     EXPECT_TRUE(
         RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF1));
 
-    user.Chord({XK_Alt_L}, XK_F1);
-    user.Chord({XK_Alt_L, XK_Shift_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
+    user.Tap(XK_F1, {XK_Alt_L, XK_Shift_L});
     ASSERT_TRUE(WaitForIds(target, 1));
     ASSERT_TRUE(WaitForIds(*other, 1));
     Settle();
@@ -237,23 +215,23 @@ TEST(Hotkeys, FiresWithNumLockAndCapsLockOn) {
     XUser user;
     Target target;
     ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
-    const unsigned before = user.LockedMods();
+    const unsigned before = LockedMods(user);
     user.Tap(XK_Caps_Lock);
     user.Tap(XK_Num_Lock);
     XSync(user.display(), False);
-    const unsigned locked = user.LockedMods();
+    const unsigned locked = LockedMods(user);
     EXPECT_TRUE(locked & LockMask);
     EXPECT_NE(locked & ~LockMask, before & ~LockMask) << "Num Lock did not lock";
 
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     EXPECT_TRUE(WaitForIds(target, 1));
     user.Tap(XK_Caps_Lock);
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     EXPECT_TRUE(WaitForIds(target, 2));
 
     user.Tap(XK_Num_Lock);
     XSync(user.display(), False);
-    EXPECT_EQ(user.LockedMods(), before);
+    EXPECT_EQ(LockedMods(user), before);
     UnregisterHotKey(&target, kStartRecord);
 }
 
@@ -264,20 +242,20 @@ TEST(Hotkeys, AutoRepeatDeliversNoExtraEvents) {
     ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
     XkbSetAutoRepeatRate(user.display(), XkbUseCoreKbd, 100, 20);
     XAutoRepeatOn(user.display());
-    user.Key(XK_Alt_L, true);
-    user.Key(XK_F1, true);
+    user.KeyDown(XK_Alt_L);
+    user.KeyDown(XK_F1);
     // Presses of a key already down, as a repeating keyboard sends them.
-    user.Key(XK_F1, true);
-    user.Key(XK_F1, true);
+    user.KeyDown(XK_F1);
+    user.KeyDown(XK_F1);
     QTest::qWait(600);
-    user.Key(XK_F1, false);
-    user.Key(XK_Alt_L, false);
+    user.KeyUp(XK_F1);
+    user.KeyUp(XK_Alt_L);
     XSync(user.display(), False);
     ASSERT_TRUE(WaitForIds(target, 1));
     Settle();
     EXPECT_EQ(target.ids.size(), 1u);
 
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     EXPECT_TRUE(WaitForIds(target, 2));
     UnregisterHotKey(&target, kStartRecord);
 }
@@ -300,7 +278,7 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
     }
     XFree(map);
     ASSERT_NE(spare, 0);
-    const int oldCode = static_cast<int>(user.Code(XK_F1));
+    const int oldCode = static_cast<int>(user.KeycodeOf(XK_F1));
     int n = 0;
     KeySym* oldSyms = XGetKeyboardMapping(d, oldCode, 1, &n);
     std::vector<KeySym> saved(oldSyms, oldSyms + n);
@@ -312,10 +290,10 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
     XSync(d, False);
     Settle();
 
-    user.Key(XK_Alt_L, true);
-    user.KeyCode(spare, true);
-    user.KeyCode(spare, false);
-    user.Key(XK_Alt_L, false);
+    user.KeyDown(XK_Alt_L);
+    PressKeycode(user, spare, true);
+    PressKeycode(user, spare, false);
+    user.KeyUp(XK_Alt_L);
     EXPECT_TRUE(WaitForIds(target, 1));
 
     KeySym nothing[] = {NoSymbol};
@@ -323,7 +301,7 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
     XChangeKeyboardMapping(d, oldCode, n, saved.data(), 1);
     XSync(d, False);
     Settle();
-    user.Chord({XK_Alt_L}, XK_F1);
+    user.Tap(XK_F1, {XK_Alt_L});
     EXPECT_TRUE(WaitForIds(target, 2));
     UnregisterHotKey(&target, kStartRecord);
 }
