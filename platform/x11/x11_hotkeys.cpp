@@ -260,5 +260,6 @@ bool RegisterHotKey(QObject* target, int id, unsigned modifiers, unsigned vk) {
 }
 
 void UnregisterHotKey(QObject* target, int id) {
-    if (X11HotkeyService* service = X11HotkeyService::Instance()) service->Unregister(target, id);
+    // Nothing to give back before the first registration opened the service.
+    if (X11HotkeyService* service = Service()) service->Unregister(target, id);
 }
