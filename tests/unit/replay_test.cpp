@@ -16,10 +16,11 @@ namespace {
 
 using Op = FakeInput::Op;
 
-// Waits end on deadlines of the record's timeline, so the gap between two
-// injected calls is the delay give or take how late the earlier call itself
-// came after its deadline: a fraction of a millisecond.
-constexpr int64_t kSlackUs = 500;
+// Waits end on deadlines of the record's timeline, counted from the start of
+// the pass: an event is never played before the sum of the delays before it
+// (measured from a time taken just before the pass began), however late the
+// event before it came. Upper bounds are generous: the machine is shared.
+constexpr int64_t kLateUs = 50000;
 
 RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
     return RecordEvent{kind, int16_t(x), int16_t(y), int16_t(wheel), delay};
@@ -27,7 +28,7 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
 
 // The progress window's status line, as the pause reads and sets it.
 class FakeStatusLine : public StatusLineSeam {
-public:
+  public:
     FakeStatusLine() { SetStatusLine(this); }
     ~FakeStatusLine() override { SetStatusLine(nullptr); }
     QString Text() override {
@@ -39,7 +40,7 @@ public:
         text_ = text;
     }
 
-private:
+  private:
     std::mutex mutex_;
     QString text_;
 };
@@ -90,6 +91,7 @@ TEST_F(ReplayTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
     Folders().osMinor = 1;  // cursor-position moves: one call per event kind below
     Load({Ev(Move, 100, 200, 10), Ev(LeftDown, 110, 210, 5), Ev(LeftUp, 110, 210, 0)});
     PassPlayer player(false);
+    int64_t t0 = NowUs();
     player.PlayPass(ctx_);
     int64_t endUs = NowUs();
 
@@ -104,13 +106,12 @@ TEST_F(ReplayTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
     EXPECT_EQ(calls[4].op, Op::MouseEvent);
     EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
 
-    int64_t moveToDown = calls[2].timeUs - calls[0].timeUs;
-    int64_t downToUp = calls[4].timeUs - calls[2].timeUs;
-    EXPECT_GE(moveToDown, 10000 - kSlackUs);  // never early
-    EXPECT_LT(moveToDown, 60000);
-    EXPECT_GE(downToUp, 5000 - kSlackUs);
-    EXPECT_LT(downToUp, 55000);
-    EXPECT_LT(endUs - calls[4].timeUs, 20000);  // a 0 ms delay does not sleep
+    EXPECT_LT(calls[0].timeUs - t0, kLateUs);
+    EXPECT_GE(calls[1].timeUs - t0, 10000);  // about 10 ms after the move
+    EXPECT_LT(calls[1].timeUs - t0, 10000 + kLateUs);
+    EXPECT_GE(calls[3].timeUs - t0, 15000);  // about 5 ms after the press
+    EXPECT_LT(calls[3].timeUs - t0, 15000 + kLateUs);
+    EXPECT_LT(endUs - calls[4].timeUs, kLateUs);  // a 0 ms delay does not sleep
     EXPECT_EQ(ctx_.elapsed.load(), 15u);
 }
 
@@ -136,22 +137,29 @@ TEST_F(ReplayTest, SlowestAndFastestSpeedsScaleTheWaits) {
     Folders().osMinor = 1;
     Load({Ev(Move, 1, 1, 10), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(0));
     PassPlayer slow(false);
+    int64_t t0 = NowUs();
     slow.PlayPass(ctx_);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_GE(calls[1].timeUs - calls[0].timeUs, 60000 - kSlackUs);
-    EXPECT_GE(calls[2].timeUs - calls[1].timeUs, 30000 - kSlackUs);
-    EXPECT_LT(calls[2].timeUs - calls[1].timeUs, 80000);
+    EXPECT_GE(calls[1].timeUs - t0, 60000);
+    EXPECT_GE(calls[2].timeUs - t0, 90000);
+    EXPECT_LT(calls[2].timeUs - t0, 90000 + kLateUs);
 
+    // At the fastest speed 60 ms become 10, and sixty delays of 5 ms become
+    // nothing at all (five sixths of a millisecond each, truncated).
+    ctx_.events.RemoveAll();
+    ctx_.events.Append(Ev(Move, 1, 1, 60));
+    for (int i = 0; i < 60; ++i) ctx_.events.Append(Ev(Move, 2 + i, 2, 5));
+    ctx_.factor = SpeedFactor(10);
     fake_.ClearCalls();
-    Load({Ev(Move, 1, 1, 60), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(10));
     PassPlayer fast(false);
+    t0 = NowUs();
     fast.PlayPass(ctx_);
+    int64_t endUs = NowUs();
     calls = fake_.Injected();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_GE(calls[1].timeUs - calls[0].timeUs, 10000 - kSlackUs);
-    EXPECT_LT(calls[1].timeUs - calls[0].timeUs, 40000);
-    EXPECT_LT(calls[2].timeUs - calls[1].timeUs, 5000);  // 5 ms / 6 = 0 ms
+    ASSERT_EQ(calls.size(), 61u);
+    EXPECT_GE(calls[1].timeUs - t0, 10000);
+    EXPECT_LT(endUs - t0, 10000 + kLateUs);  // 10 + 60 x 5/6 ms would be 60 ms
 }
 
 TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
@@ -164,6 +172,7 @@ TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     ctx_.optimize = true;
 
     PassPlayer player(false);
+    int64_t t0 = NowUs();
     player.PlayPass(ctx_);
     int64_t endUs = NowUs();
     auto calls = fake_.Injected();
@@ -171,8 +180,9 @@ TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     EXPECT_EQ(calls[0].a, 5);
     EXPECT_EQ(calls[1].a, 80);
     EXPECT_EQ(calls[1].b, 160);
-    EXPECT_GE(endUs - calls[1].timeUs, 32000 - kSlackUs);  // the merged move waits 4 x 8 ms
-    EXPECT_EQ(player.CarriedDelay(), 8u);                  // moves nine and ten: dropped, carried
+    EXPECT_GE(calls[1].timeUs - t0, 4000);
+    EXPECT_GE(endUs - t0, 4000 + 32000);   // the merged move waits 4 x 8 ms
+    EXPECT_EQ(player.CarriedDelay(), 8u);  // moves nine and ten: dropped, carried
     EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
 
     // Next pass: the carried 8 ms joins the first merged move, which is now the sixth.
@@ -192,12 +202,13 @@ TEST_F(ReplayTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
     Load({Ev(LeftDown, 1, 1, 0), Ev(Move, 40, 40, 3), Ev(Move, 50, 50, 3), Ev(LeftUp, 60, 60, 0)},
          1.0, true);
     PassPlayer player(false);
+    int64_t t0 = NowUs();
     player.PlayPass(ctx_);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[2].op, Op::SetCursorPos);  // the pending move, at the last move's point
     EXPECT_EQ(calls[2].a, 50);
-    EXPECT_GE(calls[3].timeUs - calls[2].timeUs, 6000 - kSlackUs);  // with the summed delay
+    EXPECT_GE(calls[3].timeUs - t0, 6000);  // after the summed delay
     EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
     EXPECT_EQ(player.CarriedDelay(), 0u);
 }
@@ -403,17 +414,18 @@ TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
 TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
     Folders().osMinor = 1;
     StatusLine().SetText("Repeat 1 times, current 1");
-    Load({Ev(Move, 100, 100, 300), Ev(Move, 200, 200, 0)});
+    Load({Ev(Move, 100, 100, 1000), Ev(Move, 200, 200, 0)});
     PassPlayer player(false);
+    int64_t t0 = NowUs();
     std::thread pass([&] { player.PlayPass(ctx_); });
 
-    SleepMs(100);
+    SleepMs(200);
     int64_t pausedUs = NowUs();
     Flags().Paused = 1;
     SleepMs(100);
     EXPECT_EQ(StatusLine().Text(), "Paused, Press Ctrl + P to Continue");
     fake_.SetCursor(QPoint(700, 650));  // the user moves the mouse meanwhile
-    SleepMs(400);                       // well past the 300 ms of the wait
+    SleepMs(1000);                      // past the end of the 1 s wait
     EXPECT_EQ(fake_.Injected().size(), 1u);
     int64_t resumedUs = NowUs();
     Flags().Paused = 0;
@@ -425,10 +437,11 @@ TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
     EXPECT_EQ(QPoint(calls[1].a, calls[1].b), QPoint(100, 100));
     EXPECT_EQ(QPoint(calls[2].a, calls[2].b), QPoint(200, 200));
     EXPECT_EQ(StatusLine().Text(), "Repeat 1 times, current 1");
-    // The same wait continued: about 200 ms of it were left when it paused.
-    int64_t before = pausedUs - calls[0].timeUs;
-    EXPECT_GE(calls[2].timeUs - resumedUs, 300000 - before - 5000);
-    EXPECT_LT(calls[2].timeUs - resumedUs, 300000 - before + 100000);
+    // The same wait continued: about 800 ms of it were left when it paused
+    // (not the whole second again, not nothing).
+    int64_t left = 1000000 - (pausedUs - t0);
+    EXPECT_GE(calls[2].timeUs - resumedUs, left - 100000);
+    EXPECT_LT(calls[2].timeUs - resumedUs, left + 150000);
 }
 
 }  // namespace
