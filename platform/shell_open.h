@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Opens an address (a web page, or anything the desktop has a handler for)
+// with the desktop's handler. False when no handler took it.
+bool OpenUrl(const QString& url);
+
+// Starts an executable file on its own, without arguments, not waiting for
+// it. False when the file is missing, not executable, or cannot be started.
+bool StartProgram(const QString& path);
+
+// Replace the real actions (an empty function restores them), so tests see
+// what would have been opened or started and nothing is.
+using UrlOpener = std::function<bool(const QString& url)>;
+using ProgramStarter = std::function<bool(const QString& path)>;
+void SetUrlOpener(UrlOpener opener);
+void SetProgramStarter(ProgramStarter starter);
