@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "common/program_folder.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const char* const kSkinFiles[3] = {"list_header.bmp", "list_header_left.bmp",
 
 void LoadMissingSkins() {
     SkinBitmaps& s = Skins();
-    const QString folder = s.folder.isEmpty() ? CommonProgramFolder() + "/Skin" : s.folder;
+    const QString folder = s.folder.isEmpty() ? ProgramFolder() + "/Skin" : s.folder;
     for (int i = 0; i < 3; ++i) {
         if (!s.column[i].isNull()) continue;
         QImageReader reader(folder + "/" + kSkinFiles[i], "bmp");

@@ -48,8 +48,13 @@ class MenuExStyle : public QProxyStyle {
             if (const auto* popup = dynamic_cast<const CMenuExPopup*>(widget)) {
                 const auto* action = qobject_cast<const QAction*>(option->styleObject);
                 const auto& items = popup->Owner()->Items();
-                for (const auto& item : items)
-                    if (item->action == action) return popup->Owner()->MeasureMenuItem(*item);
+                for (const auto& item : items) {
+                    if (item->action != action) continue;
+                    // Qt leaves out an item measured 0 wide (a separator);
+                    // every item takes the column's width anyway.
+                    const QSize measured = popup->Owner()->MeasureMenuItem(*item);
+                    return QSize(std::max(measured.width(), 1), measured.height());
+                }
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);

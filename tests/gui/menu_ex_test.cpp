@@ -95,6 +95,8 @@ TEST(MenuEx, MeasuresItemsByTheirRecords) {
     EXPECT_EQ(drop->actionGeometry(drop->actions()[0]).height(), 16);
     EXPECT_EQ(drop->actionGeometry(drop->actions()[0]).width(),
               drop->actionGeometry(drop->actions()[1]).width());  // one column width
+    QMenu* file = Submenu(menu, 0).Menu();
+    EXPECT_EQ(file->actionGeometry(file->actions()[1]).height(), 10);  // the separator
 }
 
 TEST(MenuEx, ImageIndexesLaterEntryWinsAndNeedAnImageList) {

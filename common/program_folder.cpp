@@ -1,7 +1,0 @@
-#include "common/program_folder.h"
-
-#include <QCoreApplication>
-
-QString CommonProgramFolder() {
-    return QCoreApplication::applicationDirPath();
-}
