@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include "platform/folders.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -20,15 +18,21 @@ constexpr int kMaxVersionText = 64;
 // Header tables larger than this are damaged (65535 entries of 256 bytes).
 constexpr uint64_t kMaxTable = 16 << 20;
 
-// Reads an ELF file through bounds-checked windows: every read names an
-// offset and a length, and fails unless both lie inside the file.
+// Reads an ELF file (or its bytes in memory) through bounds-checked
+// windows: every read names an offset and a length, and fails unless both
+// lie inside the file.
 class ElfReader {
   public:
     explicit ElfReader(const QString& path) : file_(path) {}
+    explicit ElfReader(const QByteArray& bytes) : bytes_(&bytes) {}
 
     bool Open() {
-        if (!file_.open(QIODevice::ReadOnly)) return false;
-        size_ = uint64_t(file_.size());
+        if (bytes_) {
+            size_ = uint64_t(bytes_->size());
+        } else {
+            if (!file_.open(QIODevice::ReadOnly)) return false;
+            size_ = uint64_t(file_.size());
+        }
         QByteArray ident;
         if (!Read(0, 16, ident)) return false;
         if (std::memcmp(ident.constData(),
@@ -45,8 +49,12 @@ class ElfReader {
 
     bool Read(uint64_t offset, uint64_t length, QByteArray& out) {
         if (offset > size_ || length > size_ - offset) return false;
-        if (!file_.seek(qint64(offset))) return false;
-        out = file_.read(qint64(length));
+        if (bytes_) {
+            out = bytes_->mid(qsizetype(offset), qsizetype(length));
+        } else {
+            if (!file_.seek(qint64(offset))) return false;
+            out = file_.read(qint64(length));
+        }
         return uint64_t(out.size()) == length;
     }
 
@@ -66,6 +74,7 @@ class ElfReader {
 
   private:
     QFile file_;
+    const QByteArray* bytes_ = nullptr;
     uint64_t size_ = 0;
     bool is64_ = false;
     bool big_ = false;
@@ -176,12 +185,25 @@ QString VersionInfo::Dotted() const {
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
 
-VersionInfo ReadVersionInfo(const QString& path) {
+namespace {
+
+VersionInfo ReadWith(ElfReader& elf) {
     VersionInfo info;
-    ElfReader elf(path);
     if (!elf.Open()) return info;
     if (!FindVersionNote(elf, info)) info = VersionInfo();
     return info;
+}
+
+}  // namespace
+
+VersionInfo ReadVersionInfo(const QString& path) {
+    ElfReader elf(path);
+    return ReadWith(elf);
+}
+
+VersionInfo ParseVersionInfo(const QByteArray& bytes) {
+    ElfReader elf(bytes);
+    return ReadWith(elf);
 }
 
 VersionInfo ProductVersion() {

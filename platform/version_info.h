@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -20,6 +21,9 @@ struct VersionInfo {
 // order). Not valid when the file is missing, is no ELF file, is damaged or
 // has no version note.
 VersionInfo ReadVersionInfo(const QString& path);
+
+// The same on a file's bytes in memory.
+VersionInfo ParseVersionInfo(const QByteArray& bytes);
 
 // The product version of the running program.
 VersionInfo ProductVersion();

@@ -140,6 +140,7 @@ TEST(VersionInfo, ReadsTheVersionOfTheBuiltProgram) {
     EXPECT_EQ(v.parts[1], 0u);
     EXPECT_EQ(v.parts[2], 0u);
     EXPECT_EQ(v.parts[3], 0u);
+    EXPECT_EQ(ParseVersionInfo(ReadAll(kProgram)).Dotted(), VELQUIN_PRODUCT_VERSION);
 }
 
 // This test program is not built with a version note; the reader says so
