@@ -59,7 +59,12 @@ bool CCorvaneApp::InitInstance() {
     CCorvaneDlg dlg;
     InitMainWindow(&dlg, ProgramCommandLine());
     instance_.SetWindow(&dlg, true);
-    dlg.exec();
+    // Hiding a modal dialog ends its loop, and recording and repeating hide
+    // the window while they run: the loop is entered again until the window
+    // is really closed.
+    bool closed = false;
+    QObject::connect(&dlg, &QDialog::finished, [&closed] { closed = true; });
+    while (!closed) dlg.exec();
     instance_.SetWindow(nullptr, true);
     return false;
 }

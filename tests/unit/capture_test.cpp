@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <QSet>
+#include <QStringList>
+
+#include "recorder/app/record_command.h"
 #include "recorder/engine/capture.h"
 
 namespace {
@@ -190,6 +194,26 @@ TEST(CaptureHooks, InstallRoutesBothHooksAndAFailureUndoesTheOther) {
     EXPECT_EQ(error, 2u);
     EXPECT_FALSE(fake.mouse || fake.keyboard || CaptureHooksInstalled());
     SetHooks(nullptr);
+}
+
+TEST(ProposeRecordName, SkipsNamesWhoseFilesExist) {
+    struct Case {
+        int rows;
+        QStringList files;
+        const char* proposed;
+    } cases[] = {
+        {0, {}, "NewRecord1"},
+        {3, {"NewRecord1", "NewRecord2", "NewRecord3"}, "NewRecord4"},
+        {2, {"NewRecord3", "NewRecord4"}, "NewRecord5"},
+        {2, {"NewRecord1", "NewRecord2"}, "NewRecord3"},  // lower names are not looked at
+        {1, {"NewRecord2", "NewRecord4"}, "NewRecord3"},
+    };
+    for (const Case& c : cases) {
+        const QSet<QString> files(c.files.begin(), c.files.end());
+        EXPECT_EQ(ProposeRecordName(c.rows, [&](const QString& n) { return files.contains(n); }),
+                  c.proposed)
+            << c.rows << " " << c.files.join(",").toStdString();
+    }
 }
 
 }  // namespace
