@@ -9,6 +9,8 @@
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <memory>
 
 #include "platform/keys.h"
@@ -20,6 +22,9 @@ namespace {
 // may not do for a long while when nothing else happens. A round trip on the
 // control connection this often keeps delivery within a few milliseconds.
 constexpr int kPulseMs = 10;
+
+// How long installing waits for the server to start the recording.
+constexpr int kStartTimeoutMs = 2000;
 
 constexpr unsigned kVkF10 = 0x79;
 
@@ -114,6 +119,7 @@ class X11InputHooks final : public InputHooks {
             return X11HookError::ContextFailed;
         }
         XFlush(data_);
+        if (!WaitForStartOfData()) return X11HookError::ContextFailed;
 
         notifier_ =
             std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
@@ -125,6 +131,19 @@ class X11InputHooks final : public InputHooks {
         pulse_->start();
         Process();  // replies Xlib may already have read while enabling
         return 0;
+    }
+
+    // The server says when the context is live; input made after the hook is
+    // installed is then sure to be seen.
+    bool WaitForStartOfData() {
+        const int fd = ConnectionNumber(data_);
+        for (int waited = 0; !started_ && waited < kStartTimeoutMs; waited += 10) {
+            XRecordProcessReplies(data_);
+            if (started_) break;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+        return started_;
     }
 
     void Process() {
@@ -178,6 +197,7 @@ class X11InputHooks final : public InputHooks {
             trap.Sync();
         }
         context_ = 0;
+        started_ = false;
         if (data_) XCloseDisplay(data_);
         if (control_) XCloseDisplay(control_);
         data_ = control_ = nullptr;
@@ -207,6 +227,7 @@ class X11InputHooks final : public InputHooks {
 
     static void Intercept(XPointer closure, XRecordInterceptData* data) {
         auto* self = reinterpret_cast<X11InputHooks*>(closure);
+        if (data->category == XRecordStartOfData) self->started_ = true;
         if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
             self->Dispatch(*reinterpret_cast<const xEvent*>(data->data));
         }
@@ -283,6 +304,7 @@ class X11InputHooks final : public InputHooks {
     unsigned controlMask_ = ControlMask;
     bool inCallback_ = false;
     bool stopPending_ = false;
+    bool started_ = false;
 };
 
 }  // namespace

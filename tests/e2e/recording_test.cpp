@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "recorder/engine/record_file.h"
+#include "tests/support/x_observer.h"
+#include "tests/support/x_user.h"
+#include "tests/support/x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+// Recording as a user does it: the real Orrindel on the test's X server with
+// openbox, started and stopped by its hotkeys, fed by XTest, with the X
+// server's own time stamps of what was injected to compare the record with.
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+constexpr int kWaitMs = 20000;  // generous: the machine is shared
+
+struct TopWindow {
+    unsigned long id = 0;
+    QString name;
+    QRect geometry;  // in root coordinates
+};
+
+// The mapped top-level windows of a process, as the window manager lists them.
+class ProcessWindows {
+  public:
+    ProcessWindows() : dpy_(XOpenDisplay(nullptr)) {}
+    ~ProcessWindows() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    bool Ok() const { return dpy_ != nullptr; }
+
+    std::vector<TopWindow> Of(long long pid) {
+        std::vector<TopWindow> out;
+        const Window root = DefaultRootWindow(dpy_);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, root, XInternAtom(dpy_, "_NET_CLIENT_LIST", False), 0, 4096,
+                               False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) != Success ||
+            !data) {
+            return out;
+        }
+        const auto* list = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (PidOf(list[i]) != pid) continue;
+            XWindowAttributes attrs;
+            if (!XGetWindowAttributes(dpy_, list[i], &attrs) || attrs.map_state != IsViewable) {
+                continue;
+            }
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(dpy_, list[i], root, 0, 0, &x, &y, &child);
+            TopWindow w;
+            w.id = list[i];
+            w.geometry = QRect(x, y, attrs.width, attrs.height);
+            w.name = NameOf(list[i]);
+            out.push_back(w);
+        }
+        XFree(data);
+        return out;
+    }
+
+  private:
+    long long PidOf(Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long long pid = -1;
+        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            data && count == 1) {
+            pid = *reinterpret_cast<const unsigned long*>(data);
+        }
+        if (data) XFree(data);
+        return pid;
+    }
+
+    QString NameOf(Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        QString name;
+        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(dpy_, "UTF8_STRING", False), &type, &format, &count,
+                               &after, &data) == Success &&
+            data) {
+            name = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+        }
+        if (data) XFree(data);
+        return name;
+    }
+
+    Display* dpy_;
+};
+
+// A plain window of the test's own that takes the clicks and keys of the
+// recording, so that none of them reaches the window manager's desktop menus.
+class Target {
+  public:
+    Target() : dpy_(XOpenDisplay(nullptr)) {
+        window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 100, 100, 900, 600, 0, 0,
+                                      WhitePixel(dpy_, DefaultScreen(dpy_)));
+        XStoreName(dpy_, window_, "target");
+        XMapWindow(dpy_, window_);
+        XSync(dpy_, False);
+    }
+    ~Target() {
+        XDestroyWindow(dpy_, window_);
+        XCloseDisplay(dpy_);
+    }
+
+  private:
+    Display* dpy_;
+    Window window_;
+};
+
+struct Ev {
+    uint16_t kind;
+    int x, y, wheel;
+    bool operator==(const Ev&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+    return os << "{kind " << e.kind << " " << e.x << "," << e.y << " wheel " << e.wheel << "}";
+}
+
+class Recording : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
+        home_ = root_.path() + "/home";
+        runtime_ = root_.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(records()));
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(user_.Ok());
+        ASSERT_TRUE(windows_.Ok());
+        user_.MoveTo(500, 400);
+    }
+
+    void TearDown() override {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+
+    QString records() const { return home_ + "/Documents/Velquin/Records"; }
+
+    void Start() {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_);
+        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
+        env.insert("XDG_RUNTIME_DIR", runtime_);
+        env.remove("XDG_DOCUMENTS_DIR");
+        process_->setProcessEnvironment(env);
+        process_->setProgram(kProgram);
+        process_->start();
+        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id) != 0; }, kWaitMs))
+            << "main window never mapped";
+        // Let the main window take the focus and its hotkeys settle.
+        QThread::msleep(300);
+    }
+
+    std::vector<TopWindow> Windows() { return windows_.Of(process_->processId()); }
+
+    // A mapped window whose title begins with title (the window manager
+    // may add the program's name to it).
+    TopWindow Find(const QString& title) {
+        for (const TopWindow& w : Windows()) {
+            if (w.name.startsWith(title) && w.geometry.size() != QSize(120, 50)) return w;
+        }
+        return {};
+    }
+
+    bool MainShown() {
+        for (const TopWindow& w : Windows()) {
+            if (w.id == main_) return true;
+        }
+        return false;
+    }
+
+    TopWindow StopWindow() {
+        for (const TopWindow& w : Windows()) {
+            if (w.geometry.size() == QSize(120, 50)) return w;
+        }
+        return {};
+    }
+
+    int StopWindowCount() {
+        int n = 0;
+        for (const TopWindow& w : Windows()) n += w.geometry.size() == QSize(120, 50);
+        return n;
+    }
+
+    // Alt+F1, then the main window goes and the stop window comes.
+    void StartRecording() {
+        user_.Tap(XK_F1, {XK_Alt_L});
+        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id != 0; }, kWaitMs)) << "no stop window";
+        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, kWaitMs)) << "main window still shown";
+    }
+
+    void StopRecording() { user_.Tap(XK_F2, {XK_Shift_L}); }
+
+    QStringList RecordFiles() const {
+        return QDir(records()).entryList({"*.orrk"}, QDir::Files, QDir::Name);
+    }
+
+    // Writes a record file of no events (the library only lists names).
+    void PutRecord(const QString& name) {
+        QFile f(records() + "/" + name + ".orrk");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ORRK");
+    }
+
+    QTemporaryDir root_;
+    QString home_, runtime_;
+    XUser user_;
+    ProcessWindows windows_;
+    XWindows active_;
+    std::unique_ptr<QProcess> process_;
+    unsigned long main_ = 0;
+};
+
+TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
+    // Two rows: NewRecord3 is tried first and taken, so NewRecord4 is proposed.
+    PutRecord("Mine");
+    PutRecord("NewRecord3");
+    Target target;
+    Start();
+
+    StartRecording();
+    const QRect stop = StopWindow().geometry;
+    const QRect screen(0, 0, DisplayWidth(user_.display(), 0), DisplayHeight(user_.display(), 0));
+    EXPECT_EQ(stop.bottomRight(), screen.bottomRight()) << "stop window not at the bottom right";
+
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    // What the user does, with gaps of various lengths between the actions.
+    user_.MoveTo(300, 300);
+    QThread::msleep(120);
+    user_.MoveTo(340, 320);
+    QThread::msleep(40);
+    user_.MoveTo(380, 350);
+    QThread::msleep(90);
+    user_.Press(1);
+    QThread::msleep(70);
+    user_.Release(1);
+    QThread::msleep(60);
+    user_.Click(2);
+    QThread::msleep(50);
+    user_.MoveTo(400, 360);
+    user_.Click(3);
+    QThread::msleep(110);
+    user_.Click(4);  // wheel away from the user
+    QThread::msleep(30);
+    user_.Click(5);  // and back
+    QThread::msleep(80);
+    user_.Tap(XK_a);
+    QThread::msleep(45);
+    user_.Tap(XK_b);
+    QThread::msleep(100);
+    user_.Tap(XK_x, {XK_Alt_L});
+    QThread::msleep(150);
+    StopRecording();
+
+    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, kWaitMs))
+        << "no save dialog";
+    const std::vector<ObservedEvent> observed = observer.Events();
+    EXPECT_EQ(StopWindow().id, 0u) << "stop window still shown";
+    EXPECT_TRUE(MainShown()) << "main window not back";
+    ASSERT_TRUE(
+        WaitUntil([&] { return active_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+    user_.Tap(XK_Return);  // OK with the proposed name
+    const QString path = records() + "/NewRecord4.orrk";
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
+        << RecordFiles().join(",").toStdString();
+
+    // What reached the display, as a record would hold it.
+    const unsigned a = user_.KeycodeOf(XK_a), b = user_.KeycodeOf(XK_b), x = user_.KeycodeOf(XK_x),
+                   alt = user_.KeycodeOf(XK_Alt_L), shift = user_.KeycodeOf(XK_Shift_L),
+                   f2 = user_.KeycodeOf(XK_F2);
+    const std::map<unsigned, int> vks = {{a, 0x41},   {b, 0x42},     {x, 0x58},
+                                         {alt, 0xA4}, {shift, 0xA0}, {f2, 0x71}};
+    std::vector<Ev> want;
+    std::vector<uint32_t> times;
+    for (const ObservedEvent& e : observed) {
+        Ev ev{};
+        switch (e.type) {
+            case ObservedEvent::kMotion:
+                ev = {Move, e.x, e.y, 0};
+                break;
+            case ObservedEvent::kButtonPress:
+            case ObservedEvent::kButtonRelease: {
+                const bool down = e.type == ObservedEvent::kButtonPress;
+                if (e.detail == 1) ev = {uint16_t(down ? LeftDown : LeftUp), e.x, e.y, 0};
+                if (e.detail == 2) ev = {uint16_t(down ? MiddleDown : MiddleUp), e.x, e.y, 0};
+                if (e.detail == 3) ev = {uint16_t(down ? RightDown : RightUp), e.x, e.y, 0};
+                if (e.detail == 4 || e.detail == 5) {
+                    if (!down) continue;
+                    ev = {Wheel, e.x, e.y, e.detail == 4 ? 120 : -120};
+                }
+                break;
+            }
+            case ObservedEvent::kKeyPress:
+            case ObservedEvent::kKeyRelease:
+                ASSERT_TRUE(vks.count(e.detail)) << "unexpected key " << e.detail;
+                ev = {uint16_t(e.type == ObservedEvent::kKeyPress ? KeyDown : KeyUp),
+                      vks.at(e.detail), 0, 0};
+                break;
+        }
+        want.push_back(ev);
+        times.push_back(e.serverTimeMs);
+    }
+    ASSERT_EQ(want.size(), 24u);  // 4 moves, 6 button, 2 wheel and 12 key events
+
+    EventList events;
+    QString description, error;
+    ASSERT_TRUE(LoadRecordFile(path, events, description, error)) << error.toStdString();
+    EXPECT_TRUE(description.isEmpty());
+    // The record may begin with the release of the start hotkey's keys.
+    int first = 0;
+    while (first < events.Count() && events[first].kind == KeyUp &&
+           (events[first].x == 0x70 || events[first].x == 0xA4)) {
+        ++first;
+    }
+    std::vector<Ev> got;
+    std::vector<uint32_t> delays;
+    for (int i = first; i < events.Count(); ++i) {
+        got.push_back({events[i].kind, events[i].x, events[i].y, events[i].wheel});
+        delays.push_back(events[i].delay);
+    }
+    // It ends with the stop hotkey: Shift and F2 down at least, their
+    // releases when they came in before the hooks went.
+    ASSERT_GE(got.size(), want.size() - 2);
+    ASSERT_LE(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], want[i]) << "event " << i;
+        if (i + 1 < got.size()) {
+            const uint32_t gap = times[i + 1] - times[i];
+            EXPECT_NEAR(double(delays[i]), double(gap), 2.0) << "delay after event " << i;
+        }
+    }
+    EXPECT_EQ(delays.back(), 0u);
+
+    // The new record is the selected row: Delete Record removes its file.
+    ASSERT_TRUE(WaitUntil([&] { return active_.ActiveWindow() == main_; }, kWaitMs));
+    user_.Tap(XK_e, {XK_Alt_L});
+    QThread::msleep(300);
+    user_.Tap(XK_Down);  // "Delete Record"
+    QThread::msleep(100);
+    user_.Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return Windows().size() > 1; }, kWaitMs));
+    QThread::msleep(300);
+    user_.Tap(XK_y);  // "Do you really want to delete the file: ..."
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(path); }, kWaitMs))
+        << "the selected row is not the new record";
+    EXPECT_TRUE(QFileInfo::exists(records() + "/Mine.orrk"));
+    EXPECT_TRUE(QFileInfo::exists(records() + "/NewRecord3.orrk"));
+}
+
+TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
+    Start();
+
+    // Nothing for five seconds: the recording ends, no dialog, no file.
+    StartRecording();
+    const int64_t started = NowMs();
+    ASSERT_TRUE(WaitUntil([&] { return StopWindow().id == 0; }, kWaitMs));
+    EXPECT_GE(NowMs() - started, 4500);
+    EXPECT_TRUE(WaitUntil([&] { return MainShown(); }, kWaitMs));
+    QThread::msleep(1000);
+    EXPECT_EQ(Find("Save Record").id, 0u);
+    EXPECT_TRUE(RecordFiles().isEmpty());
+
+    // One move within the five seconds keeps it going well past them; a
+    // second start meanwhile changes nothing.
+    StartRecording();
+    user_.MoveTo(600, 500);
+    QThread::msleep(2000);
+    user_.Tap(XK_F1, {XK_Alt_L});
+    QThread::msleep(5000);
+    EXPECT_EQ(StopWindowCount(), 1);
+    EXPECT_FALSE(MainShown());
+    EXPECT_EQ(Find("Save Record").id, 0u);
+
+    // Stopped by the hotkey and cancelled in the save dialog: nothing is written.
+    StopRecording();
+    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, kWaitMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return active_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+    user_.Tap(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return Find("Save Record").id == 0; }, kWaitMs));
+    QThread::msleep(300);
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    EXPECT_TRUE(MainShown());
+    EXPECT_EQ(process_->state(), QProcess::Running);
+}
+
+}  // namespace
