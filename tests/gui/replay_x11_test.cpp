@@ -2,10 +2,16 @@
 
 #include <X11/keysym.h>
 
+#include <QApplication>
+#include <QLabel>
+
+#include <thread>
 #include <vector>
 
+#include "common/control_ids.h"
 #include "common/input_seam.h"
 #include "platform/clock.h"
+#include "recorder/engine/prog_dlg.h"
 #include "recorder/engine/recorder_settings.h"
 #include "recorder/engine/replay.h"
 #include "recorder/engine/run_flags.h"
@@ -246,6 +252,38 @@ TEST_F(ReplayX11Test, KeyStateFollowsTheKeyboard) {
     EXPECT_FALSE(Input().GetKeyState(0x11) & 0x8000);
     EXPECT_FALSE(Input().GetKeyState(0x71) & 0x8000);
     EXPECT_EQ(Input().MapVirtualKey(0x41), 0x1Eu);
+}
+
+// Pumps the user-interface thread's events until pred holds (at most 5 s).
+template <typename Pred>
+bool PumpUntil(Pred pred) {
+    int64_t until = NowMs() + 5000;
+    while (!pred() && NowMs() < until) {
+        QApplication::processEvents();
+        SleepMs(5);
+    }
+    QApplication::processEvents();
+    return pred();
+}
+
+TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
+    CProgDlg progress;
+    auto* line = FindControl<QLabel>(&progress, CProgDlg::kStatusId);
+    ASSERT_NE(line, nullptr);
+    progress.SetStatusText("Repeat 2 times, current 1");
+    Replay().RunStartMs = NowMs() - 1000;
+    user_.MoveTo(400, 300);
+
+    Flags().Paused = 1;
+    std::thread player([] { WaitMs(100, &PollDuringWait); });
+    EXPECT_TRUE(PumpUntil([&] { return line->text() == "Paused, Press Ctrl + P to Continue"; }))
+        << line->text().toStdString();
+    user_.MoveTo(900, 700);
+    Flags().Paused = 0;
+    player.join();
+    EXPECT_TRUE(PumpUntil([&] { return line->text() == "Repeat 2 times, current 1"; }))
+        << line->text().toStdString();
+    EXPECT_EQ(user_.Cursor(), QPoint(400, 300));
 }
 
 }  // namespace
