@@ -11,9 +11,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +23,7 @@
 
 #include "common/control_ids.h"
 #include "common/header_ctrl_cl.h"
+#include "common/menu_ex.h"
 #include "common/num_edit.h"
 #include "common/num_spin_ctrl.h"
 #include "recorder/app/command_line.h"
@@ -84,6 +85,10 @@ CCorvaneDlg::CCorvaneDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CCorvaneDlg::~CCorvaneDlg() = default;
+
+CMenuEx* CCorvaneDlg::Menu() const {
+    return menu_.get();
+}
 
 void CCorvaneDlg::BuildControls() {
     // Repeat mode.
@@ -257,37 +262,38 @@ void CCorvaneDlg::BuildControls() {
 }
 
 void CCorvaneDlg::BuildMenu() {
-    menuBar_ = new QMenuBar(this);
-    layout()->setMenuBar(menuBar_);
-    auto add = [this](QMenu* menu, const QString& text, int id) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        return a;
+    // Menu 130.
+    const MenuTemplate menu = {
+        MenuPopup(QStringLiteral("&File"),
+                  {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
+                   MenuCommand(MainCmd::Record, QStringLiteral("Re&cord")),
+                   MenuCommand(MainCmd::Repeat, QStringLiteral("&Repeat")), MenuSeparator(),
+                   MenuCommand(MainCmd::Exit, QStringLiteral("&Exit"))}),
+        MenuPopup(QStringLiteral("&Edit"),
+                  {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
+                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))}),
+        MenuPopup(QStringLiteral("&Tools"),
+                  {MenuCommand(MainCmd::Fennick, QStringLiteral("Fennick")),
+                   MenuCommand(MainCmd::Corvane, QStringLiteral("Corvane")),
+                   MenuCommand(MainCmd::Sapphel, QStringLiteral("Sapphel")),
+                   MenuCommand(MainCmd::Tessary, QStringLiteral("Tessary")), MenuSeparator(),
+                   MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
+        MenuPopup(QStringLiteral("&Help"),
+                  {MenuCommand(MainCmd::Help, QStringLiteral("Help")),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")), MenuSeparator(),
+                   MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
+        MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("&Open"), MainCmd::Open);
-    add(file, QStringLiteral("Re&cord"), MainCmd::Record);
-    add(file, QStringLiteral("&Repeat"), MainCmd::Repeat);
-    file->addSeparator();
-    add(file, QStringLiteral("&Exit"), MainCmd::Exit);
-    QMenu* edit = menuBar_->addMenu(QStringLiteral("&Edit"));
-    add(edit, QStringLiteral("Edit Record"), MainCmd::EditRecord);
-    add(edit, QStringLiteral("Delete Record"), MainCmd::DeleteRecord);
-    QMenu* tools = menuBar_->addMenu(QStringLiteral("&Tools"));
-    add(tools, QStringLiteral("Fennick"), MainCmd::Fennick);
-    add(tools, QStringLiteral("Corvane"), MainCmd::Corvane);
-    add(tools, QStringLiteral("Sapphel"), MainCmd::Sapphel);
-    add(tools, QStringLiteral("Tessary"), MainCmd::Tessary);
-    tools->addSeparator();
-    add(tools, QStringLiteral("&Options"), MainCmd::Options);
-    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
-    add(help, QStringLiteral("Help"), MainCmd::Help);
-    add(help, QStringLiteral("Update"), MainCmd::Update);
-    add(help, QStringLiteral("About"), MainCmd::HelpAbout);
-    QAction* upgrade = menuBar_->addAction(QStringLiteral("Upgrade"));
-    upgrade->setData(MainCmd::Upgrade);
-    connect(upgrade, &QAction::triggered, this, [this] { OnCommand(MainCmd::Upgrade); });
+    menu_ = std::make_unique<CMenuEx>(this);
+    menu_->LoadMainMenu(menu);
+    layout()->setMenuBar(menu_->MenuBar());
+    connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
+    // Bitmap 131: image 0 is the Help item's.
+    auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
+    images->Add(QImage(QStringLiteral(":/orrindel/menu131.png")));
+    menu_->SetImageList(images);
+    const int withImages[] = {MainCmd::Help};
+    menu_->SetImageIndexes(withImages, 1);
 }
 
 void CCorvaneDlg::InitDialog() {
@@ -320,6 +326,28 @@ bool CCorvaneDlg::OnCommand(int id) {
             return true;
         case MainCmd::DeleteRecord:
             DeleteRecord();
+            return true;
+        case MainCmd::Fennick:
+            StartTool(QStringLiteral("fennick"));
+            return true;
+        case MainCmd::Corvane:
+            StartTool(QStringLiteral("corvane"));
+            return true;
+        case MainCmd::Sapphel:
+            StartTool(QStringLiteral("sapphel"));
+            return true;
+        case MainCmd::Tessary:
+            StartTool(QStringLiteral("tessary"));
+            return true;
+        case MainCmd::About:
+        case MainCmd::HelpAbout:
+            ShowAbout();
+            return true;
+        case MainCmd::Help:
+            OpenHelp();
+            return true;
+        case MainCmd::Upgrade:
+            ShowUpgrade();
             return true;
         case MainCmd::Options:
             ShowOptions();

@@ -3,13 +3,15 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 #include "recorder/engine/repeat_settings.h"
 
 class QAbstractButton;
 class QComboBox;
 class QEvent;
 class QLineEdit;
-class QMenuBar;
+class CMenuEx;
 class QSlider;
 class QTreeWidget;
 class QWidget;
@@ -121,6 +123,8 @@ class CCorvaneDlg : public QDialog {
     // The first selected row, or -1.
     int SelectedRecord() const;
     QTreeWidget* RecordList() const { return list_; }
+    // The menu bar (menu 130).
+    CMenuEx* Menu() const;
 
     // The repeat settings as the controls hold them now (what a repeat run
     // takes when it starts).
@@ -169,7 +173,6 @@ class CCorvaneDlg : public QDialog {
     void ShowOptions();
     void ShowAbout();
     void ShowUpgrade();
-    void ShowUpdate();
     void OpenHelp();
     void StartTool(const QString& name);
     bool CheckLibrarySelection(const QString& noSelectionText);
@@ -196,7 +199,7 @@ class CCorvaneDlg : public QDialog {
     QAbstractButton* optimize_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QWidget* spins_[5] = {};
-    QMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<CMenuEx> menu_;
 
     bool optionsOpen_ = false;
     bool invisible_ = false;

@@ -6,24 +6,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <functional>
 
 #include "common/control_ids.h"
 #include "common/hotkey_ctrl.h"
+#include "common/hyper_link.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/shell_open.h"
+#include "platform/version_info.h"
+#include "recorder/app/about_dlg.h"
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/app/options_dlg.h"
 #include "recorder/app/save_rec_dlg.h"
 #include "recorder/engine/record_file.h"
 #include "recorder/engine/recorder_settings.h"
+#include "recorder/engine/run_flags.h"
 
 namespace {
 
@@ -494,6 +501,79 @@ TEST_F(OptionsTest, ConfirmedOptionsRestoreTheSavedSettingsAndRecord) {
               Folders().recordsFolder);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
     dlg.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
+    QStringList started;
+    SetProgramStarter([&](const QString& path) {
+        started << path;
+        return false;  // as if missing
+    });
+    CCorvaneDlg dlg;
+    for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
+        dlg.OnCommand(id);
+    }
+    SetProgramStarter({});
+    const QString bin = Folders().programFolder;
+    EXPECT_EQ(started, QStringList({bin + "/fennick", bin + "/corvane", bin + "/sapphel",
+                                    bin + "/tessary"}));
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, HelpOpensTheShippedPageElseTheVendorsOne) {
+    QStringList opened;
+    SetUrlOpener([&](const QString& url) {
+        opened << url;
+        return true;
+    });
+    CCorvaneDlg dlg;
+    dlg.OnCommand(MainCmd::Help);  // no local copy
+    WriteSetting(kSectionOption, "VendorSite", "http://127.0.0.1:8080/");
+    dlg.OnCommand(MainCmd::Help);
+    QDir().mkpath(Folders().programFolder + "/help");
+    QFile page(Folders().programFolder + "/help/help-Orrindel.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    dlg.OnCommand(MainCmd::Help);
+    SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_TRUE(opened[0].startsWith("https://")) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].endsWith("/help-Orrindel.html"));
+    EXPECT_EQ(opened[1], "http://127.0.0.1:8080/help-Orrindel.html");
+    EXPECT_EQ(opened[2], QUrl::fromLocalFile(page.fileName()).toString());
+    // The shipped page is in the build's program folder.
+    EXPECT_TRUE(QFile::exists(VELQUIN_PROGRAM_DIR "/help/help-Orrindel.html"));
+}
+
+TEST_F(MainWindowTest, AboutShowsTheProductVersionLine) {
+    CCorvaneDlg dlg;
+    QString line;
+    OnNextDialog([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "About Orrindel");
+        line = FindControl<QLabel>(d, CAboutDlg::kVersionId)->text();
+        EXPECT_NE(FindControl<CHyperLink>(d, CAboutDlg::kLinkId), nullptr);
+        ClickOk(d);
+    });
+    dlg.OnCommand(MainCmd::HelpAbout);
+    // This test program carries no version note, so the version is empty.
+    EXPECT_EQ(line, "Orrindel, Version " + ProductVersion().Dotted());
+}
+
+TEST_F(MainWindowTest, ClosingStopsARunAndSavesNothing) {
+    CCorvaneDlg dlg;
+    dlg.InitDialog();
+    Ctrl<QSlider>(dlg, MainId::Speed)->setValue(9);
+    Flags().Stop = 0;
+    dlg.show();
+    dlg.OnCommand(MainCmd::Exit);
+    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(QFile::exists(Folders().settingsFile));
+    Flags().Stop = 0;
 }
 
 }  // namespace
