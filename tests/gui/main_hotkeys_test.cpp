@@ -5,8 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "common/control_ids.h"
+#include "common/menu_ex.h"
 #include "platform/message_box.h"
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/engine/recorder_settings.h"
@@ -111,6 +113,28 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     user.Chord(XK_Alt_L, XK_F1);
     EXPECT_TRUE(other.SawKeyPress(3000));
     EXPECT_EQ(dlg.records, 1);
+}
+
+TEST_F(MainHotkeysTest, ButtonsMenuAndDoubleClickReachTheCommands) {
+    CountingDlg dlg;
+    FindControl<QAbstractButton>(&dlg, MainId::Record)->click();
+    EXPECT_EQ(dlg.records, 1);
+    CmdLine().commandLineRun = true;
+    FindControl<QAbstractButton>(&dlg, MainId::Repeat)->click();
+    EXPECT_EQ(dlg.repeats, 1);
+    EXPECT_FALSE(CmdLine().commandLineRun);  // cleared after the run
+    dlg.Menu()->FindCommand(MainCmd::Record)->trigger();
+    dlg.Menu()->FindCommand(MainCmd::Repeat)->trigger();
+    EXPECT_EQ(dlg.records, 2);
+    EXPECT_EQ(dlg.repeats, 2);
+    // A double-click repeats only when a row is selected.
+    dlg.ShowRecordInLibrary("/r/a.orrk");
+    QTreeWidgetItem* row = dlg.RecordList()->topLevelItem(0);
+    emit dlg.RecordList()->itemDoubleClicked(row, 0);
+    EXPECT_EQ(dlg.repeats, 3);
+    dlg.RecordList()->clearSelection();
+    emit dlg.RecordList()->itemDoubleClicked(row, 0);
+    EXPECT_EQ(dlg.repeats, 3);
 }
 
 TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
