@@ -44,4 +44,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     top->addLayout(row);
     top->addWidget(buttons);
     setMinimumWidth(320);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 }

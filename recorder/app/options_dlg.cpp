@@ -103,6 +103,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
     top->addWidget(hotkeyBox);
     top->addWidget(generalBox);
     top->addWidget(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void COptionsDlg::Browse() {

@@ -42,4 +42,5 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent) : QDialog(parent) {
     top->addSpacing(8);
     top->addWidget(buttons);
     setFixedWidth(380);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 }
