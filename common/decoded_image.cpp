@@ -64,6 +64,7 @@ bool ReadRgba(std::FILE* file, PngReader& r, int& width, int& height,
     png_init_io(r.png, file);
     png_read_info(r.png, r.info);
     png_set_expand(r.png);
+    png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     const png_uint_32 w = png_get_image_width(r.png, r.info);
     const png_uint_32 h = png_get_image_height(r.png, r.info);

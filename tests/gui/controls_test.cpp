@@ -166,6 +166,11 @@ TEST(DecodePng, TakesOnlyImagesWithAlphaAndNeverFails) {
     rgba.setPixel(0, 0, qRgba(255, 0, 0, 255));
     rgba.setPixel(1, 0, qRgba(0, 0, 255, 128));
     ASSERT_TRUE(rgba.save(dir.filePath("rgba.png")));
+    QImage palette(2, 1, QImage::Format_Indexed8);  // written as a palette with transparency
+    palette.setColorTable({qRgba(255, 0, 0, 128), qRgba(0, 255, 0, 255)});
+    palette.setPixel(0, 0, 0);
+    palette.setPixel(1, 0, 1);
+    ASSERT_TRUE(palette.save(dir.filePath("palette.png")));
     QImage opaque(2, 1, QImage::Format_RGB32);
     opaque.fill(Qt::green);
     ASSERT_TRUE(opaque.save(dir.filePath("rgb.png")));
@@ -186,6 +191,9 @@ TEST(DecodePng, TakesOnlyImagesWithAlphaAndNeverFails) {
     ASSERT_EQ(decoded->height, 1);
     const std::vector<std::uint8_t> expected = {255, 0, 0, 0, 0, 0, 128, 127};
     EXPECT_EQ(decoded->pixels, expected);
+    const auto expanded = DecodePng(dir.filePath("palette.png"));
+    ASSERT_TRUE(expanded.has_value());
+    EXPECT_EQ(expanded->pixels, (std::vector<std::uint8_t>{128, 0, 0, 127, 0, 255, 0, 0}));
 
     for (const char* name : {"rgb.png", "cut.png", "text.png", "missing.png"}) {
         EXPECT_FALSE(DecodePng(dir.filePath(name)).has_value()) << name;
