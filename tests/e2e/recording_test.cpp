@@ -337,7 +337,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
                 break;
         }
         want.push_back(ev);
-        times.push_back(e.serverTimeMs);
+        times.push_back(e.eventTimeMs);
     }
     ASSERT_EQ(want.size(), 24u);  // 4 moves, 6 button, 2 wheel and 12 key events
 

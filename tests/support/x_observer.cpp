@@ -34,6 +34,7 @@ struct XObserver::Impl {
                 e.x = ev->u.keyButtonPointer.rootX;
                 e.y = ev->u.keyButtonPointer.rootY;
                 e.serverTimeMs = uint32_t(d->server_time);
+                e.eventTimeMs = uint32_t(ev->u.keyButtonPointer.time);
                 e.receivedUs = NowUs();
                 impl->owner->Add(e);
             }

@@ -38,8 +38,9 @@ struct ObservedEvent {
     unsigned detail = 0;  // button number or keycode; 0 for motion
     int x = 0;            // root position
     int y = 0;
-    uint32_t serverTimeMs = 0;
-    int64_t receivedUs = 0;  // NowUs when this process read it
+    uint32_t serverTimeMs = 0;  // when the server handed the event to the recording
+    uint32_t eventTimeMs = 0;   // the event's own time field: when the input happened
+    int64_t receivedUs = 0;     // NowUs when this process read it
 
     bool IsButton() const { return type == kButtonPress || type == kButtonRelease; }
     bool IsKey() const { return type == kKeyPress || type == kKeyRelease; }
