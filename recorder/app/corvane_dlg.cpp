@@ -98,14 +98,8 @@ void CCorvaneDlg::BuildControls() {
     SetControlId(modeTimes_, MainId::ModeTimes);
     modeForTime_ = new QRadioButton(QStringLiteral("Repeat for"), this);
     SetControlId(modeForTime_, MainId::ModeForTime);
-    // Buttons of one group, but without Qt's exclusivity: a settings file may
-    // leave all three clear, and the window shows that as it is.
     for (QAbstractButton* b : {modeOnce_, modeTimes_, modeForTime_}) {
-        b->setAutoExclusive(false);
-        connect(b, &QAbstractButton::clicked, this, [this, b] {
-            for (QAbstractButton* o : {modeOnce_, modeTimes_, modeForTime_}) o->setChecked(o == b);
-            OnCommand(ControlId(b));
-        });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(ControlId(b)); });
     }
     modeOnce_->setChecked(true);
 
@@ -416,9 +410,19 @@ RepeatSettings CCorvaneDlg::GetRepeatSettings() const {
 }
 
 void CCorvaneDlg::SetRepeatMode(RepeatMode mode) {
-    modeOnce_->setChecked(mode == RepeatMode::Once);
-    modeTimes_->setChecked(mode == RepeatMode::Times);
-    modeForTime_->setChecked(mode == RepeatMode::ForTime);
+    SetModeButtons(mode == RepeatMode::Once, mode == RepeatMode::Times,
+                   mode == RepeatMode::ForTime);
+}
+
+// The three buttons are one exclusive group for the user; the program may
+// also leave all three clear (a settings file naming no mode), which the
+// group's exclusivity alone would refuse.
+void CCorvaneDlg::SetModeButtons(bool once, bool times, bool forTime) {
+    const bool states[] = {once, times, forTime};
+    QAbstractButton* buttons[] = {modeOnce_, modeTimes_, modeForTime_};
+    for (QAbstractButton* b : buttons) b->setAutoExclusive(false);
+    for (int i = 0; i < 3; ++i) buttons[i]->setChecked(states[i]);
+    for (QAbstractButton* b : buttons) b->setAutoExclusive(true);
 }
 
 void CCorvaneDlg::SetRepeatCount(int n) {

@@ -165,6 +165,7 @@ class CCorvaneDlg : public QDialog {
   private:
     void BuildControls();
     void BuildMenu();
+    void SetModeButtons(bool once, bool times, bool forTime);
     void OnHotkey(int id);
     void OnRepeatCommand();
     void OpenRecordFile();

@@ -38,9 +38,8 @@ int SavedCount(const QLineEdit* field) {
 
 void CCorvaneDlg::LoadRepeatOptions() {
     const QString type = ReadRepeatOption(kOptRepeatType);
-    modeOnce_->setChecked(type == QLatin1String(kRepeatTypeOnce));
-    modeTimes_->setChecked(type == QLatin1String(kRepeatTypeTimes));
-    modeForTime_->setChecked(type == QLatin1String(kRepeatTypeTime));
+    SetModeButtons(type == QLatin1String(kRepeatTypeOnce), type == QLatin1String(kRepeatTypeTimes),
+                   type == QLatin1String(kRepeatTypeTime));
     LoadCount(kOptRepeatTimes, repeatCount_);
     LoadCount(kOptRepeatTime, duration_);
     if (std::optional<int> unit = ReadRepeatInt(kOptRepeatTimeType)) {

@@ -204,6 +204,14 @@ TEST_F(MainWindowTest, DeleteRecordAsksAndRemovesFileAndRow) {
     dlg.OnCommand(MainCmd::DeleteRecord);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(dlg.RecordCount(), 0);
+    // With other rows left, none is selected afterwards.
+    dlg.ShowRecordInLibrary("/x/one.orrk");
+    dlg.ShowRecordInLibrary("/x/two.orrk");
+    ScriptedMessageBoxes::Answer(MbAnswer::Yes);
+    dlg.OnCommand(MainCmd::DeleteRecord);
+    EXPECT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(dlg.SelectedRecord(), -1);
+    delete dlg.RecordList()->takeTopLevelItem(0);
     // A row whose file is already gone goes without a message.
     dlg.ShowRecordInLibrary(path);
     dlg.ShowRecordInLibrary(path + "2");
@@ -235,6 +243,14 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
     EXPECT_FALSE(Checked(dlg, MainId::Optimize));
     // No mode set: the run counts it as once.
     EXPECT_EQ(dlg.GetRepeatSettings().mode, RepeatMode::Once);
+    // A click sets one mode again, and clears the others.
+    Ctrl<QAbstractButton>(dlg, MainId::ModeForTime)->click();
+    Ctrl<QAbstractButton>(dlg, MainId::ModeTimes)->click();
+    EXPECT_TRUE(Checked(dlg, MainId::ModeTimes));
+    EXPECT_FALSE(Checked(dlg, MainId::ModeForTime));
+    EXPECT_FALSE(Checked(dlg, MainId::ModeOnce));
+    EXPECT_TRUE(Ctrl(dlg, MainId::RepeatCount)->isEnabled());
+    EXPECT_FALSE(Ctrl(dlg, MainId::DurationUnit)->isEnabled());
 }
 
 TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {
