@@ -352,18 +352,23 @@ TEST_F(EditRecordTest, RenameOntoAnotherRecordIsRefused) {
     const QString b = Save(Folders().recordsFolder, "b", "db");
     CCorvaneDlg dlg;
     const int rowA = dlg.RecordName(0) == "a" ? 0 : 1;
-    for (const char* target : {"b", "A"}) {
-        if (QString(target) == "A" && QFile::exists(dir_.filePath("Records/A.orrk"))) continue;
-        ScriptedMessageBoxes::Clear();
-        Edit(dlg, rowA, "b", "changed");
-        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
-        EXPECT_EQ(ScriptedMessageBoxes::LastText(),
-                  "Can not rename the record to 'b': A record with the name you specified "
-                  "already exist.\nPlease specify a different name.");
-    }
+    Edit(dlg, rowA, "b", "changed");
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+              "Can not rename the record to 'b': A record with the name you specified "
+              "already exist.\nPlease specify a different name.");
     EXPECT_EQ(Description(a), "da");
     EXPECT_EQ(Description(b), "db");
     EXPECT_EQ(dlg.RecordLocation(rowA), a);
+
+    // Names differing only in letter case are other files here: "A" is free.
+    ScriptedMessageBoxes::Clear();
+    Edit(dlg, rowA, "A", "upper");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+    const QString upper = QDir(Folders().recordsFolder).filePath("A.orrk");
+    EXPECT_EQ(Description(upper), "upper");
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(dlg.RecordLocation(rowA), upper);
 }
 
 TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
