@@ -16,8 +16,8 @@ constexpr QColor kDialogFace{246, 246, 246};
 
 CStopTipDlg::CStopTipDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Orrindel"));
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     QFont f = font();
     f.setPointSize(9);
     setFont(f);

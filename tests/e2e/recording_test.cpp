@@ -282,6 +282,8 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     user_.Click(4);  // wheel away from the user
     QThread::msleep(30);
     user_.Click(5);  // and back
+    QThread::msleep(30);
+    user_.Click(8);  // a side button: not recorded
     QThread::msleep(80);
     user_.Tap(XK_a);
     QThread::msleep(45);
@@ -323,6 +325,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
                 if (e.detail == 1) ev = {uint16_t(down ? LeftDown : LeftUp), e.x, e.y, 0};
                 if (e.detail == 2) ev = {uint16_t(down ? MiddleDown : MiddleUp), e.x, e.y, 0};
                 if (e.detail == 3) ev = {uint16_t(down ? RightDown : RightUp), e.x, e.y, 0};
+                if (e.detail > 5) continue;
                 if (e.detail == 4 || e.detail == 5) {
                     if (!down) continue;
                     ev = {Wheel, e.x, e.y, e.detail == 4 ? 120 : -120};
