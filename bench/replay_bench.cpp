@@ -221,10 +221,13 @@ int main() {
         uint32_t minDelay, maxDelay;
         int slider;
         bool realtime;
+        bool detectHandMoves = false;
     };
     const Case cases[] = {
         {"Normal speed: 1000 moves, delays 1..50 ms", 1, 50, 5, true},
         {"Normal speed at normal priority: the same record", 1, 50, 5, false},
+        {"Normal speed with hand-move detection (a cursor read every ms): the same record", 1, 50,
+         5, true, true},
         {"Fastest speed (slider 10): the same record", 1, 50, 10, true},
         {"No delays: 1000 moves of 0 ms (injection throughput)", 0, 0, 5, true},
     };
@@ -233,6 +236,8 @@ int main() {
         ctx.events = MakeRecord(1000, c.minDelay, c.maxDelay, width, height);
         ctx.factor = SpeedFactor(c.slider);
         ctx.optimize = false;
+        Replay().DetectHandMoves = c.detectHandMoves;
+        Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
         real->SetCursorPos(width - 1, height - 1);
         observer.WaitQuiet(50, 500);
