@@ -17,13 +17,18 @@ namespace {
 std::atomic<unsigned> g_playerGeneration{0};
 
 constexpr int64_t kPollStepUs = 1000;
+// The poll may make a round trip to the X server; it is left out when less
+// than this remains of the wait, so a slow reply does not make the next event
+// late (a wait of 2 ms still polls once, after its first millisecond).
+constexpr int64_t kPollBudgetUs = 500;
 constexpr int64_t kDetectGraceMs = 300;
 constexpr int kHandMoveLimit = 3;
 constexpr int64_t kHandMoveDistanceSq = 100 * 100;
 
 // The common wait: until *deadlineUs, serving flag and poll every
-// millisecond when the wait is 2 ms or longer. The deadline is read anew
-// each step, so a poll that held the wait moves it on.
+// millisecond when the wait is 2 ms or longer (the poll not in its last half
+// millisecond). The deadline is read anew each step, so a poll that held the
+// wait moves it on.
 void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::atomic<int>* flag) {
     if (ms >= 2) {
         while (!(flag && flag->load(std::memory_order_relaxed))) {
@@ -31,7 +36,7 @@ void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::at
             if (now >= *deadlineUs) break;
             int64_t step = std::min(*deadlineUs, now + kPollStepUs);
             SleepUntilUs(step);
-            if (poll && step < *deadlineUs) *deadlineUs += poll();
+            if (poll && *deadlineUs - NowUs() > kPollBudgetUs) *deadlineUs += poll();
         }
     } else if (ms == 1) {
         SleepUntilUs(*deadlineUs);
