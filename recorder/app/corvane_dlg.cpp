@@ -81,6 +81,12 @@ CCorvaneDlg::CCorvaneDlg(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
+    // Column widths: a quarter and 71 hundredths of the list's client width,
+    // once the layout has given the list its size.
+    layout()->activate();
+    const int client = list_->contentsRect().width();
+    list_->setColumnWidth(0, int(client * 0.25));
+    list_->setColumnWidth(1, int(client * 0.71));
     ScanRecords();
 }
 
@@ -249,10 +255,6 @@ void CCorvaneDlg::BuildControls() {
     top->addWidget(list_, 1);
 
     resize(560, 640);
-    // Column widths: a quarter and 71 hundredths of the list's client width.
-    const int client = list_->viewport()->width() > 100 ? list_->viewport()->width() : width() - 24;
-    list_->setColumnWidth(0, int(client * 0.25));
-    list_->setColumnWidth(1, int(client * 0.71));
 }
 
 void CCorvaneDlg::BuildMenu() {

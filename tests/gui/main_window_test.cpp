@@ -107,6 +107,13 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
     CCorvaneDlg dlg;
     dlg.InitDialog();
     EXPECT_EQ(dlg.windowTitle(), "Orrindel");
+    auto* list = Ctrl<QTreeWidget>(dlg, MainId::Library);
+    const int client = list->contentsRect().width();
+    EXPECT_GT(client, 400);
+    EXPECT_EQ(list->columnWidth(0), int(client * 0.25));
+    EXPECT_EQ(list->columnWidth(1), int(client * 0.71));
+    EXPECT_EQ(list->headerItem()->text(0), "Record Name");
+    EXPECT_EQ(list->headerItem()->text(1), "Record Location");
     EXPECT_TRUE(Checked(dlg, MainId::ModeOnce));
     EXPECT_FALSE(Checked(dlg, MainId::ModeTimes));
     EXPECT_FALSE(Checked(dlg, MainId::ModeForTime));
