@@ -81,6 +81,15 @@ void HideMainWindow(CCorvaneDlg* dlg) {
     dlg->QWidget::setVisible(false);
 }
 
+// Closes the main window at the end of an unattended run. The dialog's loop
+// ends only when a visible dialog is hidden, so the window is first made
+// visible again, without appearing on the screen.
+void CloseMainWindow(CCorvaneDlg* dlg) {
+    dlg->setAttribute(Qt::WA_DontShowOnScreen, true);
+    dlg->QWidget::setVisible(true);
+    dlg->close();
+}
+
 void ShowMinimisedInactive(CCorvaneDlg* dlg) {
     const bool was = dlg->testAttribute(Qt::WA_ShowWithoutActivating);
     dlg->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -262,7 +271,7 @@ void RepeatRun(CCorvaneDlg* dlg) {
     if (!CmdLine().stayOpen) {
         guard.Release();
         if (flags.UserStopped) ExitProcessNow(kUserStoppedExitCode);
-        dlg->close();
+        CloseMainWindow(dlg);
         return;
     }
 

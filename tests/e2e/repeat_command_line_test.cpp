@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "recorder/engine/record_file.h"
+#include "tests/support/x_observer.h"
+#include "tests/support/x_user.h"
+#include "tests/support/x_window_watch.h"
+#include "tests/support/x_windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// Orrindel started by a scheduler: the real program with a command line, on
+// the test's X server under openbox. What reaches the display is watched
+// with XRecord; what the program shows with the window manager's view of its
+// windows. Message boxes are seen as the program's transient windows titled
+// "Orrindel" and answered by closing them (their texts are checked in the
+// widget tests, which run the same code in-process).
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+constexpr int kLongMs = 30000;  // generous: the machine is shared
+
+// Qt makes every dialog transient, the main window too; the main window is
+// the tall one.
+bool IsMainWindow(const MappedWindow& w) {
+    return w.title == "Orrindel" && w.height >= 300;
+}
+bool IsMessageBox(const MappedWindow& w) {
+    return w.title == "Orrindel" && w.transient && w.height < 300;
+}
+
+// A move to (250, 250), then to (300, 300), a left click moveMs later,
+// released 40 ms after it; then releaseMs to the end of the pass.
+EventList ClickRecord(uint32_t moveMs, uint32_t releaseMs) {
+    EventList events;
+    events.Append({Move, 250, 250, 0, 0});
+    events.Append({Move, 300, 300, 0, moveMs});
+    events.Append({LeftDown, 300, 300, 0, 40});
+    events.Append({LeftUp, 300, 300, 0, releaseMs});
+    return events;
+}
+
+std::vector<ObservedEvent> Presses(const std::vector<ObservedEvent>& events) {
+    std::vector<ObservedEvent> out;
+    for (const ObservedEvent& e : events)
+        if (e.type == ObservedEvent::kButtonPress && e.detail == 1) out.push_back(e);
+    return out;
+}
+
+class RepeatCommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
+        home_ = root_.path() + "/home";
+        runtime_ = root_.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(home_ + "/Documents"));
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(watch_.Ok());
+        ASSERT_TRUE(observer_.Ok());
+        ASSERT_TRUE(user_.Ok());
+        user_.MoveTo(10, 10);
+    }
+
+    void TearDown() override {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+        for (const QString& f : removeAfter_) QFile::remove(f);
+    }
+
+    QString SaveRecord(const QString& path, const EventList& events) {
+        EXPECT_TRUE(SaveRecordFile(path, QString(), events)) << path.toStdString();
+        return path;
+    }
+
+    QProcess* Start(const QString& commandLine) {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_);
+        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
+        env.insert("XDG_RUNTIME_DIR", runtime_);
+        env.remove("XDG_DOCUMENTS_DIR");
+        process_->setProcessEnvironment(env);
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->start(kProgram, {commandLine});
+        EXPECT_TRUE(process_->waitForStarted(kLongMs));
+        return process_.get();
+    }
+
+    bool Finished(int timeoutMs) {
+        return process_->state() == QProcess::NotRunning || process_->waitForFinished(timeoutMs);
+    }
+
+    QTemporaryDir root_;
+    QString home_;
+    QString runtime_;
+    XWindowWatcher watch_;
+    XObserver observer_;
+    XUser user_;
+    std::unique_ptr<QProcess> process_;
+    QStringList removeAfter_;
+};
+
+// Three passes at speed 8 (a quarter of every recorded delay), the main
+// window never mapped, and a normal end.
+TEST_F(RepeatCommandLine, RepeatsThreeTimesAtSpeedEightInvisibly) {
+    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(400, 400));
+    Start("<r 3 s 8> " + rec);
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+
+    observer_.WaitQuiet(300, 3000);
+    const std::vector<ObservedEvent> events = observer_.Events();
+    const std::vector<ObservedEvent> presses = Presses(events);
+    ASSERT_EQ(presses.size(), 3u);
+    // The recorded 400 ms from the move to the press became about 100 ms.
+    std::vector<int> gaps;
+    for (const ObservedEvent& press : presses) {
+        // The first arrival at (300, 300) after leaving (250, 250).
+        uint32_t moveTime = 0;
+        bool away = false;
+        for (const ObservedEvent& e : events) {
+            if (e.serverTimeMs > press.serverTimeMs) break;
+            if (e.type != ObservedEvent::kMotion) continue;
+            if (e.x == 250 && e.y == 250) away = true;
+            if (away && e.x == 300 && e.y == 300) {
+                moveTime = e.serverTimeMs;
+                away = false;
+            }
+        }
+        ASSERT_NE(moveTime, 0u);
+        gaps.push_back(int(press.serverTimeMs - moveTime));
+    }
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps[1], 90);
+    EXPECT_LE(gaps[1], 130);
+
+    for (const MappedWindow& w : watch_.Windows())
+        EXPECT_FALSE(IsMainWindow(w))
+            << "mapped: " << w.title.toStdString() << " " << w.width << "x" << w.height;
+}
+
+// The stop-repeating hotkey during the run: the process ends at once with
+// the status of a run the user stopped, -2 as 8 bits.
+TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
+    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(8000, 0));
+    Start("<r 3 s 8> " + rec);
+    ASSERT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) {
+            for (const ObservedEvent& e : events)
+                if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
+            return false;
+        },
+        kLongMs));
+    user_.Tap(XK_F2, {XK_Alt_L});
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 254);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// noquit, a relative path taken from the program folder, two hours with a
+// five-minute delay: the first pass plays, the window is there and the
+// program stays after the user stops the run.
+TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
+    const QString name = QString("e2e-repeat-%1.orrk").arg(getpid());
+    removeAfter_ << SaveRecord(QDir(VELQUIN_PROGRAM_DIR).filePath(name), ClickRecord(100, 0));
+    Start("<NOQUIT rth 2 d 0:5:0> " + name);
+
+    ASSERT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& e) { return !Presses(e).empty(); }, kLongMs));
+    MappedWindow main;
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
+    // The start hotkeys are registered in this start (Alt+F1 records).
+    EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
+    // Now in the five-minute delay: no second pass.
+    QThread::msleep(1500);
+    EXPECT_EQ(Presses(observer_.Events()).size(), 1u);
+
+    user_.Tap(XK_F2, {XK_Alt_L});
+    XWindows windows;
+    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, kLongMs));
+    QThread::msleep(500);
+    EXPECT_EQ(process_->state(), QProcess::Running);
+
+    windows.Close(main.id);
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
+// "r 3" then "rts 10": the last mode wins, the run lasts its ten seconds.
+TEST_F(RepeatCommandLine, TheLastModeKeywordWins) {
+    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(200, 50));
+    QElapsedTimer timer;
+    timer.start();
+    Start("<r 3 rts 10> " + rec);
+    ASSERT_TRUE(Finished(60000));
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_GE(ms, 9000);
+    EXPECT_GT(Presses(observer_.Events()).size(), 3u);
+}
+
+// "<" without ">": the message, then an ordinary window without hotkeys.
+TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
+    Start("<r");
+    MappedWindow box;
+    ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
+    XWindows windows;
+    windows.Close(box.id);
+    MappedWindow main;
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
+    EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
+    EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask));
+    EXPECT_EQ(process_->state(), QProcess::Running);
+    windows.Close(main.id);
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
+// Quotation marks stay part of the path: the load fails, its message shows,
+// and the program closes.
+TEST_F(RepeatCommandLine, AQuotedPathFailsToLoadAndTheProgramCloses) {
+    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(100, 0));
+    Start("<r 1> \"" + rec + "\"");
+    MappedWindow box;
+    ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
+    XWindows windows;
+    windows.Close(box.id);
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+    for (const MappedWindow& w : watch_.Windows()) EXPECT_FALSE(IsMainWindow(w));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "recorder/app/command_line.h"
+#include "recorder/app/corvane_dlg.h"
+#include "recorder/app/repeat_run.h"
+#include "recorder/engine/record_file.h"
+#include "recorder/engine/run_flags.h"
+#include "tests/support/x_user.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// The modifier release after every pass, on the real X server: whatever a
+// record leaves pressed, Shift, Ctrl and Alt are up when the run is over.
+
+namespace {
+
+bool KeyDownOnServer(Display* display, unsigned keysym) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+// Presses left Shift, Ctrl and Alt and never lets them go, then waits.
+EventList HeldModifiers(uint32_t waitMs) {
+    EventList events;
+    for (int16_t vk : {int16_t(0xA0), int16_t(0xA2), int16_t(0xA4)})
+        events.Append({KeyDown, vk, 0, 0, 20});
+    events.Append({Move, 40, 40, 0, waitMs});
+    events.Append({Move, 50, 50, 0, 0});
+    return events;
+}
+
+class RepeatKeys : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(user_.Ok());
+        CmdLine() = CommandLineState();
+        dlg_.show();
+    }
+    void TearDown() override {
+        for (unsigned k : {XK_Shift_L, XK_Control_L, XK_Alt_L}) user_.KeyUp(k);
+    }
+    void Run(const EventList& events) {
+        const QString path = dir_.filePath("keys.orrk");
+        ASSERT_TRUE(SaveRecordFile(path, QString(), events));
+        dlg_.ShowRecordInLibrary(path);
+        RepeatRun(&dlg_);
+    }
+    bool AnyModifierDown() {
+        return KeyDownOnServer(user_.display(), XK_Shift_L) ||
+               KeyDownOnServer(user_.display(), XK_Control_L) ||
+               KeyDownOnServer(user_.display(), XK_Alt_L);
+    }
+
+    QTemporaryDir dir_;
+    XUser user_;
+    CCorvaneDlg dlg_;
+};
+
+TEST_F(RepeatKeys, ModifiersAreUpAfterAPass) {
+    Run(HeldModifiers(50));
+    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_FALSE(AnyModifierDown());
+}
+
+TEST_F(RepeatKeys, AStoppedPassLeavesNoModifierDown) {
+    bool heldDuringThePass = false;
+    QTimer::singleShot(900, [&] {
+        heldDuringThePass = KeyDownOnServer(user_.display(), XK_Shift_L) &&
+                            KeyDownOnServer(user_.display(), XK_Control_L) &&
+                            KeyDownOnServer(user_.display(), XK_Alt_L);
+        Flags().UserStopped = 1;
+        Flags().Stop = 1;
+    });
+    Run(HeldModifiers(5000));
+    EXPECT_TRUE(heldDuringThePass);
+    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_FALSE(AnyModifierDown());
+}
+
+}  // namespace
