@@ -207,6 +207,20 @@ void InjectMissingKeysym(Display* display, KeyboardCache& cache, KeySym keysym, 
     }
 }
 
+// Releases every key of a modifier's row that is down; false when none is.
+bool ReleaseModifier(Display* display, KeyboardCache& cache, unsigned vk) {
+    char state[32] = {};
+    XQueryKeymap(display, state);
+    bool any = false;
+    for (KeyCode kc : RowKeycodes(display, cache, ModifierRow(display, cache, vk))) {
+        if (state[kc / 8] & (1 << (kc % 8))) {
+            XTestFakeKeyEvent(display, kc, False, CurrentTime);
+            any = true;
+        }
+    }
+    return any;
+}
+
 void FakeButton(Display* display, unsigned button, bool press) {
     XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
 }
@@ -272,6 +286,15 @@ class X11InputSeam : public InputSeam {
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
         bool press = !(flags & kKeyEventKeyUp);
+        if (!press && (vk == kVkShift || vk == kVkControl || vk == kVkMenu)) {
+            // Releasing the plain modifier lets go of whichever of its keys
+            // is down, so a right-hand key pressed by a record is not left
+            // stuck.
+            if (ReleaseModifier(display, cache, vk)) {
+                XFlush(display);
+                return;
+            }
+        }
         KeyCode kc = KeycodeOf(display, cache, vk);
         if (kc) {
             XTestFakeKeyEvent(display, kc, press ? True : False, CurrentTime);

@@ -119,6 +119,8 @@ TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
         Key(KeyUp, 0x24),
         Key(KeyDown, 0x0D),  // Return
         Key(KeyUp, 0x0D),
+        Key(KeyDown, 0xA1),  // right Shift, let go by the plain Shift's release
+        Key(KeyUp, 0x10),
         Key(KeyDown, 0x7C),  // F13: no key of the US map carries it
         Key(KeyUp, 0x7C, 0),
     };
@@ -132,7 +134,7 @@ TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
         [](const std::vector<ObservedEvent>& ev) {
             int keys = 0;
             for (const ObservedEvent& e : ev) keys += e.IsKey();
-            return keys >= 18;
+            return keys >= 20;
         },
         5000);
     observer.WaitQuiet(100, 2000);
@@ -172,6 +174,8 @@ TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
         {T::kKeyRelease, 110},
         {T::kKeyPress, 36},
         {T::kKeyRelease, 36},
+        {T::kKeyPress, 62},
+        {T::kKeyRelease, 62},
     };
     std::vector<ObservedEvent> clicks = observer.Clicks();
     ASSERT_EQ(clicks.size(), want.size() + 2);
