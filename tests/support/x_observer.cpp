@@ -19,10 +19,12 @@ struct XObserver::Impl {
     Display* data = nullptr;
     XRecordContext context = 0;
     std::atomic<bool> stop{false};
-    bool ended = false;  // the server has sent the end of the recorded data
+    std::atomic<bool> started{false};  // the server has begun recording
+    bool ended = false;                // the server has sent the end of the recorded data
 
     static void OnRecorded(XPointer closure, XRecordInterceptData* d) {
         auto* impl = reinterpret_cast<Impl*>(closure);
+        if (d->category == XRecordStartOfData) impl->started = true;
         if (d->category == XRecordEndOfData) impl->ended = true;
         if (d->category == XRecordFromServer && d->data_len * 4 >= sizeof(xEvent)) {
             const xEvent* ev = reinterpret_cast<const xEvent*>(d->data);
@@ -67,9 +69,11 @@ XObserver::XObserver() : impl_(std::make_unique<Impl>()) {
     XFlush(impl_->data);
     ok_ = true;
     reader_ = std::thread([this] { Run(); });
-    // The context is live once the server has the enable request; a round
-    // trip on the control connection after it makes sure of that.
-    WaitQuiet(20, 200);
+    // Everything that happens from the server's start-of-data reply on is
+    // recorded; wait for it, so a test's first action is never missed.
+    int64_t until = NowUs() + 5000000;
+    while (!impl_->started && NowUs() < until) SleepMs(1);
+    if (!impl_->started) ok_ = false;
 }
 
 XObserver::~XObserver() {
