@@ -3,6 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// "<folder>/<name>", one "/" between them whether or not the folder ends in one.
+QString JoinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+}  // namespace
+
 QStringList ListRecordFiles(const QString& folder) {
     QStringList files;
     if (folder.isEmpty()) return files;
@@ -12,7 +21,7 @@ QStringList ListRecordFiles(const QString& folder) {
     for (const QFileInfo& fi : entries) {
         if (fi.isDir()) continue;
         if (!fi.fileName().endsWith(QLatin1String(kRecordExtension), Qt::CaseInsensitive)) continue;
-        files.append(dir.filePath(fi.fileName()));
+        files.append(JoinPath(folder, fi.fileName()));
     }
     return files;
 }
@@ -35,5 +44,5 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 QString RecordPath(const QString& folder, const QString& name) {
-    return folder + u'/' + name + QLatin1String(kRecordExtension);
+    return JoinPath(folder, name + QLatin1String(kRecordExtension));
 }

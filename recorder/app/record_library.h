@@ -24,5 +24,5 @@ bool SameLocation(const QString& a, const QString& b);
 // Whether two paths name the same existing file (also through links).
 bool SameFile(const QString& a, const QString& b);
 
-// "<folder>/<name>.orrk".
+// "<folder>/<name>.orrk", the form ListRecordFiles gives its paths in.
 QString RecordPath(const QString& folder, const QString& name);

@@ -342,6 +342,16 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     EXPECT_EQ(dlg.RecordName(0), "mine");
 }
 
+TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
+    Folders().recordsFolder += "/";
+    const QString path = Save(Folders().recordsFolder, "slash", "before");
+    CCorvaneDlg dlg;
+    Edit(dlg, 0, "slash", "after");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
+        << ScriptedMessageBoxes::LastText().toStdString();
+    EXPECT_EQ(Description(path), "after");
+}
+
 TEST_F(EditRecordTest, RenameMovesTheRecordIntoTheRecordsFolder) {
     const QString outside = Save(dir_.filePath("elsewhere"), "far", "d");
     CCorvaneDlg dlg;
