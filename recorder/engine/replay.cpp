@@ -78,11 +78,13 @@ double SpeedFactor(int slider) {
 }
 
 uint32_t OptimizerThreshold(double factor) {
-    return uint32_t(int64_t(30.0 / factor));
+    double t = factor > 0 ? 30.0 / factor : 4294967295.0;  // no factor: merge every move
+    return t < 4294967295.0 ? uint32_t(t) : 0xFFFFFFFFu;
 }
 
 uint32_t ScaledDelayMs(uint32_t delay, double factor) {
-    return uint32_t(uint64_t(factor * double(delay)));
+    double ms = factor > 0 ? factor * double(delay) : 0.0;
+    return ms < 18446744073709551616.0 ? uint32_t(uint64_t(ms)) : 0xFFFFFFFFu;
 }
 
 void WaitMs(uint32_t ms, PollRoutine poll) {

@@ -333,7 +333,16 @@ TEST_F(ReplayTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     t0 = NowUs();
     WaitMs(5000, nullptr);
     EXPECT_LT(NowUs() - t0, 100000);
+    // The settling wait has no flag and runs its full length even then.
+    t0 = NowUs();
+    WaitMsUntilFlag(20, nullptr);
+    EXPECT_GE(NowUs() - t0, 20000);
     Flags().Stop = 0;
+    // With a flag of its own, that flag ends it.
+    std::atomic<int> flag{1};
+    t0 = NowUs();
+    WaitMsUntilFlag(5000, &flag);
+    EXPECT_LT(NowUs() - t0, 100000);
 
     // On a timeline every wait ends on its own deadline from the start, however
     // long each step took.
