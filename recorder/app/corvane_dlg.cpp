@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,8 +125,9 @@ void CCorvaneDlg::BuildControls() {
     for (int i = 0; i < 4; ++i) durationUnit_->insertItem(i, QString::fromLatin1(units[i]));
     durationUnit_->setCurrentIndex(2);
 
-    auto* modeBox = new QGroupBox(this);
+    QFrame* modeBox = MakeUntitledBox(this);
     auto* modeGrid = new QGridLayout(modeBox);
+    modeGrid->setContentsMargins(13, 6, 13, 6);
     modeGrid->setHorizontalSpacing(6);
     modeGrid->addWidget(modeOnce_, 0, 0);
     modeGrid->addWidget(modeTimes_, 1, 0);
@@ -198,8 +200,9 @@ void CCorvaneDlg::BuildControls() {
                               this);
     SetControlId(optimize_, MainId::Optimize);
     optimize_->setChecked(true);
-    auto* optionBox = new QGroupBox(this);
+    QFrame* optionBox = MakeUntitledBox(this);
     auto* optionLayout = new QVBoxLayout(optionBox);
+    optionLayout->setContentsMargins(13, 6, 13, 6);
     optionLayout->addWidget(shutdown_);
     optionLayout->addWidget(noActivate_);
     optionLayout->addWidget(optimize_);

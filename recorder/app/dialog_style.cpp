@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFrame>
 #include <QPalette>
 #include <QWidget>
 
@@ -27,4 +28,18 @@ void ApplyDialogStyle(QWidget* dialog) {
                  pal.brush(QPalette::Active, QPalette::HighlightedText));
     dialog->setPalette(pal);
     dialog->setAutoFillBackground(true);
+    // Group boxes are a frame with the title on its top line and no fill of
+    // their own, so the dialog's colour shows through them as well.
+    dialog->setStyleSheet(QStringLiteral(
+        "QGroupBox { background: transparent; border: 1px solid rgb(200, 200, 200);"
+        " border-radius: 3px; margin-top: 8px; padding: 10px 4px 4px 4px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0px 3px; }"
+        "QFrame#untitledBox { border: 1px solid rgb(200, 200, 200); border-radius: 3px; }"));
+}
+
+QFrame* MakeUntitledBox(QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("untitledBox"));
+    return box;
 }

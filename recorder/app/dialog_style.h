@@ -1,9 +1,14 @@
 #pragma once
 
+class QFrame;
 class QWidget;
 
 // The look every dialog of the program shares: the background is filled with
 // RGB(246, 246, 246) and labels, check boxes, radio buttons and group boxes
 // draw their text on it transparently. A selection stays visibly highlighted
-// while its list has no focus.
+// while its list has no focus. Group boxes are drawn as a frame without a fill
+// of their own; one without a title takes no room for it.
 void ApplyDialogStyle(QWidget* dialog);
+
+// A frame drawn like a group box without a title.
+QFrame* MakeUntitledBox(QWidget* parent);

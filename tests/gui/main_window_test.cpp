@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -151,6 +154,28 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
     // Nothing was shown and nothing written.
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
     EXPECT_FALSE(QFile::exists(Folders().settingsFile));
+}
+
+// The dialog's colour fills the window, group boxes included.
+TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
+    CCorvaneDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QImage shot = dlg.grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QGroupBox* delay = nullptr;
+    for (QGroupBox* box : dlg.findChildren<QGroupBox*>()) {
+        if (box->title() == "Delay time between two repeat") delay = box;
+    }
+    ASSERT_NE(delay, nullptr);
+    const QPoint points[] = {
+        QPoint(3, dlg.height() / 2),                                          // dialog edge
+        delay->mapTo(&dlg, QPoint(delay->width() - 6, delay->height() / 2)),  // inside the box
+    };
+    for (const QPoint& p : points) {
+        EXPECT_EQ(shot.pixelColor(int(p.x() * scale), int(p.y() * scale)), QColor(246, 246, 246))
+            << p.x() << "," << p.y();
+    }
 }
 
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
