@@ -393,10 +393,10 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
     Start();
 
     // Nothing for five seconds: the recording ends, no dialog, no file.
+    const int64_t started = NowMs();  // before the recording starts
     StartRecording();
-    const int64_t started = NowMs();
     ASSERT_TRUE(WaitUntil([&] { return StopWindow().id == 0; }, kWaitMs));
-    EXPECT_GE(NowMs() - started, 4500);
+    EXPECT_GE(NowMs() - started, 5000);
     EXPECT_TRUE(WaitUntil([&] { return MainShown(); }, kWaitMs));
     QThread::msleep(1000);
     EXPECT_EQ(Find("Save Record").id, 0u);
