@@ -53,7 +53,8 @@ void CCorvaneDlg::RecordCommand() {
         activateWindow();
     };
 
-    hide();
+    // Hidden past QDialog, whose hiding would end the window's modal loop.
+    QWidget::setVisible(false);
     BeginCapture(DisplayScale());
     Flags().Stop = 0;
 
