@@ -11,6 +11,7 @@
 #include "common/menu_ex.h"
 #include "platform/message_box.h"
 #include "recorder/app/corvane_dlg.h"
+#include "recorder/engine/record_file.h"
 #include "recorder/engine/recorder_settings.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -157,6 +158,26 @@ TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
     // Closed again, the same keys work.
     user.Chord(XK_Alt_L, XK_F1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+}
+
+TEST_F(MainHotkeysTest, StartHotkeyWorksWhileTheSaveDialogIsOpen) {
+    const QString path = dir_.filePath("e.orrk");
+    EventList events;
+    events.Append(RecordEvent{Move, 1, 2, 0, 0});
+    ASSERT_TRUE(SaveRecordFile(path, "d", events));
+    XClient user;
+    CountingDlg dlg;
+    dlg.InitDialog();
+    dlg.ShowRecordInLibrary(path);
+    bool recordedMeanwhile = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto* save = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        user.Chord(XK_Alt_L, XK_F1);
+        recordedMeanwhile = QTest::qWaitFor([&] { return dlg.records == 1; }, 5000);
+        if (save) FindControl<QAbstractButton>(save, 2)->click();
+    });
+    dlg.OnCommand(MainCmd::EditRecord);
+    EXPECT_TRUE(recordedMeanwhile);
 }
 
 TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {
