@@ -32,9 +32,23 @@ void InitRecorderFolders(const QString& programName, OsVersion os) {
         QFile::remove(f.recordsFolder + QLatin1Char('/') + QLatin1String(kSampleRecordName));
 }
 
+namespace {
+CCorvaneApp* g_app = nullptr;
+}  // namespace
+
 CCorvaneApp::CCorvaneApp()
     : instance_(QString::fromLatin1(kOrrindelMutexName),
-                QString::fromLatin1(kOrrindelWindowClass)) {}
+                QString::fromLatin1(kOrrindelWindowClass)) {
+    g_app = this;
+}
+
+CCorvaneApp::~CCorvaneApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+CCorvaneApp* CCorvaneApp::Current() {
+    return g_app;
+}
 
 bool CCorvaneApp::InitInstance() {
     // 1. One copy per user; a second one asks the first to restore its

@@ -25,6 +25,13 @@ void InitRecorderFolders(const QString& programName, OsVersion os);
 class CCorvaneApp {
   public:
     CCorvaneApp();
+    ~CCorvaneApp();
+    CCorvaneApp(const CCorvaneApp&) = delete;
+    CCorvaneApp& operator=(const CCorvaneApp&) = delete;
+
+    // The application object of this process; nullptr before it exists
+    // (in tests, for instance).
+    static CCorvaneApp* Current();
 
     // Always false: either another copy runs (it was asked to bring its
     // window forward), or the main window has been shown and closed.

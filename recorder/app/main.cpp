@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Windows, hotkeys, capture and injection all live on the X display,
+    // also in a Wayland session (through Xwayland).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orrindel"));
     InitVelquinResources();
