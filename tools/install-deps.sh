@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth openbox x11-utils
-  fonts-dejavu-core
+  fonts-dejavu-core xdg-utils
 )
 
 missing=()
