@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,9 +17,11 @@
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/app/repeat_run.h"
 #include "recorder/engine/record_file.h"
+#include "recorder/engine/recorder_settings.h"
 #include "recorder/engine/repeat_rules.h"
 #include "recorder/engine/run_flags.h"
 #include "recorder/engine/shutdown_dlg.h"
+#include "recorder/engine/stop_tip_dlg.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
 
@@ -49,8 +52,9 @@ void StopLikeTheHotkey() {
 }
 
 // Runs fn on the first visible top-level widget of type T once it shows.
+// The watch ends then, or when the returned timer is deleted.
 template <typename T>
-void WhenShown(std::function<void(T*)> fn) {
+QTimer* WhenShown(std::function<void(T*)> fn) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, fn] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -63,6 +67,7 @@ void WhenShown(std::function<void(T*)> fn) {
         }
     });
     timer->start(20);
+    return timer;
 }
 
 class RepeatRunTest : public testing::Test {
@@ -289,6 +294,49 @@ TEST_F(RepeatRunTest, OneRunAtATime) {
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(Presses(), 2);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+// The user takes hold of the mouse during a pass (four jumps of more than
+// 100 pixels): the run stops as if stopped by the user, the notice follows
+// unless UserCtrlTip is "0", and no countdown is offered.
+TEST_F(RepeatRunTest, AHandMoveStopsTheRunAndShowsTheNotice) {
+    const QString savedSettings = Folders().settingsFile;
+    Folders().settingsFile = dir_.filePath("conf.ini");
+    for (const bool tip : {true, false}) {
+        SCOPED_TRACE(tip);
+        WriteSetting(kSectionOption, "UserCtrlTip", tip ? "1" : "0");
+        Save(LongRecord());
+        Check(MainId::Optimize, false);
+        Check(MainId::Shutdown, true);
+        input_.SetCursor(QPoint(100, 100));
+        // Far enough apart that the run's pumps, 100 ms apart, take them one by one.
+        for (int i = 1; i <= 4; ++i)
+            QTimer::singleShot(600 + 250 * i,
+                               [this, i] { input_.SetCursor(QPoint(100 + 200 * i, 100)); });
+        bool countdownSeen = false;
+        QPointer<QTimer> countdownWatch = WhenShown<CShutdownDlg>([&](CShutdownDlg* d) {
+            countdownSeen = true;
+            d->reject();
+        });
+        bool noticeSeen = false;
+        if (tip) {
+            WhenShown<CStopTipDlg>([&](CStopTipDlg* d) {
+                noticeSeen = true;
+                d->reject();
+            });
+        }
+        RepeatRun(dlg_.get());
+        EXPECT_TRUE(Flags().HandMoved);
+        EXPECT_TRUE(Flags().UserStopped);
+        EXPECT_EQ(LastRepeatRun().passes, 1);
+        EXPECT_EQ(LastRepeatRun().noticeShown, tip);
+        EXPECT_EQ(noticeSeen, tip);
+        EXPECT_FALSE(LastRepeatRun().countdownShown);
+        EXPECT_FALSE(countdownSeen);
+        EXPECT_TRUE(dlg_->isVisible());
+        delete countdownWatch.data();
+    }
+    Folders().settingsFile = savedSettings;
 }
 
 // Hiding the main window for a run must not end its modal loop.
