@@ -440,6 +440,17 @@ TEST_F(EditRecordTest, NothingToEditSaysSo) {
     dlg.RecordList()->clearSelection();
     dlg.OnCommand(MainCmd::EditRecord);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select the Record you want to edit.");
+    // A record that cannot be loaded shows the reader's message and stays listed.
+    const QString gone = dir_.filePath("gone.orrk");
+    dlg.ShowRecordInLibrary(gone);
+    ScriptedMessageBoxes::Clear();
+    dlg.OnCommand(MainCmd::EditRecord);
+    EventList events;
+    QString description, error;
+    ASSERT_FALSE(LoadRecordFile(gone, events, description, error));
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), error);
+    EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()), gone);
 }
 
 TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
