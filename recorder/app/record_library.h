@@ -9,8 +9,8 @@
 inline constexpr const char* kRecordExtension = ".orrk";
 
 // The record files of a folder, in the order the file system lists them:
-// plain files whose name ends in ".orrk" in any letter case (the desktop's
-// file chooser matches that way too). A missing folder lists nothing.
+// plain files whose name ends in ".orrk" in any letter case. A missing
+// folder lists nothing.
 QStringList ListRecordFiles(const QString& folder);
 
 // A record's name: the file name after the last "/" of the path, cut before
