@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "recorder/engine/repeat_settings.h"
@@ -142,6 +143,14 @@ class CCorvaneDlg : public QDialog {
     // Record and Repeat captions; a taken combination shows its conflict.
     void RegisterMainHotkeys();
     void UnregisterMainHotkeys();
+
+    // Asks for a record file to open (parent, title, filter list as
+    // QFileDialog takes it); empty when the user cancels. The default is the
+    // desktop's file chooser; tests put an answerer in its place. An empty
+    // function restores the default.
+    using OpenFileChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+    static void SetOpenFileChooser(OpenFileChooser chooser);
 
     // Set while the options dialog is shown; the start hotkeys are ignored then.
     bool OptionsOpen() const { return optionsOpen_; }

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "recorder/app/corvane_dlg.h"
@@ -16,6 +18,11 @@ namespace {
 
 const QString kNoRecord =
     QStringLiteral("There is no Record, please click 'Record' to create a Record first.");
+
+CCorvaneDlg::OpenFileChooser& Chooser() {
+    static CCorvaneDlg::OpenFileChooser chooser;
+    return chooser;
+}
 
 }  // namespace
 
@@ -74,10 +81,15 @@ bool CCorvaneDlg::ShowRecordInLibrary(const QString& path) {
     return true;
 }
 
+void CCorvaneDlg::SetOpenFileChooser(OpenFileChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
 void CCorvaneDlg::OpenRecordFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open File"), QString(),
-        QStringLiteral("Mouse Keyboard Record File(*.orrk);;All Files(*.*)"));
+    const QString title = QStringLiteral("Open File");
+    const QString filter = QStringLiteral("Mouse Keyboard Record File(*.orrk);;All Files(*.*)");
+    const QString path = Chooser() ? Chooser()(this, title, filter)
+                                   : QFileDialog::getOpenFileName(this, title, QString(), filter);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }
 

@@ -5,12 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,18 +37,57 @@
 
 namespace {
 
+constexpr int kDialogWaitMs = 20000;  // generous: the machine is shared
+
+// The polls of OnNextDialog still waiting for their dialog.
+QList<QPointer<QTimer>>& DialogPolls() {
+    static QList<QPointer<QTimer>> polls;
+    return polls;
+}
+
+// Closes every modal dialog still open, innermost first.
+void RejectOpenDialogs() {
+    for (int i = 0; i < 10; ++i) {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->reject();
+    }
+}
+
 // Acts on the next modal dialog once it is shown (its loop is running), then
-// leaves it to the action to close it.
+// leaves it to the action to close it. A test never hangs on a dialog: one
+// the action leaves open fails the test and is closed after a while, and a
+// poll whose dialog never came ends with its test (StopDialogPolls) instead
+// of acting on a later test's dialog.
 void OnNextDialog(std::function<void(QDialog*)> action) {
     auto* poll = new QTimer;
+    DialogPolls().append(poll);
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) return;
+        DialogPolls().removeAll(poll);
         poll->stop();
         poll->deleteLater();
+        QPointer<QDialog> shown(dlg);
+        const QString title = dlg->windowTitle();
         action(dlg);
+        QTimer::singleShot(kDialogWaitMs, [shown, title] {
+            if (!shown || !shown->isVisible()) return;
+            ADD_FAILURE() << "dialog \"" << title.toStdString() << "\" was left open";
+            RejectOpenDialogs();
+        });
     });
     poll->start(10);
+}
+
+// Fails for every dialog a test waited for in vain, and stops its poll.
+void StopDialogPolls() {
+    for (const QPointer<QTimer>& poll : DialogPolls()) {
+        if (!poll) continue;
+        ADD_FAILURE() << "an expected dialog was never shown";
+        delete poll.data();
+    }
+    DialogPolls().clear();
 }
 
 void ClickOk(QDialog* dlg) {
@@ -74,6 +113,11 @@ class MainWindowTest : public testing::Test {
         Folders().recordsFolder = dir_.filePath("Records");
         Folders().programFolder = dir_.filePath("bin");
         ScriptedMessageBoxes::Clear();
+    }
+    void TearDown() override {
+        StopDialogPolls();
+        CCorvaneDlg::SetOpenFileChooser({});
+        COptionsDlg::SetFolderChooser({});
     }
 
     void MakeRecords(std::initializer_list<const char*> names) {
@@ -458,16 +502,30 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     CCorvaneDlg dlg;
     const int two = dlg.RecordName(0) == "two" ? 0 : 1;
     dlg.RecordList()->clearSelection();
-    OnNextDialog([&](QDialog* d) {
-        auto* fd = qobject_cast<QFileDialog*>(d);
-        ASSERT_NE(fd, nullptr);
-        EXPECT_EQ(fd->windowTitle(), "Open File");
-        fd->selectFile(dlg.RecordLocation(two));
-        QMetaObject::invokeMethod(fd, "accept");
-    });
+    QStringList asked;
+    QString chosen = dlg.RecordLocation(two);
+    CCorvaneDlg::SetOpenFileChooser(
+        [&](QWidget* parent, const QString& title, const QString& filter) {
+            EXPECT_EQ(parent, &dlg);
+            asked << title << filter;
+            return chosen;
+        });
     dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(asked,
+              QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)"}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
+    // A file from elsewhere is added and selected; cancelling adds nothing.
+    chosen = dir_.filePath("far.away.orrk");
+    dlg.OnCommand(MainCmd::Open);
+    ASSERT_EQ(dlg.RecordCount(), 3);
+    EXPECT_EQ(dlg.SelectedRecord(), 2);
+    EXPECT_EQ(dlg.RecordName(2), "far.away");
+    chosen.clear();
+    dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(dlg.RecordCount(), 3);
+    EXPECT_EQ(dlg.SelectedRecord(), 2);
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
 class OptionsTest : public MainWindowTest {
