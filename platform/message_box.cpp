@@ -18,6 +18,11 @@ struct Script {
     QList<MessageBoxRequest> shown;
 };
 
+QString& DefaultCaption() {
+    static QString caption;
+    return caption;
+}
+
 Script& TheScript() {
     static Script script;
     return script;
@@ -30,10 +35,15 @@ MbAnswer DefaultAnswer(MbButtons buttons) {
 
 }  // namespace
 
+void SetDefaultMessageBoxCaption(const QString& caption) {
+    DefaultCaption() = caption;
+}
+
 MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons, MbIcon icon,
                         const QString& caption) {
-    MessageBoxRequest request{text, caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
-                              buttons, icon};
+    const QString fallback = DefaultCaption().isEmpty() ? QApplication::applicationName()
+                                                        : DefaultCaption();
+    MessageBoxRequest request{text, caption.isEmpty() ? fallback : caption, buttons, icon};
     if (Handler()) return Handler()(request);
 
     QMessageBox box(parent);

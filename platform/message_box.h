@@ -22,9 +22,14 @@ struct MessageBoxRequest {
 
 // Shows a modal box and returns the button pressed (Esc or closing gives
 // Cancel, or No where there is no Cancel). An empty caption takes the
-// application's display name.
+// default caption (SetDefaultMessageBoxCaption).
 MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons = MbButtons::Ok,
                         MbIcon icon = MbIcon::Warning, const QString& caption = QString());
+
+// The caption of boxes shown without one of their own: the program's name.
+// Kept apart from Qt's application display name, which Qt would append to
+// every window title. Until set, the application name.
+void SetDefaultMessageBoxCaption(const QString& caption);
 
 using MessageBoxHandler = std::function<MbAnswer(const MessageBoxRequest&)>;
 

@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     // also in a Wayland session (through Xwayland).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Orrindel"));
+    // Window titles stand as each window gives them: no display name for Qt
+    // to append; message boxes take the program's name as their caption.
+    SetDefaultMessageBoxCaption(QStringLiteral("Orrindel"));
     InitVelquinResources();
     if (!support.ok()) {
         const QString text = MissingSupportText(support);

@@ -42,7 +42,15 @@ XWindows::~XWindows() {
 }
 
 unsigned long XWindows::WindowOfPid(long long pid) {
-    if (!dpy_) return 0;
+    for (unsigned long w : WindowsOfPid(pid)) {
+        if (IsMapped(w)) return w;
+    }
+    return 0;
+}
+
+std::vector<unsigned long> XWindows::WindowsOfPid(long long pid) {
+    std::vector<unsigned long> found;
+    if (!dpy_) return found;
     const Window root = DefaultRootWindow(dpy_);
     std::vector<unsigned long> clients = LongProperty(dpy_, root, "_NET_CLIENT_LIST");
     if (clients.empty()) {
@@ -56,9 +64,33 @@ unsigned long XWindows::WindowOfPid(long long pid) {
     }
     for (unsigned long w : clients) {
         const std::vector<unsigned long> p = LongProperty(dpy_, w, "_NET_WM_PID");
-        if (!p.empty() && (long long)p[0] == pid && IsMapped(w)) return w;
+        if (!p.empty() && (long long)p[0] == pid) found.push_back(w);
     }
-    return 0;
+    return found;
+}
+
+QString XWindows::Title(unsigned long window) {
+    if (!dpy_) return QString();
+    const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 4096, False,
+                           utf8, &type, &format, &count, &after, &data) == Success &&
+        data && type == utf8 && format == 8) {
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+    } else {
+        XTextProperty text{};
+        if (XGetWMName(dpy_, window, &text) && text.value) {
+            title =
+                QString::fromLatin1(reinterpret_cast<const char*>(text.value), int(text.nitems));
+            XFree(text.value);
+        }
+    }
+    if (data) XFree(data);
+    return title;
 }
 
 bool XWindows::IsMapped(unsigned long window) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Looks at the top-level windows of a display the way a pager or xprop does:
 // through the window manager's client lists and the windows' properties.
@@ -20,6 +21,11 @@ class XWindows {
     // _NET_CLIENT_LIST, or the root's children when no window manager
     // runs); 0 when none.
     unsigned long WindowOfPid(long long pid);
+
+    // The top-level client windows of pid, in _NET_CLIENT_LIST order.
+    std::vector<unsigned long> WindowsOfPid(long long pid);
+    // The title as the window manager shows it: _NET_WM_NAME, else WM_NAME.
+    QString Title(unsigned long window);
 
     bool IsMapped(unsigned long window);
     // WM_STATE is IconicState.
