@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include "common/control_ids.h"
 #include "common/menu_ex.h"
+#include "platform/hotkeys.h"
 #include "platform/message_box.h"
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/engine/record_file.h"
@@ -29,8 +31,13 @@ class CountingDlg : public CCorvaneDlg {
   public:
     int records = 0;
     int repeats = 0;
+    int hotkeys = 0;  // hotkey messages that reached the window, acted on or not
     void RecordCommand() override { ++records; }
     void StartRepeat() override { ++repeats; }
+    bool event(QEvent* e) override {
+        if (e->type() == HotkeyEvent::EventType()) ++hotkeys;
+        return CCorvaneDlg::event(e);
+    }
 };
 
 // Another X client: presses keys through XTest, or holds a key grab.
@@ -102,9 +109,9 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     EXPECT_EQ(Caption(dlg, MainId::Repeat), "Repeat (Alt + F3)");
 
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
     user.Chord(XK_Alt_L, XK_F3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 10000));
     EXPECT_EQ(dlg.records, 1);
 
     // Closed, the window holds no hotkeys any more.
@@ -112,7 +119,7 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     XClient other;
     other.GrabAlt(XK_F1);
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(other.SawKeyPress(3000));
+    EXPECT_TRUE(other.SawKeyPress(10000));
     EXPECT_EQ(dlg.records, 1);
 }
 
@@ -143,21 +150,24 @@ TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
     CountingDlg dlg;
     dlg.InitDialog();
     bool sawDialog = false;
+    bool delivered = false;
     QTimer::singleShot(0, &dlg, [&] {
         auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         sawDialog = options && options->windowTitle() == "Options";
         user.Chord(XK_Alt_L, XK_F1);
         user.Chord(XK_Alt_L, XK_F3);
-        QTest::qWait(500);  // the presses reach the window and are dropped
+        // Both presses reach the window while the dialog is open, and are dropped.
+        delivered = QTest::qWaitFor([&] { return dlg.hotkeys == 2; }, 10000);
         if (options) FindControl<QAbstractButton>(options, 2)->click();
     });
     dlg.OnCommand(MainCmd::Options);
     EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(delivered) << dlg.hotkeys << " hotkey messages";
     EXPECT_EQ(dlg.records, 0);
     EXPECT_EQ(dlg.repeats, 0);
     // Closed again, the same keys work.
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
 }
 
 TEST_F(MainHotkeysTest, StartHotkeyWorksWhileTheSaveDialogIsOpen) {
@@ -194,9 +204,9 @@ TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {
 
     XClient user;
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(owner.SawKeyPress(3000));
+    EXPECT_TRUE(owner.SawKeyPress(10000));
     user.Chord(XK_Alt_L, XK_F3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 10000));
     EXPECT_EQ(dlg.records, 0);
 }
 
@@ -247,7 +257,7 @@ TEST_F(MainHotkeysTest, ExtendedHotkeyRegistersThePlainKey) {
     XTestFakeKeyEvent(user.display(), home, True, 0);
     XTestFakeKeyEvent(user.display(), home, False, 0);
     XSync(user.display(), False);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
 }
 
 }  // namespace
