@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
@@ -203,13 +204,16 @@ class X11InputHooks final : public InputHooks {
         data_ = control_ = nullptr;
     }
 
-    // The modifier bits that hold Alt and Ctrl in the current modifier map.
+    // The modifier bits that hold Alt, Ctrl and Num Lock in the current
+    // modifier map.
     void ReadModifierMasks() {
         altMask_ = 0;
         controlMask_ = ControlMask;
+        numLockMask_ = 0;
         XModifierKeymap* map = XGetModifierMapping(control_);
         if (!map) {
             altMask_ = Mod1Mask;
+            numLockMask_ = Mod2Mask;
             return;
         }
         for (int mod = 0; mod < 8; ++mod) {
@@ -219,10 +223,23 @@ class X11InputHooks final : public InputHooks {
                 KeySym sym = XkbKeycodeToKeysym(control_, code, 0, 0);
                 if (sym == XK_Alt_L || sym == XK_Alt_R) altMask_ |= 1u << mod;
                 if (sym == XK_Control_L || sym == XK_Control_R) controlMask_ |= 1u << mod;
+                if (sym == XK_Num_Lock && mod > 2) numLockMask_ |= 1u << mod;
             }
         }
         XFreeModifiermap(map);
         if (altMask_ == 0) altMask_ = Mod1Mask;
+    }
+
+    // The keysym a key stands for: its unshifted one, except on the keypad,
+    // where Num Lock without Shift selects the digits' level (as Windows
+    // reports VK_NUMPAD7 rather than VK_HOME then).
+    KeySym KeyKeysym(KeyCode code, unsigned state) {
+        const KeySym base = XkbKeycodeToKeysym(control_, code, 0, 0);
+        if (!IsKeypadKey(base) || (state & numLockMask_) == 0 || (state & ShiftMask) != 0) {
+            return base;
+        }
+        const KeySym numeric = XkbKeycodeToKeysym(control_, code, 0, 1);
+        return IsKeypadKey(numeric) ? numeric : base;
     }
 
     static void Intercept(XPointer closure, XRecordInterceptData* data) {
@@ -240,10 +257,10 @@ class X11InputHooks final : public InputHooks {
         const uint32_t time = ev.u.keyButtonPointer.time;
         if (type == KeyPress || type == KeyRelease) {
             if (!keyProc_) return;
-            KeySym sym = XkbKeycodeToKeysym(control_, KeyCode(detail), 0, 0);
+            const unsigned state = ev.u.keyButtonPointer.state;
+            KeySym sym = KeyKeysym(KeyCode(detail), state);
             unsigned vk = KeysymToVk(unsigned(sym));
             if (vk == 0) return;
-            const unsigned state = ev.u.keyButtonPointer.state;
             const bool isAlt = sym == XK_Alt_L || sym == XK_Alt_R;
             const bool alt = (state & altMask_) != 0 || isAlt;
             const bool control = (state & controlMask_) != 0;
@@ -302,6 +319,7 @@ class X11InputHooks final : public InputHooks {
     std::unique_ptr<QTimer> pulse_;
     unsigned altMask_ = Mod1Mask;
     unsigned controlMask_ = ControlMask;
+    unsigned numLockMask_ = 0;
     bool inCallback_ = false;
     bool stopPending_ = false;
     bool started_ = false;

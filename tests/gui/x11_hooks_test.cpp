@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/input_seam.h"
@@ -135,6 +136,59 @@ TEST_F(X11Hooks, ReportsButtonsWheelAndKeysAsLowLevelHooksDo) {
     }
     ASSERT_EQ(times.size(), kCount);
     for (size_t i = 0; i < kCount; ++i) EXPECT_EQ(seen_[i].timeMs, times[i]) << i;
+}
+
+TEST_F(X11Hooks, KeypadKeysFollowNumLockAsWindowsReportsThem) {
+    Install();
+    using namespace KeyMessage;
+    struct Case {
+        unsigned keysym;  // the key, by its keysym with Num Lock off
+        bool numLock, shift;
+        uint32_t vk;
+    } cases[] = {
+        {XK_KP_Home, false, false, 0x24},   // Home
+        {XK_KP_Home, true, false, 0x67},    // VK_NUMPAD7
+        {XK_KP_Home, true, true, 0x24},     // Shift undoes Num Lock: Home again
+        {XK_KP_Home, false, true, 0x24},    // and does not stand in for it
+        {XK_KP_Begin, true, false, 0x65},   // VK_NUMPAD5
+        {XK_KP_Begin, false, false, 0x0C},  // VK_CLEAR
+        {XK_KP_Insert, true, false, 0x60},  // VK_NUMPAD0
+        {XK_KP_Delete, true, false, 0x6E},  // VK_DECIMAL
+        {XK_KP_Delete, false, false, 0x2E},
+        {XK_KP_Enter, true, false, 0x0D},  // keys of one level stay as they are
+        {XK_KP_Divide, true, false, 0x6F},
+        {XK_KP_Add, true, false, 0x6B},
+    };
+    bool numLockOn = false;
+    std::vector<std::pair<uint32_t, uint32_t>> want;  // message, vk
+    auto tapNumLock = [&] {
+        user_.Tap(XK_Num_Lock);
+        numLockOn = !numLockOn;
+        want.push_back({KeyDown, 0x90});
+        want.push_back({KeyUp, 0x90});
+    };
+    for (const Case& c : cases) {
+        if (c.numLock != numLockOn) tapNumLock();
+        if (c.shift) {
+            user_.Tap(c.keysym, {XK_Shift_L});
+            want.push_back({KeyDown, 0xA0});
+        } else {
+            user_.Tap(c.keysym);
+        }
+        want.push_back({KeyDown, c.vk});
+        want.push_back({KeyUp, c.vk});
+        if (c.shift) want.push_back({KeyUp, 0xA0});
+    }
+    if (numLockOn) tapNumLock();  // leave the server as it was
+    ASSERT_TRUE(WaitForSeen(want.size())) << seen_.size();
+    QTest::qWait(100);
+    ASSERT_EQ(seen_.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(seen_[i].key) << i;
+        EXPECT_EQ(seen_[i].message, want[i].first) << i;
+        EXPECT_EQ(seen_[i].vk, want[i].second)
+            << "event " << i << std::hex << " vk " << seen_[i].vk;
+    }
 }
 
 TEST_F(X11Hooks, RemovingTheLastHookStopsReportsAndInstallWorksAgain) {
