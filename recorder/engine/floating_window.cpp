@@ -13,17 +13,24 @@ QRect WorkArea() {
     return QRect(0, 0, 1024, 768);
 }
 
+// The size the window takes on the screen. Until a window is shown its frame
+// is unknown, and for a window with an owner Qt then reports a frame one
+// pixel short each way; its own size is what will be placed.
+QSize OuterSize(const QWidget* window) {
+    return window->isVisible() ? window->frameGeometry().size() : window->size();
+}
+
 }  // namespace
 
 void PlaceBottomRight(QWidget* window) {
     const QRect area = WorkArea();
-    const QSize size = window->frameGeometry().size();
+    const QSize size = OuterSize(window);
     window->move(area.x() + area.width() - size.width(), area.y() + area.height() - size.height());
 }
 
 void PlaceBottomLeft(QWidget* window) {
     const QRect area = WorkArea();
-    const QSize size = window->frameGeometry().size();
+    const QSize size = OuterSize(window);
     window->move(0, area.y() + area.height() - size.height());
 }
 

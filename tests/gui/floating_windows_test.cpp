@@ -170,7 +170,11 @@ TEST_F(FloatingWindows, CursorRestingThreeTicksSendsTheWindowToTheOtherCorner) {
 }
 
 TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
-    CProgDlg dlg;
+    QWidget mainWindow;  // the repeat run hides the main window, which owns it
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    mainWindow.hide();
+    CProgDlg dlg(&mainWindow);
     EXPECT_EQ(CProgDlg::Current(), &dlg);
     dlg.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -182,15 +186,18 @@ TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
     EXPECT_EQ(bar->maximum(), 5000);
     EXPECT_EQ(bar->value(), 1250);
 
+    // Placed whole on the screen, its last column and row on the work area's.
     const QRect area = WorkArea();
-    EXPECT_EQ(dlg.frameGeometry().bottomRight(), QPoint(area.right(), area.bottom()));
+    EXPECT_EQ(dlg.geometry(), QRect(area.right() + 1 - dlg.width(),
+                                    area.bottom() + 1 - dlg.height(), dlg.width(), dlg.height()));
     QCursor::setPos(dlg.frameGeometry().center());
     for (int i = 0; i < 3; ++i) dlg.OnTimerTick();
-    EXPECT_EQ(dlg.frameGeometry().left(), 0);
-    EXPECT_EQ(dlg.frameGeometry().bottom(), area.bottom());
+    EXPECT_EQ(dlg.geometry().left(), 0);
+    EXPECT_EQ(dlg.geometry().bottom(), area.bottom());
     QCursor::setPos(dlg.frameGeometry().center());
     for (int i = 0; i < 3; ++i) dlg.OnTimerTick();
-    EXPECT_EQ(dlg.frameGeometry().right(), area.right());
+    EXPECT_EQ(dlg.geometry().right(), area.right());
+    EXPECT_EQ(dlg.geometry().bottom(), area.bottom());
 
     // Neither closing nor Esc takes it away.
     dlg.close();
