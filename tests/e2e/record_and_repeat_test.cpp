@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "tests/support/x_observer.h"
+#include "tests/support/x_user.h"
+#include "tests/support/x_window_watch.h"
+#include "tests/support/x_windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// The whole road: the user records with the start- and stop-recording
+// hotkeys, saves under the proposed name, repeats with the start-repeating
+// hotkey, and the display receives the same mouse events with the same gaps;
+// repeated from the command line at speed 10, with a sixth of each gap.
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+constexpr int kWaitMs = 30000;
+
+// A plain window under the clicks, so that they reach no desktop menu.
+class ClickTarget {
+  public:
+    ClickTarget() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 900, 600, 0,
+                                      0, WhitePixel(display_, DefaultScreen(display_)));
+        XStoreName(display_, window_, "target");
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~ClickTarget() {
+        if (!display_) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+  private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+// A mouse event as the display saw it, and the gap since the one before.
+struct MouseStep {
+    int type = 0;
+    unsigned button = 0;
+    int x = 0;
+    int y = 0;
+    uint32_t timeMs = 0;
+};
+
+// The mouse events, motion only where the pointer really moved (a click
+// placed on the spot where the pointer already is adds nothing).
+std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
+    std::vector<MouseStep> out;
+    int lastX = -1, lastY = -1;
+    for (const ObservedEvent& e : events) {
+        if (e.IsKey()) continue;
+        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
+        lastX = e.x;
+        lastY = e.y;
+        out.push_back({int(e.type), e.detail, e.x, e.y, e.serverTimeMs});
+    }
+    return out;
+}
+
+// The user's part of the record: moves and clicks with gaps of 40 ms or
+// more, so that optimised replay at normal speed plays every move.
+void DoTheUsersPart(XUser& user) {
+    user.MoveTo(300, 300);
+    QThread::msleep(120);
+    user.MoveTo(340, 320);
+    QThread::msleep(45);
+    user.MoveTo(380, 350);
+    QThread::msleep(90);
+    user.Press(1);
+    QThread::msleep(70);
+    user.Release(1);
+    QThread::msleep(60);
+    user.MoveTo(420, 360);
+    QThread::msleep(80);
+    user.Press(2);
+    QThread::msleep(50);
+    user.Release(2);
+    QThread::msleep(150);
+    user.MoveTo(200, 220);
+    QThread::msleep(100);
+}
+
+class RecordAndRepeat : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        home_ = root_.path() + "/home";
+        runtime_ = root_.path() + "/run";
+        ASSERT_TRUE(QDir().mkpath(home_ + "/Documents"));
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(user_.Ok());
+        ASSERT_TRUE(watch_.Ok());
+        user_.MoveTo(10, 10);
+    }
+    void TearDown() override {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+
+    void Start(const QStringList& args) {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_);
+        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
+        env.insert("XDG_RUNTIME_DIR", runtime_);
+        env.remove("XDG_DOCUMENTS_DIR");
+        process_->setProcessEnvironment(env);
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->start(kProgram, args);
+        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+    }
+
+    QString records() const { return home_ + "/Documents/Velquin/Records"; }
+
+    QTemporaryDir root_;
+    QString home_, runtime_;
+    XUser user_;
+    XWindows windows_;
+    XWindowWatcher watch_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// Gaps of the repeat against the recording's: each within 2 ms of the
+// recorded gap divided by the speed's divisor (each wait is truncated, so a
+// gap over several waits may lose a millisecond per wait). One gap may miss
+// by more on a loaded machine.
+void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<MouseStep>& repeated,
+                     int divisor) {
+    auto dump = [](const std::vector<MouseStep>& v) {
+        std::string out;
+        for (const MouseStep& s : v)
+            out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" +
+                   std::to_string(s.x) + "," + std::to_string(s.y) + " t" +
+                   std::to_string(s.timeMs - v[0].timeMs) + "; ";
+        return out;
+    };
+    ASSERT_EQ(repeated.size(), recorded.size())
+        << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
+    int misses = 0;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(repeated[i].type, recorded[i].type);
+        EXPECT_EQ(repeated[i].button, recorded[i].button);
+        EXPECT_EQ(repeated[i].x, recorded[i].x);
+        EXPECT_EQ(repeated[i].y, recorded[i].y);
+        if (i == 0) continue;
+        const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs) / divisor;
+        const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
+        if (std::abs(got - want) > (divisor == 1 ? 2 : 3)) {
+            ++misses;
+            EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
+        }
+    }
+    EXPECT_LE(misses, 1);
+}
+
+TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
+    ClickTarget target;
+    QThread::msleep(200);
+    Start({});
+    MappedWindow main;
+    ASSERT_TRUE(watch_.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; }, kWaitMs,
+                               &main));
+    QThread::msleep(300);
+
+    // Record.
+    user_.Tap(XK_F1, {XK_Alt_L});
+    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main.id); }, kWaitMs));
+    QThread::msleep(300);
+    std::vector<MouseStep> recorded;
+    {
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        DoTheUsersPart(user_);
+        observer.WaitQuiet(100, 2000);
+        recorded = MouseSteps(observer.Events());
+        EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F2, ShiftMask));
+        QThread::msleep(150);
+        user_.Tap(XK_F2, {XK_Shift_L});
+    }
+    ASSERT_GE(recorded.size(), 9u);
+    MappedWindow save;
+    ASSERT_TRUE(watch_.WaitFor(
+        [](const MappedWindow& w) { return w.title.startsWith("Save Record"); }, kWaitMs, &save));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save.id; }, kWaitMs));
+    user_.Tap(XK_Return);
+    const QString path = records() + "/NewRecord1.orrk";
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main.id; }, kWaitMs));
+    user_.MoveTo(10, 10);
+
+    // Repeat at normal speed.
+    {
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {XK_Alt_L});
+        ASSERT_TRUE(observer.WaitFor(
+            [&](const std::vector<ObservedEvent>& e) {
+                const std::vector<MouseStep> steps = MouseSteps(e);
+                return !steps.empty() && steps.back().x == 200 && steps.back().y == 220;
+            },
+            kWaitMs));
+        observer.WaitQuiet(200, 3000);
+        // The steps from the first move of the record on (the user's own
+        // pointer before it is not part of the record).
+        std::vector<MouseStep> repeated = MouseSteps(observer.Events());
+        auto first = std::find_if(repeated.begin(), repeated.end(),
+                                  [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
+        repeated.erase(repeated.begin(), first);
+        ExpectSameSteps(recorded, repeated, 1);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsMapped(main.id); }, kWaitMs));
+    windows_.Close(main.id);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+
+    // The same record from the command line at speed 10.
+    user_.MoveTo(10, 10);
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    Start({"<s 10> " + path});
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+    observer.WaitQuiet(200, 3000);
+    std::vector<MouseStep> fast = MouseSteps(observer.Events());
+    auto first = std::find_if(fast.begin(), fast.end(),
+                              [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
+    fast.erase(fast.begin(), first);
+    // Optimised replay merges moves closer than 180 recorded ms at this
+    // speed, so the buttons are compared, and the whole length.
+    auto buttons = [](std::vector<MouseStep> steps) {
+        std::erase_if(steps, [](const MouseStep& s) { return s.type == ObservedEvent::kMotion; });
+        return steps;
+    };
+    ExpectSameSteps(buttons(recorded), buttons(fast), 6);
+    ASSERT_FALSE(fast.empty());
+    EXPECT_EQ(fast.back().x, 200);
+    EXPECT_EQ(fast.back().y, 220);
+    const int length = int(recorded.back().timeMs - recorded.front().timeMs);
+    const int fastLength = int(fast.back().timeMs - fast.front().timeMs);
+    EXPECT_NEAR(fastLength, length / 6, 4 + length / 60);
+}
+
+}  // namespace
