@@ -77,8 +77,8 @@ std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
     return out;
 }
 
-// The user's part of the record: moves and clicks with gaps of 40 ms or
-// more, so that optimised replay at normal speed plays every move.
+// The user's part of the record: moves, clicks and a key with gaps of 40 ms
+// or more, so that optimised replay at normal speed plays every move.
 void DoTheUsersPart(XUser& user) {
     user.MoveTo(300, 300);
     QThread::msleep(120);
@@ -97,6 +97,8 @@ void DoTheUsersPart(XUser& user) {
     user.Release(2);
     QThread::msleep(150);
     user.MoveTo(200, 220);
+    QThread::msleep(100);
+    user.Tap(XK_a);
     QThread::msleep(100);
 }
 
