@@ -65,6 +65,15 @@ void CSaveRecDlg::accept() {
         ShowMessageBox(this, QStringLiteral("Please input a Record Name."));
         return;
     }
+    // The name becomes a file name in the records folder; a "/" would put
+    // the record into another folder (even outside the records folder, with
+    // "../"), where the library no longer finds it.
+    if (typed.contains(u'/')) {
+        ShowMessageBox(this, QStringLiteral("A Record Name can not contain '/'.\nPlease specify "
+                                            "a different name."));
+        nameField_->setFocus();
+        return;
+    }
     const QString path = RecordPath(folder_, typed);
     if (QFileInfo::exists(path)) {
         if (renameMode) {

@@ -7,9 +7,10 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // Names and describes a record: after a recording (a new record) and for
-// Edit Record (rename mode). OK is refused while the name is empty, and a
-// name whose file exists is refused in rename mode (unless it is the record's
-// own file) or asked about otherwise.
+// Edit Record (rename mode). OK is refused while the name is empty or holds a
+// "/" (the file must stay in the records folder), and a name whose file
+// exists is refused in rename mode (unless it is the record's own file) or
+// asked about otherwise.
 class CSaveRecDlg : public QDialog {
     Q_OBJECT
   public:

@@ -457,6 +457,40 @@ TEST_F(EditRecordTest, RenameOntoAnotherRecordIsRefused) {
     EXPECT_EQ(dlg.RecordLocation(rowA), upper);
 }
 
+// A name is a file name in the records folder: one with a "/" is refused, so
+// no record is written elsewhere (or outside the folder) and lost to the
+// library.
+TEST_F(EditRecordTest, NameWithASlashIsRefused) {
+    const QString path = Save(Folders().recordsFolder, "kept", "words");
+    CCorvaneDlg dlg;
+    for (const char* name : {"../escaped", "sub/inner", "/"}) {
+        SCOPED_TRACE(name);
+        ScriptedMessageBoxes::Clear();
+        Edit(dlg, 0, name, "changed");
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+                  "A Record Name can not contain '/'.\nPlease specify a different name.");
+        EXPECT_EQ(Description(path), "words");
+        EXPECT_EQ(dlg.RecordLocation(0), path);
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath("escaped.orrk")));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"Records"}));
+    EXPECT_EQ(QDir(Folders().recordsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"kept.orrk"}));
+    // A new record's name is held to the same rule.
+    CSaveRecDlg save(Folders().recordsFolder);
+    save.name = "../new";
+    OnNextDialog([](QDialog* d) {
+        ClickOk(d);
+        EXPECT_TRUE(d->isVisible());
+        ClickCancel(d);
+    });
+    ScriptedMessageBoxes::Clear();
+    EXPECT_EQ(save.exec(), QDialog::Rejected);
+    EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+}
+
 TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
     const QString outside = Save(dir_.filePath("elsewhere"), "keep", "kept");
     // A records folder that is a plain file: nothing can be written below it.
