@@ -18,6 +18,7 @@
 #include "recorder/engine/record_file.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
+#include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
 
 #include <X11/Xatom.h>
@@ -375,14 +376,25 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
 
     // The new record is the selected row: Delete Record removes its file.
     ASSERT_TRUE(WaitUntil([&] { return active_.ActiveWindow() == main_; }, kWaitMs));
+    XWindowWatcher menus;
     user_.Tap(XK_e, {XK_Alt_L});
-    QThread::msleep(300);
+    // The Edit menu is the next window to be mapped.
+    ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, kWaitMs)) << "no menu";
     user_.Tap(XK_Down);  // "Delete Record"
-    QThread::msleep(100);
     user_.Tap(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return Windows().size() > 1; }, kWaitMs));
-    QThread::msleep(300);
-    user_.Tap(XK_y);  // "Do you really want to delete the file: ..."
+    // "Do you really want to delete the file: ...", once it has the keyboard.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const unsigned long active = active_.ActiveWindow();
+            if (active == 0 || active == main_) return false;
+            for (const TopWindow& w : Windows()) {
+                if (w.id == active) return true;
+            }
+            return false;
+        },
+        kWaitMs))
+        << "no question";
+    user_.Tap(XK_y);
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(path); }, kWaitMs))
         << "the selected row is not the new record";
     EXPECT_TRUE(QFileInfo::exists(records() + "/Mine.orrk"));
