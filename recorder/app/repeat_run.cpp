@@ -162,8 +162,8 @@ void RepeatRun(CCorvaneDlg* dlg) {
     }
     if (context.events.IsEmpty()) {
         ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
-        // An unattended start has nothing else to do either.
-        if (CmdLine().commandLineRun) PostClose(dlg);
+        // An unattended start (invisible window) has nothing else to do either.
+        if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;
     }
 

@@ -279,6 +279,33 @@ TEST_F(RepeatRunTest, ChecksShowTheirMessages) {
     EXPECT_FALSE(RepeatGuardSet());
 }
 
+// An unattended start ends the program with its window: after a record that
+// cannot be loaded or is empty (once the box is answered), and after a run
+// that ends by itself.
+TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
+    const QString empty = Save(EventList(), "empty");
+    const QString missing = dir_.filePath("missing.orrk");
+    const QString good = Save(ShortRecord(), "good");
+    for (const QString& path : {missing, empty, good}) {
+        SCOPED_TRACE(path.toStdString());
+        dlg_ = std::make_unique<CCorvaneDlg>();
+        dlg_->SetInvisible(true);
+        dlg_->ShowRecordInLibrary(path);
+        CmdLine().stayOpen = false;
+        CmdLine().commandLineRun = true;
+        bool finished = false;
+        QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
+        CCorvaneDlg* dlg = dlg_.get();
+        QTimer::singleShot(0, dlg, [dlg] { RepeatRun(dlg); });
+        QTimer::singleShot(20000, dlg, [dlg] { dlg->close(); });  // a safety net only
+        dlg_->exec();
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(LastRepeatRun().passes, path == good ? 1 : 0);
+        EXPECT_FALSE(RepeatGuardSet());
+    }
+    EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
+}
+
 // A second request while a run is going (a hotkey pumped during the run) is
 // ignored without a message.
 TEST_F(RepeatRunTest, OneRunAtATime) {
