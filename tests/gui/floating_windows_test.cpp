@@ -64,10 +64,10 @@ class FloatingWindows : public testing::Test {
 
     // Runs the event loop until done() or about five seconds have passed.
     template <typename F>
-    static bool WaitFor(F done) {
+    static bool WaitFor(F done, int timeoutMs = 5000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 5000) QTest::qWait(10);
+        while (!done() && t.elapsed() < timeoutMs) QTest::qWait(10);
         return done();
     }
 
@@ -167,6 +167,24 @@ TEST_F(FloatingWindows, CursorRestingThreeTicksSendsTheWindowToTheOtherCorner) {
     QCursor::setPos(wnd.frameGeometry().center());
     for (int i = 0; i < 3; ++i) wnd.OnTimerTick();
     EXPECT_EQ(wnd.frameGeometry().topLeft(), QPoint(rightX, bottomY));
+}
+
+TEST_F(FloatingWindows, TheirOwnOneSecondTimersDriveTheDodge) {
+    CStopWnd stop;
+    stop.Present();
+    CProgDlg progress;
+    progress.Present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    // A point on both windows, which share the bottom-right corner.
+    QCursor::setPos(stop.frameGeometry().bottomRight() - QPoint(10, 10));
+    QElapsedTimer rested;
+    rested.start();
+    // Three ticks of a one-second timer: not before two seconds, and well
+    // within ten even on a busy machine.
+    EXPECT_TRUE(WaitFor(
+        [&] { return stop.geometry().left() == 0 && progress.geometry().left() == 0; }, 10000));
+    EXPECT_GE(rested.elapsed(), 2000);
 }
 
 TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
