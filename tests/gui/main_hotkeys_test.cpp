@@ -84,6 +84,25 @@ class XClient {
     Display* dpy_;
 };
 
+// A dialog the test could not find where it expected it: fails the test and
+// closes the dialog once it shows, so the test ends instead of hanging in its
+// loop.
+void FailAndRejectNextDialog(const char* what) {
+    ADD_FAILURE() << what << " was not the open modal dialog";
+    auto* poll = new QTimer;
+    auto* waited = new int(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (d) d->reject();
+        if (d || (*waited += 50) > 20000) {
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+        }
+    });
+    poll->start(50);
+}
+
 class MainHotkeysTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -158,7 +177,10 @@ TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
         user.Chord(XK_Alt_L, XK_F3);
         // Both presses reach the window while the dialog is open, and are dropped.
         delivered = QTest::qWaitFor([&] { return dlg.hotkeys == 2; }, 10000);
-        if (options) FindControl<QAbstractButton>(options, 2)->click();
+        if (options)
+            FindControl<QAbstractButton>(options, 2)->click();
+        else
+            FailAndRejectNextDialog("the options dialog");
     });
     dlg.OnCommand(MainCmd::Options);
     EXPECT_TRUE(sawDialog);
@@ -184,7 +206,10 @@ TEST_F(MainHotkeysTest, StartHotkeyWorksWhileTheSaveDialogIsOpen) {
         auto* save = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         user.Chord(XK_Alt_L, XK_F1);
         recordedMeanwhile = QTest::qWaitFor([&] { return dlg.records == 1; }, 5000);
-        if (save) FindControl<QAbstractButton>(save, 2)->click();
+        if (save)
+            FindControl<QAbstractButton>(save, 2)->click();
+        else
+            FailAndRejectNextDialog("the save dialog");
     });
     dlg.OnCommand(MainCmd::EditRecord);
     EXPECT_TRUE(recordedMeanwhile);

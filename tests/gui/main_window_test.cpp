@@ -327,6 +327,11 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
     EXPECT_FALSE(Checked(dlg, MainId::ModeOnce));
     EXPECT_TRUE(Ctrl(dlg, MainId::RepeatCount)->isEnabled());
     EXPECT_FALSE(Ctrl(dlg, MainId::DurationUnit)->isEnabled());
+    // The count field, too, keeps its text when the stored value is no number.
+    SetOpt("RepeatTimes", "abc");
+    Ctrl<QLineEdit>(dlg, MainId::RepeatCount)->setText("33");
+    dlg.LoadRepeatOptions();
+    EXPECT_EQ(Text(dlg, MainId::RepeatCount), "33");
 }
 
 TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {
