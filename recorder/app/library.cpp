@@ -134,9 +134,20 @@ void CCorvaneDlg::EditRecord() {
         CreateFolderTree(Folders().recordsFolder);
         if (SaveRecordFile(newPath, dlg.description, events, this)) {
             if (!SameFile(oldPath, newPath)) QFile::remove(oldPath);
-            QTreeWidgetItem* item = list_->topLevelItem(row);
-            item->setText(0, dlg.name);
-            item->setText(1, newPath);
+            // Hotkeys work while the dialog is open, so the list may have
+            // changed meanwhile (a recording adds a row): the record's row is
+            // found again by its location, and listed anew if it went.
+            int at = -1;
+            for (int i = 0; i < RecordCount() && at < 0; ++i) {
+                if (SameLocation(RecordLocation(i), oldPath)) at = i;
+            }
+            if (at >= 0) {
+                QTreeWidgetItem* item = list_->topLevelItem(at);
+                item->setText(0, dlg.name);
+                item->setText(1, newPath);
+            } else {
+                ShowRecordInLibrary(newPath);
+            }
         }
     }
     list_->setFocus();

@@ -496,6 +496,43 @@ TEST_F(EditRecordTest, NameWithASlashIsRefused) {
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
 }
 
+// Hotkeys reach the window while the save dialog is open; a recording
+// started so adds a row, and the list may even be refilled meanwhile.
+TEST_F(EditRecordTest, RenameFindsItsRowAgainAfterTheListChanged) {
+    const QString path = Save(Folders().recordsFolder, "mine", "d");
+    CCorvaneDlg dlg;
+    dlg.RecordList()->topLevelItem(0)->setSelected(true);
+    auto confirmAs = [&](const QString& name, const std::function<void()>& meanwhile) {
+        OnNextDialog([=](QDialog* d) {
+            meanwhile();
+            FindControl<QLineEdit>(d, CSaveRecDlg::kNameId)->setText(name);
+            ClickOk(d);
+            if (d->isVisible()) ClickCancel(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+    };
+    // A row put before it: the renamed row is still the record's.
+    confirmAs("renamed", [&] {
+        dlg.RecordList()->insertTopLevelItem(0, new QTreeWidgetItem({"new", "/x/new.orrk"}));
+    });
+    const QString renamed = QDir(Folders().recordsFolder).filePath("renamed.orrk");
+    ASSERT_EQ(dlg.RecordCount(), 2);
+    EXPECT_EQ(dlg.RecordLocation(0), "/x/new.orrk");
+    EXPECT_EQ(dlg.RecordName(1), "renamed");
+    EXPECT_EQ(dlg.RecordLocation(1), renamed);
+    // The list emptied: the record is listed again under its new name.
+    dlg.RecordList()->clearSelection();
+    dlg.RecordList()->topLevelItem(1)->setSelected(true);
+    confirmAs("again", [&] { dlg.RecordList()->clear(); });
+    const QString again = QDir(Folders().recordsFolder).filePath("again.orrk");
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(dlg.RecordLocation(0), again);
+    EXPECT_EQ(dlg.SelectedRecord(), 0);
+    EXPECT_EQ(Description(again), "d");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(renamed));
+}
+
 TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
     const QString outside = Save(dir_.filePath("elsewhere"), "keep", "kept");
     // A records folder that is a plain file: nothing can be written below it.
