@@ -1,6 +1,7 @@
 #include "recorder/app/corvane_dlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -474,4 +475,36 @@ void CCorvaneDlg::reject() {
 void CCorvaneDlg::closeEvent(QCloseEvent* e) {
     CloseWindow();
     e->accept();
+}
+
+// A dialog of this window that was open while a recording or a repeat hid
+// the window and showed it again (a hotkey started it from inside the dialog,
+// the save dialog of Edit Record, say) is left below the window, which then
+// no longer waits for it: the dialog is hidden from the user while its
+// command is still pending. Once the window is active again, such a dialog is
+// shown anew, on top, blocking the window as before.
+void CCorvaneDlg::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || invisible_) return;
+    QMetaObject::invokeMethod(
+        this, [this] { RestoreOwnModalDialogs(); }, Qt::QueuedConnection);
+}
+
+bool CCorvaneDlg::OwnsWindow(const QWidget* w) const {
+    for (const QWidget* owner = w ? w->parentWidget() : nullptr; owner;
+         owner = owner->parentWidget()) {
+        if (owner == this) return true;
+    }
+    return false;
+}
+
+void CCorvaneDlg::RestoreOwnModalDialogs() {
+    if (!isVisible() || isMinimized() || QApplication::activeModalWidget() != this) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !w->isModal() || !OwnsWindow(w)) continue;
+        // Past QDialog, whose hiding would end the dialog's loop.
+        w->QWidget::setVisible(false);
+        w->QWidget::setVisible(true);
+        w->activateWindow();
+    }
 }

@@ -170,6 +170,7 @@ class CCorvaneDlg : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void BuildControls();
@@ -189,6 +190,8 @@ class CCorvaneDlg : public QDialog {
     int AppendRecordRow(const QString& name, const QString& path);
     void SelectRecordRow(int row);
     void CloseWindow();
+    void RestoreOwnModalDialogs();
+    bool OwnsWindow(const QWidget* w) const;
 
     QAbstractButton* recordButton_ = nullptr;
     QAbstractButton* repeatButton_ = nullptr;

@@ -9,22 +9,22 @@
 
 #include <sys/stat.h>
 
+#include "recorder/engine/record_file.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/keysym.h>
 
-// The titles X shows for Orrindel's windows, read back from the window
-// manager's client list as a task bar would: each exactly as the window
-// names itself, with nothing appended.
+// Orrindel's windows as the window manager shows them, read back from its
+// client list as a task bar would: their titles, and which is on top.
 
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 constexpr int kWaitMs = 20000;  // generous: the machine is shared
 
-class WindowTitles : public ::testing::Test {
+class MainWindowX : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
@@ -44,16 +44,17 @@ class WindowTitles : public ::testing::Test {
         }
     }
 
-    // Starts the program over an empty records folder, so Edit Record has
-    // nothing to edit and says so.
+    QString records() const { return root_.path() + "/records"; }
+
+    // Starts the program over its records folder (empty unless the test put
+    // records there).
     void Start() {
         const QString data = home_ + "/.config/Velquin/Orrindel";
         ASSERT_TRUE(QDir().mkpath(data));
-        const QString records = root_.path() + "/empty";
-        ASSERT_TRUE(QDir().mkpath(records));
+        ASSERT_TRUE(QDir().mkpath(records()));
         QFile conf(data + "/conf.ini");
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[Option]\nRecordDirectory=" + QFile::encodeName(records) + "\n");
+        conf.write("[Option]\nRecordDirectory=" + QFile::encodeName(records()) + "\n");
         conf.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_);
@@ -115,7 +116,8 @@ class WindowTitles : public ::testing::Test {
     QProcess program_;
 };
 
-TEST_F(WindowTitles, DialogsAndMessageBoxesShowTheirOwnCaptions) {
+// Each title exactly as the window names itself, with nothing appended.
+TEST_F(MainWindowX, DialogsAndMessageBoxesShowTheirOwnCaptions) {
     Start();
     const unsigned long main = WaitForTitle("Orrindel");
     ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
@@ -131,7 +133,7 @@ TEST_F(WindowTitles, DialogsAndMessageBoxesShowTheirOwnCaptions) {
     ASSERT_TRUE(WaitUntilGone(options));
     ASSERT_TRUE(WaitUntilActive(main));
 
-    // Edit > Edit Record over an empty library: a message box named after
+    // Edit > Edit Record over the empty library: a message box named after
     // the program.
     user_.Tap(XK_e, {XK_Alt_L});
     user_.Tap(XK_Return);
@@ -141,6 +143,59 @@ TEST_F(WindowTitles, DialogsAndMessageBoxesShowTheirOwnCaptions) {
     ASSERT_TRUE(WaitUntilActive(message));
     user_.Tap(XK_Return);
     EXPECT_TRUE(WaitUntilGone(message));
+}
+
+// A recording started by its hotkey from inside Edit Record's save dialog
+// hides the main window and shows it again; the save dialog, still open and
+// waiting, comes back on top of it with the focus.
+TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
+    EventList events;
+    events.Append(RecordEvent{Move, 10, 20, 0, 0});
+    ASSERT_TRUE(QDir().mkpath(records()));
+    ASSERT_TRUE(SaveRecordFile(records() + "/mine.orrk", "d", events));
+    Start();
+    const unsigned long main = WaitForTitle("Orrindel");
+    ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntilActive(main));
+
+    // Edit > Edit Record on the selected record.
+    user_.Tap(XK_e, {XK_Alt_L});
+    user_.Tap(XK_Return);
+    const unsigned long edit = WaitForTitle("Save Record");
+    ASSERT_NE(edit, 0u) << Titles().join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntilActive(edit));
+
+    // Record from inside it: the main window goes while recording.
+    user_.Tap(XK_F1, {XK_Alt_L});
+    ASSERT_TRUE(WaitUntilGone(main));
+    user_.MoveTo(300, 300);
+    user_.MoveTo(320, 310);
+    user_.Tap(XK_F2, {XK_Shift_L});
+    // The new record's save dialog, on top of the main window; saved.
+    unsigned long save = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (unsigned long w : windows_.WindowsOfPid(program_.processId())) {
+                if (w != edit && windows_.IsMapped(w) && windows_.Title(w) == "Save Record")
+                    save = w;
+            }
+            return save != 0 && windows_.ActiveWindow() == save;
+        },
+        kWaitMs))
+        << Titles().join(" | ").toStdString();
+    user_.Tap(XK_Return);
+    ASSERT_TRUE(WaitUntilGone(save));
+
+    // Back to Edit Record's dialog, which still waits for its answer.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return windows_.TopClient() == edit && windows_.ActiveWindow() == edit; }, kWaitMs))
+        << "top " << windows_.TopClient() << " active " << windows_.ActiveWindow() << " edit "
+        << edit << " main " << main;
+    EXPECT_TRUE(windows_.IsMapped(main));
+    user_.Tap(XK_Escape);
+    EXPECT_TRUE(WaitUntilGone(edit));
+    EXPECT_TRUE(QFileInfo::exists(records() + "/mine.orrk"));
+    EXPECT_EQ(QDir(records()).entryList(QDir::Files).size(), 2);
 }
 
 }  // namespace
