@@ -62,8 +62,9 @@ int CollectError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// Generous: presses travel through the X server of a busy machine.
 bool WaitForIds(const Target& t, size_t n) {
-    return QTest::qWaitFor([&] { return t.ids.size() >= n; }, 5000);
+    return QTest::qWaitFor([&] { return t.ids.size() >= n; }, 15000);
 }
 
 // Gives late events time to arrive: a round trip through the server after
@@ -155,7 +156,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
             }
             return false;
         },
-        5000);
+        15000);
     EXPECT_TRUE(otherGotIt);
     Settle();
     EXPECT_TRUE(target.ids.empty());

@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
 TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     CCorvaneDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kDialogWaitMs));
     const QImage shot = dlg.grab().toImage();
     const qreal scale = shot.devicePixelRatio();
     QGroupBox* delay = nullptr;
