@@ -189,19 +189,23 @@ TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
 
     ASSERT_TRUE(observer_.WaitFor(
         [](const std::vector<ObservedEvent>& e) { return !Presses(e).empty(); }, kLongMs));
-    MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
     // The start hotkeys are registered in this start (Alt+F1 records).
     EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
     // Now in the five-minute delay: no second pass.
     QThread::msleep(1500);
     EXPECT_EQ(Presses(observer_.Events()).size(), 1u);
 
+    // Stopped by the user, the run gives the window back (on a busy machine
+    // the window may have been hidden for the run before the window manager
+    // had taken it, so it is looked for from here).
     user_.Tap(XK_F2, {XK_Alt_L});
+    MappedWindow main;
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
     XWindows windows;
     ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, kLongMs));
     QThread::msleep(500);
     EXPECT_EQ(process_->state(), QProcess::Running);
+    EXPECT_TRUE(windows.IsMapped(main.id));
 
     windows.Close(main.id);
     ASSERT_TRUE(Finished(kLongMs));
