@@ -42,6 +42,9 @@ constexpr QColor kPopupBorder{128, 128, 128};
 // application style's.
 class MenuExStyle : public QProxyStyle {
   public:
+    // The check-mark width less one pixel, at 96 dots per inch.
+    static constexpr int kCheckMarkAllowance = 12;
+
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         if (type == CT_MenuItem) {
@@ -51,9 +54,14 @@ class MenuExStyle : public QProxyStyle {
                 for (const auto& item : items) {
                     if (item->action != action) continue;
                     // Qt leaves out an item measured 0 wide (a separator);
-                    // every item takes the column's width anyway.
+                    // every item takes the column's width anyway. Like the
+                    // desktop menus the design comes from, the drop-down adds
+                    // the width of a check mark to what an item measures, so
+                    // the longest text keeps a margin at the right edge.
                     const QSize measured = popup->Owner()->MeasureMenuItem(*item);
-                    return QSize(std::max(measured.width(), 1), measured.height());
+                    if (item->IsSeparator())
+                        return QSize(std::max(measured.width(), 1), measured.height());
+                    return QSize(measured.width() + kCheckMarkAllowance, measured.height());
                 }
             }
         }
