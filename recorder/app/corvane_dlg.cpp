@@ -280,8 +280,9 @@ void CCorvaneDlg::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::Help, QStringLiteral("Help")),
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update")), MenuSeparator(),
-                   MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
+                   // Grayed until the program has an update check to run.
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuSeparator(), MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
         MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
     menu_ = std::make_unique<CMenuEx>(this);
