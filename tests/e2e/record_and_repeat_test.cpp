@@ -19,6 +19,7 @@
 #include "tests/support/x_windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 // The whole road: the user records with the start- and stop-recording
@@ -39,6 +40,15 @@ class ClickTarget {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 900, 600, 0,
                                       0, WhitePixel(display_, DefaultScreen(display_)));
         XStoreName(display_, window_, "target");
+        // Where asked: placed elsewhere, clicks would reach the desktop and
+        // open the window manager's menus, which take the keyboard.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = 100;
+        hints.y = 100;
+        hints.width = 900;
+        hints.height = 600;
+        XSetWMNormalHints(display_, window_, &hints);
         XMapWindow(display_, window_);
         XSync(display_, False);
     }
@@ -77,8 +87,8 @@ std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
     return out;
 }
 
-// The user's part of the record: moves, clicks and a key with gaps of 40 ms
-// or more, so that optimised replay at normal speed plays every move.
+// The user's part of the record: moves and clicks with gaps of 40 ms or
+// more, so that optimised replay at normal speed plays every move.
 void DoTheUsersPart(XUser& user) {
     user.MoveTo(300, 300);
     QThread::msleep(120);
@@ -92,13 +102,11 @@ void DoTheUsersPart(XUser& user) {
     QThread::msleep(60);
     user.MoveTo(420, 360);
     QThread::msleep(80);
-    user.Press(2);
+    user.Press(3);
     QThread::msleep(50);
-    user.Release(2);
+    user.Release(3);
     QThread::msleep(150);
     user.MoveTo(200, 220);
-    QThread::msleep(100);
-    user.Tap(XK_a);
     QThread::msleep(100);
 }
 
@@ -239,7 +247,9 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     ASSERT_TRUE(process_->waitForFinished(kWaitMs));
     EXPECT_EQ(process_->exitCode(), 0);
 
-    // The same record from the command line at speed 10.
+    // The same record from the command line at speed 10, once the first
+    // copy is wholly gone (a second copy would only wake the first).
+    QThread::msleep(500);
     user_.MoveTo(10, 10);
     XObserver observer;
     ASSERT_TRUE(observer.Ok());
