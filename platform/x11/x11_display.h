@@ -10,3 +10,11 @@ Display* ThreadDisplay();
 
 // Call once at start, before any thread opens a connection.
 void InitX11Threads();
+
+// A connection of its own to $DISPLAY (nullptr when it cannot be opened),
+// for a thread that needs more than ThreadDisplay. Connections are opened
+// and closed through these two only: the X extension libraries keep
+// process-wide state about open connections that is not safe against one
+// thread's connection closing while another's is set up.
+Display* OpenConnection();
+void CloseConnection(Display* display);

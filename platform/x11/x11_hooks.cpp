@@ -92,9 +92,8 @@ class X11InputHooks final : public InputHooks {
     }
 
     uint32_t Open() {
-        InitX11Threads();
-        control_ = XOpenDisplay(nullptr);
-        data_ = control_ ? XOpenDisplay(nullptr) : nullptr;
+        control_ = OpenConnection();
+        data_ = control_ ? OpenConnection() : nullptr;
         if (!control_ || !data_) return X11HookError::NoDisplay;
         int major = 0, minor = 0;
         if (!XRecordQueryVersion(control_, &major, &minor)) return X11HookError::NoRecord;
@@ -199,8 +198,8 @@ class X11InputHooks final : public InputHooks {
         }
         context_ = 0;
         started_ = false;
-        if (data_) XCloseDisplay(data_);
-        if (control_) XCloseDisplay(control_);
+        CloseConnection(data_);
+        CloseConnection(control_);
         data_ = control_ = nullptr;
     }
 
