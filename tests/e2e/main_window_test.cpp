@@ -5,11 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 #include "recorder/engine/record_file.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 
@@ -27,80 +25,43 @@ constexpr int kWaitMs = 20000;  // generous: the machine is shared
 class MainWindowX : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
-        home_ = root_.path() + "/home";
-        runtime_ = root_.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(home_));
-        ASSERT_TRUE(QDir().mkpath(runtime_));
-        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
         ASSERT_TRUE(windows_.ok());
         ASSERT_TRUE(user_.Ok());
     }
-    void TearDown() override {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(5000);
-        }
-    }
 
-    QString records() const { return root_.path() + "/records"; }
+    QString records() const { return program_.root() + "/records"; }
+    long long pid() const { return program_.process()->processId(); }
 
     // Starts the program over its records folder (empty unless the test put
     // records there).
     void Start() {
-        const QString data = home_ + "/.config/Velquin/Orrindel";
+        const QString data = program_.config() + "/Velquin/Orrindel";
         ASSERT_TRUE(QDir().mkpath(data));
         ASSERT_TRUE(QDir().mkpath(records()));
         QFile conf(data + "/conf.ini");
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write("[Option]\nRecordDirectory=" + QFile::encodeName(records()) + "\n");
         conf.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_);
-        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.remove("XDG_DOCUMENTS_DIR");
-        program_.setProcessEnvironment(env);
-        program_.setProgram(kProgram);
-        program_.start();
-        ASSERT_TRUE(program_.waitForStarted(kWaitMs));
+        ASSERT_TRUE(program_.Start()->waitForStarted(kWaitMs));
     }
 
     QStringList Titles() {
         QStringList titles;
-        for (unsigned long w : windows_.WindowsOfPid(program_.processId())) {
-            if (windows_.IsMapped(w)) titles << windows_.Title(w);
-        }
+        for (unsigned long w : windows_.MappedWindowsOfPid(pid())) titles << windows_.Title(w);
         return titles;
     }
     // The mapped window of the program with this title, once it shows; 0 on
     // time-out.
     unsigned long WaitForTitle(const QString& title) {
-        unsigned long found = 0;
-        WaitUntil(
-            [&] {
-                for (unsigned long w : windows_.WindowsOfPid(program_.processId())) {
-                    if (windows_.IsMapped(w) && windows_.Title(w) == title) found = w;
-                }
-                return found != 0;
-            },
-            kWaitMs);
-        return found;
+        return windows_.WaitForWindowOfPid(
+            pid(), [&](unsigned long w) { return windows_.Title(w) == title; }, kWaitMs);
     }
     // A mapped window of the program other than w, once one shows; 0 on
     // time-out.
     unsigned long WaitForOther(unsigned long w) {
-        unsigned long found = 0;
-        WaitUntil(
-            [&] {
-                for (unsigned long other : windows_.WindowsOfPid(program_.processId())) {
-                    if (other != w && windows_.IsMapped(other)) found = other;
-                }
-                return found != 0;
-            },
-            kWaitMs);
-        return found;
+        return windows_.WaitForWindowOfPid(
+            pid(), [&](unsigned long other) { return other != w; }, kWaitMs);
     }
     bool WaitUntilActive(unsigned long w) {
         return WaitUntil([&] { return windows_.ActiveWindow() == w; }, kWaitMs);
@@ -109,11 +70,9 @@ class MainWindowX : public ::testing::Test {
         return WaitUntil([&] { return !windows_.IsMapped(w); }, kWaitMs);
     }
 
-    QTemporaryDir root_;
-    QString home_, runtime_;
+    ProgramUnderTest program_{kProgram};
     XWindows windows_;
     XUser user_;
-    QProcess program_;
 };
 
 // Each title exactly as the window names itself, with nothing appended.
@@ -175,9 +134,8 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     unsigned long save = 0;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (unsigned long w : windows_.WindowsOfPid(program_.processId())) {
-                if (w != edit && windows_.IsMapped(w) && windows_.Title(w) == "Save Record")
-                    save = w;
+            for (unsigned long w : windows_.MappedWindowsOfPid(pid())) {
+                if (w != edit && windows_.Title(w) == "Save Record") save = w;
             }
             return save != 0 && windows_.ActiveWindow() == save;
         },

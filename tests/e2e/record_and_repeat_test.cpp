@@ -4,22 +4,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
+#include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 // The whole road: the user records with the start- and stop-recording
@@ -31,37 +28,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 constexpr int kWaitMs = 30000;
-
-// A plain window under the clicks, so that they reach no desktop menu.
-class ClickTarget {
-  public:
-    ClickTarget() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 900, 600, 0,
-                                      0, WhitePixel(display_, DefaultScreen(display_)));
-        XStoreName(display_, window_, "target");
-        // Where asked: placed elsewhere, clicks would reach the desktop and
-        // open the window manager's menus, which take the keyboard.
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = 100;
-        hints.y = 100;
-        hints.width = 900;
-        hints.height = 600;
-        XSetWMNormalHints(display_, window_, &hints);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-    }
-    ~ClickTarget() {
-        if (!display_) return;
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-
-  private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-};
 
 // A mouse event as the display saw it, and the gap since the one before.
 struct MouseStep {
@@ -113,44 +79,26 @@ void DoTheUsersPart(XUser& user) {
 class RecordAndRepeat : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        home_ = root_.path() + "/home";
-        runtime_ = root_.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(home_ + "/Documents"));
-        ASSERT_TRUE(QDir().mkpath(runtime_));
-        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
+        ASSERT_TRUE(QDir().mkpath(program_.home() + "/Documents"));
+        program_.ForwardErrors(true);
         ASSERT_TRUE(user_.Ok());
         ASSERT_TRUE(watch_.Ok());
         user_.MoveTo(10, 10);
     }
-    void TearDown() override {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
 
     void Start(const QStringList& args) {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_);
-        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.remove("XDG_DOCUMENTS_DIR");
-        process_->setProcessEnvironment(env);
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start(kProgram, args);
+        process_ = program_.Start(args);
         ASSERT_TRUE(process_->waitForStarted(kWaitMs));
     }
 
-    QString records() const { return home_ + "/Documents/Velquin/Records"; }
+    QString records() const { return program_.records(); }
 
-    QTemporaryDir root_;
-    QString home_, runtime_;
+    ProgramUnderTest program_{kProgram};
     XUser user_;
     XWindows windows_;
     XWindowWatcher watch_;
-    std::unique_ptr<QProcess> process_;
+    QProcess* process_ = nullptr;
 };
 
 // Gaps of the repeat against the recording's: each within 2 ms of the
@@ -188,7 +136,7 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
 }
 
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
-    ClickTarget target;
+    XTargetWindow target;
     QThread::msleep(200);
     Start({});
     MappedWindow main;

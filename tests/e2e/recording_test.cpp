@@ -5,25 +5,21 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRect>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/stat.h>
-
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
 #include "recorder/engine/record_file.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 // Recording as a user does it: the real Orrindel on the test's X server with
@@ -41,104 +37,6 @@ struct TopWindow {
     QRect geometry;  // in root coordinates
 };
 
-// The mapped top-level windows of a process, as the window manager lists them.
-class ProcessWindows {
-  public:
-    ProcessWindows() : dpy_(XOpenDisplay(nullptr)) {}
-    ~ProcessWindows() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    bool Ok() const { return dpy_ != nullptr; }
-
-    std::vector<TopWindow> Of(long long pid) {
-        std::vector<TopWindow> out;
-        const Window root = DefaultRootWindow(dpy_);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, root, XInternAtom(dpy_, "_NET_CLIENT_LIST", False), 0, 4096,
-                               False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) != Success ||
-            !data) {
-            return out;
-        }
-        const auto* list = reinterpret_cast<const Window*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            if (PidOf(list[i]) != pid) continue;
-            XWindowAttributes attrs;
-            if (!XGetWindowAttributes(dpy_, list[i], &attrs) || attrs.map_state != IsViewable) {
-                continue;
-            }
-            int x = 0, y = 0;
-            Window child = 0;
-            XTranslateCoordinates(dpy_, list[i], root, 0, 0, &x, &y, &child);
-            TopWindow w;
-            w.id = list[i];
-            w.geometry = QRect(x, y, attrs.width, attrs.height);
-            w.name = NameOf(list[i]);
-            out.push_back(w);
-        }
-        XFree(data);
-        return out;
-    }
-
-  private:
-    long long PidOf(Window w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long long pid = -1;
-        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-            data && count == 1) {
-            pid = *reinterpret_cast<const unsigned long*>(data);
-        }
-        if (data) XFree(data);
-        return pid;
-    }
-
-    QString NameOf(Window w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        QString name;
-        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(dpy_, "UTF8_STRING", False), &type, &format, &count,
-                               &after, &data) == Success &&
-            data) {
-            name = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
-        }
-        if (data) XFree(data);
-        return name;
-    }
-
-    Display* dpy_;
-};
-
-// A plain window of the test's own that takes the clicks and keys of the
-// recording, so that none of them reaches the window manager's desktop menus.
-class Target {
-  public:
-    Target() : dpy_(XOpenDisplay(nullptr)) {
-        window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 100, 100, 900, 600, 0, 0,
-                                      WhitePixel(dpy_, DefaultScreen(dpy_)));
-        XStoreName(dpy_, window_, "target");
-        XMapWindow(dpy_, window_);
-        XSync(dpy_, False);
-    }
-    ~Target() {
-        XDestroyWindow(dpy_, window_);
-        XCloseDisplay(dpy_);
-    }
-
-  private:
-    Display* dpy_;
-    Window window_;
-};
-
 struct Ev {
     uint16_t kind;
     int x, y, wheel;
@@ -152,37 +50,17 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 class Recording : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
-        home_ = root_.path() + "/home";
-        runtime_ = root_.path() + "/run";
+        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
         ASSERT_TRUE(QDir().mkpath(records()));
-        ASSERT_TRUE(QDir().mkpath(runtime_));
-        chmod(QFile::encodeName(runtime_).constData(), 0700);
         ASSERT_TRUE(user_.Ok());
-        ASSERT_TRUE(windows_.Ok());
+        ASSERT_TRUE(windows_.ok());
         user_.MoveTo(500, 400);
     }
 
-    void TearDown() override {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-    }
-
-    QString records() const { return home_ + "/Documents/Velquin/Records"; }
+    QString records() const { return program_.records(); }
 
     void Start() {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_);
-        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.remove("XDG_DOCUMENTS_DIR");
-        process_->setProcessEnvironment(env);
-        process_->setProgram(kProgram);
-        process_->start();
+        process_ = program_.Start();
         ASSERT_TRUE(process_->waitForStarted(kWaitMs));
         ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id) != 0; }, kWaitMs))
             << "main window never mapped";
@@ -190,7 +68,14 @@ class Recording : public ::testing::Test {
         QThread::msleep(300);
     }
 
-    std::vector<TopWindow> Windows() { return windows_.Of(process_->processId()); }
+    // The mapped top-level windows of the program, as the window manager
+    // lists them.
+    std::vector<TopWindow> Windows() {
+        std::vector<TopWindow> out;
+        for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
+            out.push_back({w, windows_.Title(w), windows_.Geometry(w)});
+        return out;
+    }
 
     // A mapped window whose title begins with title (the window manager
     // may add the program's name to it).
@@ -241,12 +126,10 @@ class Recording : public ::testing::Test {
         f.write("ORRK");
     }
 
-    QTemporaryDir root_;
-    QString home_, runtime_;
+    ProgramUnderTest program_{kProgram};
     XUser user_;
-    ProcessWindows windows_;
-    XWindows active_;
-    std::unique_ptr<QProcess> process_;
+    XWindows windows_;
+    QProcess* process_ = nullptr;
     unsigned long main_ = 0;
 };
 
@@ -254,7 +137,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     // Two rows: NewRecord3 is tried first and taken, so NewRecord4 is proposed.
     PutRecord("Mine");
     PutRecord("NewRecord3");
-    Target target;
+    XTargetWindow target;
     Start();
 
     StartRecording();
@@ -300,7 +183,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     EXPECT_EQ(StopWindow().id, 0u) << "stop window still shown";
     EXPECT_TRUE(MainShown()) << "main window not back";
     ASSERT_TRUE(
-        WaitUntil([&] { return active_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+        WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
     user_.Tap(XK_Return);  // OK with the proposed name
     const QString path = records() + "/NewRecord4.orrk";
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
@@ -375,7 +258,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     EXPECT_EQ(delays.back(), 0u);
 
     // The new record is the selected row: Delete Record removes its file.
-    ASSERT_TRUE(WaitUntil([&] { return active_.ActiveWindow() == main_; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs));
     XWindowWatcher menus;
     user_.Tap(XK_e, {XK_Alt_L});
     // The Edit menu is the next window to be mapped.
@@ -385,7 +268,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     // "Do you really want to delete the file: ...", once it has the keyboard.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const unsigned long active = active_.ActiveWindow();
+            const unsigned long active = windows_.ActiveWindow();
             if (active == 0 || active == main_) return false;
             for (const TopWindow& w : Windows()) {
                 if (w.id == active) return true;
@@ -429,7 +312,7 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
     StopRecording();
     ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, kWaitMs));
     ASSERT_TRUE(
-        WaitUntil([&] { return active_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+        WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
     user_.Tap(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return Find("Save Record").id == 0; }, kWaitMs));
     QThread::msleep(300);

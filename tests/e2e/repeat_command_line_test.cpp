@@ -5,17 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "recorder/engine/record_file.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
@@ -66,13 +64,9 @@ std::vector<ObservedEvent> Presses(const std::vector<ObservedEvent>& events) {
 class RepeatCommandLine : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
-        home_ = root_.path() + "/home";
-        runtime_ = root_.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(home_ + "/Documents"));
-        ASSERT_TRUE(QDir().mkpath(runtime_));
-        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
+        ASSERT_TRUE(QDir().mkpath(program_.home() + "/Documents"));
+        program_.ForwardErrors(true);
         ASSERT_TRUE(watch_.Ok());
         ASSERT_TRUE(observer_.Ok());
         ASSERT_TRUE(user_.Ok());
@@ -80,10 +74,6 @@ class RepeatCommandLine : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
         for (const QString& f : removeAfter_) QFile::remove(f);
     }
 
@@ -93,37 +83,32 @@ class RepeatCommandLine : public ::testing::Test {
     }
 
     QProcess* Start(const QString& commandLine) {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_);
-        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.remove("XDG_DOCUMENTS_DIR");
-        process_->setProcessEnvironment(env);
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start(kProgram, {commandLine});
+        process_ = program_.Start({commandLine});
         EXPECT_TRUE(process_->waitForStarted(kLongMs));
-        return process_.get();
+        return process_;
     }
 
-    bool Finished(int timeoutMs) {
-        return process_->state() == QProcess::NotRunning || process_->waitForFinished(timeoutMs);
+    bool Finished(int timeoutMs) { return program_.Finished(timeoutMs); }
+
+    // The program's message box once it shows, answered by closing it.
+    void CloseMessageBox() {
+        MappedWindow box;
+        ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
+        XWindows().Close(box.id);
     }
 
-    QTemporaryDir root_;
-    QString home_;
-    QString runtime_;
+    ProgramUnderTest program_{kProgram};
     XWindowWatcher watch_;
     XObserver observer_;
     XUser user_;
-    std::unique_ptr<QProcess> process_;
+    QProcess* process_ = nullptr;
     QStringList removeAfter_;
 };
 
 // Three passes at speed 8 (a quarter of every recorded delay), the main
 // window never mapped, and a normal end.
 TEST_F(RepeatCommandLine, RepeatsThreeTimesAtSpeedEightInvisibly) {
-    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(400, 400));
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(400, 400));
     Start("<r 3 s 8> " + rec);
     ASSERT_TRUE(Finished(kLongMs));
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
@@ -163,7 +148,7 @@ TEST_F(RepeatCommandLine, RepeatsThreeTimesAtSpeedEightInvisibly) {
 // The stop-repeating hotkey during the run: the process ends at once with
 // the status of a run the user stopped, -2 as 8 bits.
 TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
-    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(8000, 0));
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(8000, 0));
     Start("<r 3 s 8> " + rec);
     ASSERT_TRUE(observer_.WaitFor(
         [](const std::vector<ObservedEvent>& events) {
@@ -214,7 +199,7 @@ TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
 
 // "r 3" then "rts 10": the last mode wins, the run lasts its ten seconds.
 TEST_F(RepeatCommandLine, TheLastModeKeywordWins) {
-    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(200, 50));
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(200, 50));
     QElapsedTimer timer;
     timer.start();
     Start("<r 3 rts 10> " + rec);
@@ -228,10 +213,8 @@ TEST_F(RepeatCommandLine, TheLastModeKeywordWins) {
 // "<" without ">": the message, then an ordinary window without hotkeys.
 TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
     Start("<r");
-    MappedWindow box;
-    ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
+    CloseMessageBox();
     XWindows windows;
-    windows.Close(box.id);
     MappedWindow main;
     ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
     EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
@@ -245,12 +228,9 @@ TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
 // Quotation marks stay part of the path: the load fails, its message shows,
 // and the program closes.
 TEST_F(RepeatCommandLine, AQuotedPathFailsToLoadAndTheProgramCloses) {
-    const QString rec = SaveRecord(root_.filePath("a.orrk"), ClickRecord(100, 0));
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(100, 0));
     Start("<r 1> \"" + rec + "\"");
-    MappedWindow box;
-    ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
-    XWindows windows;
-    windows.Close(box.id);
+    CloseMessageBox();
     ASSERT_TRUE(Finished(kLongMs));
     EXPECT_EQ(process_->exitCode(), 0);
     EXPECT_TRUE(Presses(observer_.Events()).empty());

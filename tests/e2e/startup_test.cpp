@@ -9,12 +9,9 @@
 
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-
-#include <memory>
-#include <vector>
 
 #include "platform/os_version.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/x_windows.h"
 
 // Orrindel's start-up as a user sees it: the real program in a fresh home
@@ -46,43 +43,20 @@ QByteArray ReadFile(const QString& path) {
 class OrrindelStartup : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        ASSERT_TRUE(QFileInfo::exists(kProgram)) << kProgram.toStdString();
-        home_ = root_.path() + "/home";
-        runtime_ = root_.path() + "/run";
-        ASSERT_TRUE(QDir().mkpath(home_));
-        ASSERT_TRUE(QDir().mkpath(runtime_));
-        chmod(QFile::encodeName(runtime_).constData(), 0700);
+        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
+        home_ = program_.home();
+        runtime_ = program_.runtime();
         ASSERT_TRUE(windows_.ok());
     }
 
-    void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QString config() const { return home_ + "/.config"; }
+    QString config() const { return program_.config(); }
     QString dataFolder() const { return config() + "/Velquin/Orrindel"; }
-    QString defaultRecords() const { return home_ + "/Documents/Velquin/Records"; }
+    QString defaultRecords() const { return program_.records(); }
 
     QProcess* Start(const QString& display = QString()) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_);
-        env.insert("XDG_CONFIG_HOME", config());
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.remove("XDG_DOCUMENTS_DIR");
-        if (!display.isEmpty()) env.insert("DISPLAY", display);
-        p->setProcessEnvironment(env);
-        p->setProgram(kProgram);
-        p->start();
+        QProcess* p = program_.Start({}, display);
         EXPECT_TRUE(p->waitForStarted(kStartMs));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
+        return p;
     }
 
     // The program's main window once it is mapped; 0 on time-out.
@@ -92,10 +66,9 @@ class OrrindelStartup : public ::testing::Test {
         return w;
     }
 
-    QTemporaryDir root_;
+    ProgramUnderTest program_{kProgram};
     QString home_, runtime_;
     XWindows windows_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
 // Without a records folder setting the sample record in the default records

@@ -69,6 +69,29 @@ std::vector<unsigned long> XWindows::WindowsOfPid(long long pid) {
     return found;
 }
 
+std::vector<unsigned long> XWindows::MappedWindowsOfPid(long long pid) {
+    std::vector<unsigned long> mapped;
+    for (unsigned long w : WindowsOfPid(pid)) {
+        if (IsMapped(w)) mapped.push_back(w);
+    }
+    return mapped;
+}
+
+unsigned long XWindows::WaitForWindowOfPid(long long pid,
+                                           const std::function<bool(unsigned long)>& pred,
+                                           int timeoutMs) {
+    unsigned long found = 0;
+    WaitUntil(
+        [&] {
+            for (unsigned long w : MappedWindowsOfPid(pid)) {
+                if (pred(w)) found = w;
+            }
+            return found != 0;
+        },
+        timeoutMs);
+    return found;
+}
+
 QString XWindows::Title(unsigned long window) {
     if (!dpy_) return QString();
     const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
@@ -97,6 +120,15 @@ bool XWindows::IsMapped(unsigned long window) {
     XWindowAttributes attrs{};
     if (!dpy_ || !XGetWindowAttributes(dpy_, window, &attrs)) return false;
     return attrs.map_state == IsViewable;
+}
+
+QRect XWindows::Geometry(unsigned long window) {
+    XWindowAttributes attrs{};
+    if (!dpy_ || !XGetWindowAttributes(dpy_, window, &attrs)) return QRect();
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return QRect(x, y, attrs.width, attrs.height);
 }
 
 bool XWindows::IsIconic(unsigned long window) {

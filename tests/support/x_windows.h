@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -24,10 +25,19 @@ class XWindows {
 
     // The top-level client windows of pid, in _NET_CLIENT_LIST order.
     std::vector<unsigned long> WindowsOfPid(long long pid);
+    // The mapped ones among them.
+    std::vector<unsigned long> MappedWindowsOfPid(long long pid);
+    // Waits (processing Qt events) up to timeoutMs for a mapped window of pid
+    // that pred accepts (the last such in _NET_CLIENT_LIST order); 0 on
+    // time-out.
+    unsigned long WaitForWindowOfPid(long long pid, const std::function<bool(unsigned long)>& pred,
+                                     int timeoutMs);
     // The title as the window manager shows it: _NET_WM_NAME, else WM_NAME.
     QString Title(unsigned long window);
 
     bool IsMapped(unsigned long window);
+    // Where the window is, in root coordinates, and its size.
+    QRect Geometry(unsigned long window);
     // WM_STATE is IconicState.
     bool IsIconic(unsigned long window);
     // _NET_ACTIVE_WINDOW of the root.

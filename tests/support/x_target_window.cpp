@@ -1,0 +1,28 @@
+#include "tests/support/x_target_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+XTargetWindow::XTargetWindow(int x, int y, int width, int height)
+    : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    window_ =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                            unsigned(height), 0, 0, WhitePixel(display_, DefaultScreen(display_)));
+    XStoreName(display_, window_, "target");
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, window_, &hints);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+}
+
+XTargetWindow::~XTargetWindow() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+}
