@@ -10,7 +10,7 @@ typedef struct _XDisplay Display;
 // the window is mapped on construction and destroyed with this.
 class XTargetWindow {
   public:
-    XTargetWindow(int x = 100, int y = 100, int width = 900, int height = 600);
+    explicit XTargetWindow(int x = 100, int y = 100, int width = 900, int height = 600);
     ~XTargetWindow();
     XTargetWindow(const XTargetWindow&) = delete;
     XTargetWindow& operator=(const XTargetWindow&) = delete;
