@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/control_ids.h"
+#include "recorder/app/corvane_dlg.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
@@ -20,11 +22,25 @@
 #include <X11/keysym.h>
 
 // The whole road: the user records with the start- and stop-recording
-// hotkeys, saves under the proposed name, repeats with the start-repeating
-// hotkey, and the display receives the same mouse events with the same gaps;
+// hotkeys, saves under the proposed name, repeats with a click on the Repeat
+// button, and the display receives the same mouse events with the same gaps;
 // repeated from the command line at speed 10, with a sixth of each gap.
 
 namespace {
+
+// Where the Repeat button of the real main window lies on the screen. The
+// program's window is laid out by the same code with the same fonts as one
+// built here, so the button stands at the same place inside it.
+QPoint RepeatButtonOnScreen(const QRect& window) {
+    CCorvaneDlg layout;
+    EXPECT_EQ(layout.size(), window.size()) << "the real window is laid out differently";
+    QWidget* button = FindControl(&layout, MainId::Repeat);
+    if (!button) {
+        ADD_FAILURE() << "no Repeat button";
+        return {};
+    }
+    return window.topLeft() + button->mapTo(&layout, button->rect().center());
+}
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 constexpr int kWaitMs = 30000;
@@ -174,7 +190,9 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     {
         XObserver observer;
         ASSERT_TRUE(observer.Ok());
-        user_.Tap(XK_F3, {XK_Alt_L});
+        const QPoint repeat = RepeatButtonOnScreen(windows_.Geometry(main.id));
+        user_.MoveTo(repeat.x(), repeat.y());
+        user_.Click(1);
         ASSERT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
                 const std::vector<MouseStep> steps = MouseSteps(e);
