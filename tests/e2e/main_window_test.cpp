@@ -127,6 +127,12 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     // Record from inside it: the main window goes while recording.
     user_.Tap(XK_F1, {XK_Alt_L});
     ASSERT_TRUE(WaitUntilGone(main));
+    // Input counts, and the stop hotkey works, once the stop window is up.
+    ASSERT_NE(
+        windows_.WaitForWindowOfPid(
+            pid(), [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
+            kWaitMs),
+        0u);
     user_.MoveTo(300, 300);
     user_.MoveTo(320, 310);
     user_.Tap(XK_F2, {XK_Shift_L});

@@ -163,6 +163,12 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     // Record.
     user_.Tap(XK_F1, {XK_Alt_L});
     ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main.id); }, kWaitMs));
+    // Input counts, and the stop hotkey works, once the stop window is up.
+    ASSERT_NE(windows_.WaitForWindowOfPid(
+                  process_->processId(),
+                  [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
+                  kWaitMs),
+              0u);
     QThread::msleep(300);
     std::vector<MouseStep> recorded;
     {
