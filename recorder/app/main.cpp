@@ -6,9 +6,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "recorder/app/corvane_app.h"
-
-// Links the compiled-in resources (resources/resources.cpp).
-void InitVelquinResources();
+#include "resources/resources.h"
 
 namespace {
 
