@@ -16,6 +16,7 @@
 
 #include "platform/keys.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_modifiers.h"
 
 namespace {
 
@@ -206,27 +207,10 @@ class X11InputHooks final : public InputHooks {
     // The modifier bits that hold Alt, Ctrl and Num Lock in the current
     // modifier map.
     void ReadModifierMasks() {
-        altMask_ = 0;
-        controlMask_ = ControlMask;
-        numLockMask_ = 0;
-        XModifierKeymap* map = XGetModifierMapping(control_);
-        if (!map) {
-            altMask_ = Mod1Mask;
-            numLockMask_ = Mod2Mask;
-            return;
-        }
-        for (int mod = 0; mod < 8; ++mod) {
-            for (int i = 0; i < map->max_keypermod; ++i) {
-                KeyCode code = map->modifiermap[mod * map->max_keypermod + i];
-                if (code == 0) continue;
-                KeySym sym = XkbKeycodeToKeysym(control_, code, 0, 0);
-                if (sym == XK_Alt_L || sym == XK_Alt_R) altMask_ |= 1u << mod;
-                if (sym == XK_Control_L || sym == XK_Control_R) controlMask_ |= 1u << mod;
-                if (sym == XK_Num_Lock && mod > 2) numLockMask_ |= 1u << mod;
-            }
-        }
-        XFreeModifiermap(map);
-        if (altMask_ == 0) altMask_ = Mod1Mask;
+        const ModifierMasks masks = ::ReadModifierMasks(control_);
+        altMask_ = masks.alt ? masks.alt : Mod1Mask;
+        controlMask_ = masks.read ? masks.control : ControlMask;
+        numLockMask_ = masks.read ? masks.numLock : Mod2Mask;
     }
 
     // The keysym a key stands for: its unshifted one, except on the keypad,

@@ -8,6 +8,7 @@
 #include "platform/hotkeys.h"
 #include "platform/keys.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_modifiers.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -72,7 +73,7 @@ X11HotkeyService* X11HotkeyService::Instance() {
     QPointer<X11HotkeyService>& service = Service();
     if (!service && QCoreApplication::instance()) {
         InitX11Threads();
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = OpenConnection();
         if (display) service = new X11HotkeyService(display);
     }
     return service;
@@ -92,20 +93,11 @@ X11HotkeyService::X11HotkeyService(Display* display)
 
 X11HotkeyService::~X11HotkeyService() {
     delete notifier_;
-    XCloseDisplay(display_);
+    CloseConnection(display_);
 }
 
 unsigned X11HotkeyService::FindNumLockMask() const {
-    const KeyCode numLock = XKeysymToKeycode(display_, XK_Num_Lock);
-    XModifierKeymap* map = XGetModifierMapping(display_);
-    unsigned mask = 0;
-    if (map && numLock) {
-        for (int mod = 0; mod < 8; ++mod)
-            for (int k = 0; k < map->max_keypermod; ++k)
-                if (map->modifiermap[mod * map->max_keypermod + k] == numLock) mask = 1u << mod;
-    }
-    if (map) XFreeModifiermap(map);
-    return mask;
+    return ReadModifierMasks(display_).numLock;
 }
 
 bool X11HotkeyService::Grab(unsigned keycode, unsigned xmods) {
