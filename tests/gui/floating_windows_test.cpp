@@ -24,9 +24,9 @@
 #include "recorder/engine/run_flags.h"
 #include "recorder/engine/stop_tip_dlg.h"
 #include "recorder/engine/stop_wnd.h"
+#include "tests/support/x_user.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 // The windows shown while recording and repeating, on the test's X server.
@@ -42,25 +42,13 @@ class FloatingWindows : public testing::Test {
         Flags().Stop = 0;
         Flags().UserStopped = 0;
         Flags().Paused = 0;
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-    }
-    void TearDown() override {
-        if (display_) XCloseDisplay(display_);
+        ASSERT_TRUE(user_.Ok());
     }
 
     static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     // Presses the keys of modifier + key as a person would, through XTest.
-    void PressChord(KeySym modifier, KeySym key) {
-        const KeyCode m = XKeysymToKeycode(display_, modifier);
-        const KeyCode k = XKeysymToKeycode(display_, key);
-        XTestFakeKeyEvent(display_, m, True, 0);
-        XTestFakeKeyEvent(display_, k, True, 0);
-        XTestFakeKeyEvent(display_, k, False, 0);
-        XTestFakeKeyEvent(display_, m, False, 0);
-        XSync(display_, False);
-    }
+    void PressChord(KeySym modifier, KeySym key) { user_.Tap(key, {unsigned(modifier)}); }
 
     // Runs the event loop until done() or about five seconds have passed.
     template <typename F>
@@ -72,7 +60,7 @@ class FloatingWindows : public testing::Test {
     }
 
     QTemporaryDir dir_;
-    Display* display_ = nullptr;
+    XUser user_;
 };
 
 TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {

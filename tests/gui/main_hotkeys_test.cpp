@@ -15,6 +15,7 @@
 #include "recorder/app/corvane_dlg.h"
 #include "recorder/engine/record_file.h"
 #include "recorder/engine/recorder_settings.h"
+#include "tests/support/x_user.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -41,47 +42,31 @@ class CountingDlg : public CCorvaneDlg {
 };
 
 // Another X client: presses keys through XTest, or holds a key grab.
-class XClient {
+class XClient : public XUser {
   public:
-    XClient() : dpy_(XOpenDisplay(nullptr)) {}
-    ~XClient() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    Display* display() const { return dpy_; }
-    void Chord(KeySym mod, KeySym key) {
-        const KeyCode m = XKeysymToKeycode(dpy_, mod);
-        const KeyCode k = XKeysymToKeycode(dpy_, key);
-        XTestFakeKeyEvent(dpy_, m, True, 0);
-        XTestFakeKeyEvent(dpy_, k, True, 0);
-        XTestFakeKeyEvent(dpy_, k, False, 0);
-        XTestFakeKeyEvent(dpy_, m, False, 0);
-        XSync(dpy_, False);
-    }
+    void Chord(KeySym mod, KeySym key) { Tap(key, {unsigned(mod)}); }
     // Grabs key with Alt (and every Lock/NumLock variant) on the root window.
     void GrabAlt(KeySym key) {
-        const KeyCode k = XKeysymToKeycode(dpy_, key);
+        const KeyCode k = XKeysymToKeycode(display(), key);
         for (unsigned lock :
              {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
-            XGrabKey(dpy_, k, Mod1Mask | lock, DefaultRootWindow(dpy_), False, GrabModeAsync,
-                     GrabModeAsync);
+            XGrabKey(display(), k, Mod1Mask | lock, DefaultRootWindow(display()), False,
+                     GrabModeAsync, GrabModeAsync);
         }
-        XSync(dpy_, False);
+        XSync(display(), False);
     }
     // Whether a key press reached this client within the time.
     bool SawKeyPress(int ms) {
         for (int waited = 0; waited < ms; waited += 10) {
-            while (XPending(dpy_)) {
+            while (XPending(display())) {
                 XEvent e;
-                XNextEvent(dpy_, &e);
+                XNextEvent(display(), &e);
                 if (e.type == KeyPress) return true;
             }
             QTest::qWait(10);
         }
         return false;
     }
-
-  private:
-    Display* dpy_;
 };
 
 // A dialog the test could not find where it expected it: fails the test and
