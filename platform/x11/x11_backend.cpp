@@ -6,7 +6,7 @@
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_input.h"
-#include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_layout.h"
 
 void InstallX11Backend() {
     static X11Hotkeys hotkeys;

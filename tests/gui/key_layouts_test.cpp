@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/x11/x11_layout.h"
+#include "tests/support/x_user.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// The virtual keys of the test server's keys on real keyboard layouts, set
+// with setxkbmap as a user would.
+
+namespace {
+
+bool SetLayout(const QString& layout, const QString& variant = QString()) {
+    QStringList args{"-layout", layout};
+    args << "-variant" << variant;
+    return QProcess::execute("setxkbmap", args) == 0;
+}
+
+// The key codes of the server's keys by XKB name.
+std::map<std::string, unsigned> KeycodesByName(Display* d) {
+    std::map<std::string, unsigned> out;
+    XkbDescPtr xkb = XkbGetMap(d, 0, XkbUseCoreKbd);
+    if (!xkb) return out;
+    if (XkbGetNames(d, XkbKeyNamesMask, xkb) == Success) {
+        for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc) {
+            const char* n = xkb->names->keys[kc].name;
+            out.emplace(std::string(n, strnlen(n, XkbKeyNameLength)), unsigned(kc));
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return out;
+}
+
+class KeyLayoutsTest : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(user_.Ok()); }
+    void TearDown() override { SetLayout("us"); }
+
+    XUser user_;
+};
+
+struct LayoutCase {
+    const char* layout;
+    const char* variant;
+    // Keys by place and the virtual key each must be recorded as.
+    std::map<std::string, unsigned> vks;
+};
+
+// On each layout: every key that types something has a virtual key of its
+// own, the key a virtual key is pressed on is the key recorded as it, and
+// the keys are the ones the rule gives.
+TEST_F(KeyLayoutsTest, EveryKeyHasAVirtualKeyOfItsOwnThatPressesItAgain) {
+    const LayoutCase cases[] = {
+        {"us",
+         "",
+         {{"AD01", 0x51},
+          {"AC10", 0xBA},
+          {"LSGT", 0xE2},
+          {"RALT", 0xA5},
+          {"RTRN", 0x0D},
+          {"KPEN", 0x0D},
+          {"SPCE", 0x20}}},
+        // Letters and digits as their keysyms say; "ü" and "ö" by their US place;
+        // "ß" gives up VK_OEM_MINUS to "-" and takes the place of "-" in turn.
+        {"de",
+         "",
+         {{"AD06", 0x5A},
+          {"AB01", 0x59},
+          {"AD11", 0xDB},
+          {"AC10", 0xBA},
+          {"AB10", 0xBD},
+          {"AE11", 0xBF},
+          {"AE01", 0x31},
+          {"RALT", 0xA5}}},
+        // Digits on the shifted level; letters moved.
+        {"fr",
+         "",
+         {{"AD01", 0x41},
+          {"AC01", 0x51},
+          {"AD02", 0x5A},
+          {"AC10", 0x4D},
+          {"AE01", 0x31},
+          {"AE10", 0x30},
+          {"AB07", 0xBC},
+          {"AB08", 0xBA}}},
+        // No Latin letters: every letter key is its US key.
+        {"ru",
+         "",
+         {{"AD10", 0x50},
+          {"AC01", 0x41},
+          {"AB01", 0x5A},
+          {"TLDE", 0xC0},
+          {"AB10", 0xBE},
+          {"AE05", 0x35}}},
+        {"us", "intl", {{"AC11", 0xDE}, {"TLDE", 0xC0}, {"AE06", 0x36}, {"RALT", 0xA5}}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ")");
+        ASSERT_TRUE(SetLayout(c.layout, c.variant));
+        KeyLayouts layouts(user_.display());
+        const KeyLayout& layout = layouts.Current();
+        const std::map<std::string, unsigned> codes = KeycodesByName(user_.display());
+        for (const auto& [name, vk] : c.vks) {
+            ASSERT_TRUE(codes.count(name)) << name;
+            const unsigned kc = codes.at(name);
+            EXPECT_EQ(layout.VkOfKeycode(kc), vk) << name;
+            EXPECT_EQ(layout.KeycodeOfVk(vk), name == "KPEN" ? codes.at("RTRN") : kc) << name;
+        }
+        std::map<unsigned, unsigned> owner;
+        for (const auto& [name, kc] : codes) {
+            const unsigned sym = layout.Level0(kc);
+            if (!KeysymIsCharacter(sym)) continue;
+            const unsigned vk = layout.VkOfKeycode(kc);
+            EXPECT_NE(vk, 0u) << name;
+            EXPECT_TRUE(owner.emplace(vk, kc).second)
+                << name << " shares 0x" << std::hex << vk << " with key " << std::dec << owner[vk];
+            EXPECT_EQ(layout.KeycodeOfVk(vk), kc) << name;
+        }
+    }
+}
+
+// A second group is a layout of its own; the group in force is the server's.
+TEST_F(KeyLayoutsTest, GroupsAreLayoutsOfTheirOwn) {
+    ASSERT_TRUE(SetLayout("us,de"));
+    const std::map<std::string, unsigned> codes = KeycodesByName(user_.display());
+    KeyLayouts layouts(user_.display());
+    EXPECT_EQ(layouts.CurrentGroup(), 0);
+    EXPECT_EQ(layouts.ForGroup(0).KeycodeOfVk(0x5A), codes.at("AB01"));
+    EXPECT_EQ(layouts.ForGroup(1).KeycodeOfVk(0x5A), codes.at("AD06"));
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 1);
+    XSync(user_.display(), False);
+    EXPECT_EQ(layouts.CurrentGroup(), 1);
+    EXPECT_EQ(layouts.Current().VkOfKeycode(codes.at("AD11")), 0xDBu);
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 0);
+    XSync(user_.display(), False);
+}
+
+}  // namespace
