@@ -2,13 +2,10 @@
 
 #include <QDialog>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -318,26 +315,10 @@ constexpr unsigned kVkF2 = 0x71;
 constexpr unsigned kVkP = 0x50;
 constexpr unsigned kVkZ = 0x5A;
 
-bool SetLayout(const QStringList& args) {
-    return QProcess::execute("setxkbmap", args) == 0;
-}
-
-// The key code at an XKB key name ("AD10" is the key right of O on a US keyboard).
-unsigned KeycodeNamed(Display* d, const char* name) {
-    unsigned code = 0;
-    XkbDescPtr xkb = XkbGetMap(d, 0, XkbUseCoreKbd);
-    if (xkb && XkbGetNames(d, XkbKeyNamesMask, xkb) == Success) {
-        for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !code; ++kc)
-            if (strncmp(xkb->names->keys[kc].name, name, XkbKeyNameLength) == 0) code = kc;
-    }
-    if (xkb) XkbFreeKeyboard(xkb, 0, True);
-    return code;
-}
-
 void TapKeycode(XUser& user, unsigned code, std::initializer_list<unsigned> modifiers) {
     for (unsigned m : modifiers) user.KeyDown(m);
-    PressKeycode(user, code, true);
-    PressKeycode(user, code, false);
+    user.KeycodeDown(code);
+    user.KeycodeUp(code);
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) user.KeyUp(*it);
 }
 
@@ -402,29 +383,29 @@ TEST(Hotkeys, FollowTheLayoutAndTheGroupInForce) {
     XUser user;
     ASSERT_TRUE(user.Ok());
     Display* d = user.display();
-    ASSERT_TRUE(SetLayout({"ru"}));
+    ASSERT_TRUE(XUser::SetLayout("ru"));
     Settle();
     Target target;
     ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Control, kVkP));
-    TapKeycode(user, KeycodeNamed(d, "AD10"), {XK_Control_L});
+    TapKeycode(user, user.KeycodeAt("AD10"), {XK_Control_L});
     EXPECT_TRUE(WaitForIds(target, 1));
     UnregisterHotKey(&target, kStartRecord);
 
-    ASSERT_TRUE(SetLayout({"-layout", "us,de"}));
+    ASSERT_TRUE(XUser::SetLayout("us,de"));
     Settle();
     ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Control, kVkZ));
-    TapKeycode(user, KeycodeNamed(d, "AB01"), {XK_Control_L});
+    TapKeycode(user, user.KeycodeAt("AB01"), {XK_Control_L});
     EXPECT_TRUE(WaitForIds(target, 2));
     XkbLockGroup(d, XkbUseCoreKbd, 1);
     XSync(d, False);
     Settle();
-    TapKeycode(user, KeycodeNamed(d, "AB01"), {XK_Control_L});  // "y" now
+    TapKeycode(user, user.KeycodeAt("AB01"), {XK_Control_L});  // "y" now
     Settle();
     EXPECT_EQ(target.ids.size(), 2u);
-    TapKeycode(user, KeycodeNamed(d, "AD06"), {XK_Control_L});
+    TapKeycode(user, user.KeycodeAt("AD06"), {XK_Control_L});
     EXPECT_TRUE(WaitForIds(target, 3));
     XkbLockGroup(d, XkbUseCoreKbd, 0);
     XSync(d, False);
     UnregisterHotKey(&target, kStartRecord);
-    ASSERT_TRUE(SetLayout({"us"}));
+    ASSERT_TRUE(XUser::SetLayout("us"));
 }

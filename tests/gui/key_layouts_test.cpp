@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include <map>
 #include <set>
 #include <string>
@@ -19,12 +15,6 @@
 // with setxkbmap as a user would.
 
 namespace {
-
-bool SetLayout(const QString& layout, const QString& variant = QString()) {
-    QStringList args{"-layout", layout};
-    args << "-variant" << variant;
-    return QProcess::execute("setxkbmap", args) == 0;
-}
 
 // The key codes of the server's keys by XKB name.
 std::map<std::string, unsigned> KeycodesByName(Display* d) {
@@ -44,7 +34,7 @@ std::map<std::string, unsigned> KeycodesByName(Display* d) {
 class KeyLayoutsTest : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(user_.Ok()); }
-    void TearDown() override { SetLayout("us"); }
+    void TearDown() override { XUser::SetLayout("us"); }
 
     XUser user_;
 };
@@ -106,7 +96,7 @@ TEST_F(KeyLayoutsTest, EveryKeyHasAVirtualKeyOfItsOwnThatPressesItAgain) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ")");
-        ASSERT_TRUE(SetLayout(c.layout, c.variant));
+        ASSERT_TRUE(XUser::SetLayout(c.layout, c.variant));
         KeyLayouts layouts(user_.display());
         const KeyLayout& layout = layouts.Current();
         const std::map<std::string, unsigned> codes = KeycodesByName(user_.display());
@@ -131,7 +121,7 @@ TEST_F(KeyLayoutsTest, EveryKeyHasAVirtualKeyOfItsOwnThatPressesItAgain) {
 
 // A second group is a layout of its own; the group in force is the server's.
 TEST_F(KeyLayoutsTest, GroupsAreLayoutsOfTheirOwn) {
-    ASSERT_TRUE(SetLayout("us,de"));
+    ASSERT_TRUE(XUser::SetLayout("us,de"));
     const std::map<std::string, unsigned> codes = KeycodesByName(user_.display());
     KeyLayouts layouts(user_.display());
     EXPECT_EQ(layouts.CurrentGroup(), 0);
