@@ -84,7 +84,9 @@ void PressWithDelay(const KeyPressParams& p, std::atomic<int>& stop, KeyPressEve
             const int64_t now = NowUs();
             if (now >= deadline) break;
             if (stop.load(std::memory_order_relaxed)) return;
-            events.ServeUntil(std::min(deadline, now + kServeEveryUs));
+            // Only the wait that ends at the press needs to be exact.
+            const bool last = deadline - now <= kStopKeysPollUs;
+            events.ServeUntil(last ? deadline : now + kStopKeysPollUs, last);
             if (stop.load(std::memory_order_relaxed)) return;
             if (StopKeysDown()) {
                 stop.store(1, std::memory_order_relaxed);
@@ -147,20 +149,28 @@ void EventLoopKeyPressEvents::ServePending() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void EventLoopKeyPressEvents::ServeUntil(int64_t untilUs) {
+EventLoopKeyPressEvents::EventLoopKeyPressEvents() : wake_(new QTimer) {
+    wake_->setTimerType(Qt::PreciseTimer);
+    wake_->setSingleShot(true);
+}
+
+EventLoopKeyPressEvents::~EventLoopKeyPressEvents() {
+    delete wake_;
+}
+
+void EventLoopKeyPressEvents::ServeUntil(int64_t untilUs, bool exact) {
     const int64_t remain = untilUs - NowUs();
     if (remain <= 0) return;
-    if (remain <= kPreciseTailUs + 1000) {
+    if (exact && remain <= kPreciseTailUs + 1000) {
         SleepUntilUs(untilUs);
         return;
     }
     // Sleeps in the event loop until an event arrives or the timer fires
-    // shortly before the deadline; the caller comes back for the rest.
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
-    wake.start(int((remain - kPreciseTailUs) / 1000));
+    // (shortly before an exact deadline); the caller comes back for the rest.
+    const int64_t timerUs = exact ? remain - kPreciseTailUs : remain + 999;
+    wake_->start(int(timerUs / 1000));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake_->stop();
 }
 
 void RunKeyPressLoop(const KeyPressParams& params, std::atomic<int>& stop, KeyPressEvents& events) {

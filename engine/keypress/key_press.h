@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QTimer;
+
 #include <atomic>
 #include <cstdint>
 
@@ -55,8 +57,9 @@ class KeyPressEvents {
     virtual void ServePending() = 0;
     // Waits until NowUs() reaches untilUs, handling events as they arrive;
     // may return early after handling some, so the caller can look at its
-    // stop flag.
-    virtual void ServeUntil(int64_t untilUs) = 0;
+    // stop flag. Unless exact, the wait may also end up to a millisecond or
+    // two late.
+    virtual void ServeUntil(int64_t untilUs, bool exact) = 0;
 };
 
 // The Qt event loop of the calling thread as KeyPressEvents. Waiting costs
@@ -64,13 +67,24 @@ class KeyPressEvents {
 // a timer set shortly before the deadline, then sleeps the rest precisely.
 class EventLoopKeyPressEvents : public KeyPressEvents {
   public:
+    EventLoopKeyPressEvents();
+    ~EventLoopKeyPressEvents() override;
     void ServePending() override;
-    void ServeUntil(int64_t untilUs) override;
+    void ServeUntil(int64_t untilUs, bool exact) override;
+
+  private:
+    QTimer* wake_;
 };
 
-// Longest time the window's events wait during a run, and longest stretch
-// between two looks at the Ctrl+F2 key state while waiting.
+// Longest time the window's events wait while a key is held (a delay's wait
+// serves them as they arrive).
 constexpr int64_t kServeEveryUs = 50'000;
+// Longest stretch between two looks at the Ctrl+F2 key state during a
+// delay: the stop hotkey acts at once, the key state is the way Ctrl+F2
+// still ends a run while some other grab keeps the hotkey from us (an open
+// menu, a hotkey taken by another program). Each look is a round trip to
+// the X server, so a long delay is not spent polling it.
+constexpr int64_t kStopKeysPollUs = 100'000;
 // Period of the key-down stream while holding.
 constexpr int64_t kHoldPeriodUs = 1'000;
 

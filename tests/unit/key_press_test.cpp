@@ -64,7 +64,7 @@ class ScriptedEvents : public KeyPressEvents {
         pendingAtUs.push_back(NowUs());
         if (onServe) onServe();
     }
-    void ServeUntil(int64_t untilUs) override {
+    void ServeUntil(int64_t untilUs, bool) override {
         waitsUs.push_back(untilUs - NowUs());
         SleepUntilUs(untilUs);
         if (onServe) onServe();
@@ -211,7 +211,7 @@ TEST_F(KeyPressRunTest, DelayModePressesInOrderOnAFixedTimeline) {
     }
 }
 
-TEST_F(KeyPressRunTest, DelayModeServesEventsAtLeastEvery50ms) {
+TEST_F(KeyPressRunTest, DelayModeLooksAtTheStopKeysThroughoutALongWait) {
     KeyPressParams p;
     p.key = kA;
     p.hold = false;
@@ -222,7 +222,7 @@ TEST_F(KeyPressRunTest, DelayModeServesEventsAtLeastEvery50ms) {
     };
     RunKeyPressLoop(p, stop_, events_);
     ASSERT_EQ(events_.waitsUs.size(), 4u);
-    for (int64_t w : events_.waitsUs) EXPECT_LE(w, kServeEveryUs);
+    for (int64_t w : events_.waitsUs) EXPECT_LE(w, kStopKeysPollUs);
     // A stop seen while waiting makes no further press.
     EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
     EXPECT_EQ(Keys(input_).back(), kAltUp);
@@ -312,7 +312,7 @@ TEST(KeyPressEventLoopTest, ServeUntilSleepsRatherThanSpins) {
         const int64_t until = NowUs() + waitUs;
         int calls = 0;
         while (NowUs() < until) {
-            events.ServeUntil(until);
+            events.ServeUntil(until, true);
             ++calls;
         }
         // With no event coming, one wait in the event loop and one precise
