@@ -11,7 +11,9 @@ int64_t NowUs() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-int64_t NowMs() { return NowUs() / 1000; }
+int64_t NowMs() {
+    return NowUs() / 1000;
+}
 
 void SleepMs(unsigned ms) {
     if (ms == 0) {
@@ -33,4 +35,8 @@ int64_t ThreadCpuUs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t WallClockSeconds() {
+    return int64_t(time(nullptr));
 }

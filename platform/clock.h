@@ -17,3 +17,6 @@ void SleepUntilUs(int64_t deadlineUs);
 
 // CPU time the calling thread has used, in microseconds.
 int64_t ThreadCpuUs();
+
+// The wall clock in whole seconds since 1970 (UTC).
+int64_t WallClockSeconds();

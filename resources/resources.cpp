@@ -7,6 +7,11 @@ static void InitOrrindelResources() {
     Q_INIT_RESOURCE(orrindel);
 }
 
+static void InitFennickResources() {
+    Q_INIT_RESOURCE(fennick);
+}
+
 void InitVelquinResources() {
     InitOrrindelResources();
+    InitFennickResources();
 }
