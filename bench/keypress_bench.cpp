@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -75,11 +74,11 @@ void Print(const char* who, const Periods& p, double wantMs) {
 // Runs the engine on this thread for about durationMs; the run's thread CPU
 // time in microseconds.
 int64_t RunEngine(const KeyPressParams& params, int durationMs) {
-    std::atomic<int> stop{0};
+    int stop = 0;
     EventLoopKeyPressEvents events;
     QTimer::singleShot(durationMs, Qt::PreciseTimer, [&] { stop = 1; });
     const int64_t cpu0 = ThreadCpuUs();
-    RunKeyPressLoop(params, stop, events);
+    RunKeyPressLoop(params, &stop, events);
     return ThreadCpuUs() - cpu0;
 }
 

@@ -11,7 +11,12 @@ static void InitFennickResources() {
     Q_INIT_RESOURCE(fennick);
 }
 
+static void InitSapphelResources() {
+    Q_INIT_RESOURCE(sapphel);
+}
+
 void InitVelquinResources() {
     InitOrrindelResources();
     InitFennickResources();
+    InitSapphelResources();
 }

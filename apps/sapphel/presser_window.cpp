@@ -2,12 +2,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,13 +15,27 @@
 #include "common/num_edit.h"
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
-#include "platform/hotkeys.h"
+#include "frames/autoinput/autoinput_app.h"
 #include "platform/message_box.h"
 
-namespace {
+const AutoInputIdentity& SapphelIdentity() {
+    static const AutoInputIdentity identity = [] {
+        AutoInputIdentity id;
+        id.programName = QStringLiteral("Sapphel");
+        id.mutexName = QStringLiteral("Velquin_Sapphel_EIOJGO89E");
+        id.windowClass = QStringLiteral("VelquinSapphel_KOEOPWD");
+        id.iconResource = QStringLiteral(":/sapphel/icon128.png");
+        id.menuImagesResource = QStringLiteral(":/sapphel/menu131.png");
+        id.helpPage = QStringLiteral("/help-Sapphel.html");
+        id.startText = QStringLiteral("Start (Ctrl + F1)");
+        id.stopText = QStringLiteral("Stop (Ctrl + F2)");
+        id.minimizeBox = true;
+        return id;
+    }();
+    return identity;
+}
 
-constexpr unsigned kVkF1 = 0x70;
-constexpr unsigned kVkF2 = 0x71;
+namespace {
 
 template <typename T>
 T* Make(QWidget* parent, int id, const QString& text = QString()) {
@@ -35,16 +47,11 @@ T* Make(QWidget* parent, int id, const QString& text = QString()) {
 
 }  // namespace
 
-PresserWindow::PresserWindow(const QString& settingsFile, QWidget* parent)
-    : QDialog(parent), settingsFile_(settingsFile) {
-    setWindowTitle(QStringLiteral("Sapphel"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+PresserWindow::PresserWindow(QWidget* parent) : AutoInputWindow(SapphelIdentity(), parent) {
+    setObjectName(QStringLiteral("PresserWindow"));
+}
 
-    start_ = Make<QPushButton>(this, PresserId::Start, QStringLiteral("Start (Ctrl + F1)"));
-    stop_ = Make<QPushButton>(this, PresserId::Stop, QStringLiteral("Stop (Ctrl + F2)"));
-    for (QPushButton* b : {start_, stop_}) b->setAutoDefault(false);
-
+void PresserWindow::BuildBody(QVBoxLayout* body) {
     auto* keyBox = new QGroupBox(QStringLiteral("The Key to Press"), this);
     keys_ = Make<QComboBox>(keyBox, PresserId::KeyList);
     auto* modBox = new QGroupBox(QStringLiteral("Use Key Modifiers"), keyBox);
@@ -63,10 +70,6 @@ PresserWindow::PresserWindow(const QString& settingsFile, QWidget* parent)
     delayEdit_ = Make<CNumEdit>(pressBox, PresserId::DelayEdit);
     delayEdit_->SetDigitsOnly(true);
     units_ = Make<QComboBox>(pressBox, PresserId::UnitList);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(start_);
-    buttons->addWidget(stop_);
 
     auto* mods = new QHBoxLayout(modBox);
     mods->addWidget(alt_);
@@ -88,49 +91,32 @@ PresserWindow::PresserWindow(const QString& settingsFile, QWidget* parent)
     pressLayout->addWidget(delay_);
     pressLayout->addLayout(delayRow);
 
-    auto* top = new QVBoxLayout(this);
-    top->addLayout(buttons);
-    top->addWidget(keyBox);
-    top->addWidget(pressBox);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    body->addWidget(keyBox);
+    body->addWidget(pressBox);
 
-    connect(start_, &QPushButton::clicked, this, [this] { OnCommand(PresserId::Start); });
-    connect(stop_, &QPushButton::clicked, this, [this] { OnCommand(PresserId::Stop); });
-    connect(hold_, &QRadioButton::clicked, this, [this] { OnCommand(PresserId::Hold); });
-    connect(delay_, &QRadioButton::clicked, this, [this] { OnCommand(PresserId::Delay); });
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{hold_, delay_, ctrl_}) {
+        connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(ControlId(b)); });
+    }
 
     units_->addItems(DelayUnitNames());
     units_->setCurrentIndex(0);
     for (const KeyListItem& k : KeyList()) keys_->addItem(k.text, int(k.vk));
     keys_->setCurrentIndex(-1);
     keys_->setMaxVisibleItems(20);
-    stop_->setEnabled(false);
     hold_->setChecked(true);
 }
 
-PresserWindow::~PresserWindow() {
-    UnregisterHotKey(this, PresserId::StartHotkey);
-    UnregisterHotKey(this, PresserId::StopHotkey);
+void PresserWindow::LoadSettings() {
+    ShowSettings(LoadKeySettings(AutoInputFolders().settingsFile));
 }
 
-void PresserWindow::InitDialog() {
-    ShowSettings(LoadKeySettings(settingsFile_));
+void PresserWindow::AfterLoad() {
     UpdatePressModeControls();
     ReleaseModifiers();
-    if (!RegisterHotKey(this, PresserId::StartHotkey, HotkeyFlag::Control, kVkF1))
-        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F1' conflict!"));
-    if (!RegisterHotKey(this, PresserId::StopHotkey, HotkeyFlag::Control, kVkF2))
-        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F2' conflict!"));
 }
 
-bool PresserWindow::OnCommand(int id) {
+bool PresserWindow::OnProgramCommand(int id) {
     switch (id) {
-        case PresserId::Start:
-            RunKeyPresses();
-            return true;
-        case PresserId::Stop:
-            stopFlag_ = 1;
-            return true;
         case PresserId::Hold:
         case PresserId::Delay:
             UpdatePressModeControls();
@@ -142,53 +128,48 @@ bool PresserWindow::OnCommand(int id) {
     }
 }
 
-bool PresserWindow::IsRunning() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return running_;
+void PresserWindow::OnStopHotkey() {
+    ReleaseAfterStopHotkey(SelectedKeyVk());
 }
 
 void PresserWindow::RunKeyPresses() {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (running_) return;  // a Start during a run does nothing
-        running_ = true;
-    }
+    if (!TryBeginRun()) return;  // a Start during a run does nothing
     if (keys_->currentIndex() < 0) {
         ShowMessageBox(this, QStringLiteral("Please select a key to press!"));
-    } else {
-        stopFlag_ = 0;
-        SetRunControls(true);
-        SaveKeySettings(CurrentSettings(), settingsFile_);
-
-        uint32_t count = ParseDelayCount(delayEdit_->text());
-        if (count == 0) {
-            delayEdit_->setText(QStringLiteral("1000"));
-            count = 1000;
-        }
-        KeyPressParams params;
-        params.delayMs = DelayToMs(count, units_->currentIndex());
-        params.hold = hold_->isChecked();
-        params.alt = alt_->isChecked();
-        params.ctrl = ctrl_->isChecked();
-        params.shift = shift_->isChecked();
-        params.key = uint8_t(SelectedKeyVk());
-
-        EventLoopKeyPressEvents events;
-        RunKeyPressLoop(params, stopFlag_, events);
-
-        SetRunControls(false);
-        UpdatePressModeControls();
+        EndRun();
+        return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    running_ = false;
+    ClearStop();
+    SetRunControls(true);
+    SaveKeySettings(CurrentSettings(), AutoInputFolders().settingsFile);
+
+    uint32_t count = ParseDelayCount(delayEdit_->text());
+    if (count == 0) {
+        delayEdit_->setText(QStringLiteral("1000"));
+        count = 1000;
+    }
+    KeyPressParams params;
+    params.delayMs = DelayToMs(count, units_->currentIndex());
+    params.hold = hold_->isChecked();
+    params.alt = alt_->isChecked();
+    params.ctrl = ctrl_->isChecked();
+    params.shift = shift_->isChecked();
+    params.key = uint8_t(SelectedKeyVk());
+
+    EventLoopKeyPressEvents events;
+    if (RunKeyPressLoop(params, StopFlag(), events)) RequestStop();
+
+    SetRunControls(false);
+    UpdatePressModeControls();
+    EndRun();
 }
 
 void PresserWindow::SetRunControls(bool running) {
-    for (QWidget* w : std::initializer_list<QWidget*>{start_, delayEdit_, units_, keys_, alt_,
-                                                      ctrl_, shift_, hold_, delay_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{StartButton(), delayEdit_, units_, keys_,
+                                                      alt_, ctrl_, shift_, hold_, delay_}) {
         w->setEnabled(!running);
     }
-    stop_->setEnabled(running);
+    StopButton()->setEnabled(running);
 }
 
 void PresserWindow::UpdatePressModeControls() {
@@ -222,41 +203,3 @@ void PresserWindow::ShowSettings(const KeySettings& s) {
     delayEdit_->setText(s.interval);
     units_->setCurrentIndex(s.timeUnit);
 }
-
-void PresserWindow::OnHotkey(int id) {
-    if (id == PresserId::StartHotkey) {
-        // Started from the window's own loop; a run already active ignores it.
-        QMetaObject::invokeMethod(
-            this, [this] { OnCommand(PresserId::Start); }, Qt::QueuedConnection);
-    } else if (id == PresserId::StopHotkey) {
-        stopFlag_ = 1;
-        ReleaseAfterStopHotkey(SelectedKeyVk());
-    }
-}
-
-bool PresserWindow::event(QEvent* e) {
-    if (e->type() == HotkeyEvent::EventType()) {
-        OnHotkey(static_cast<HotkeyEvent*>(e)->id());
-        return true;
-    }
-    return QDialog::event(e);
-}
-
-void PresserWindow::closeEvent(QCloseEvent* e) {
-    stopFlag_ = 1;
-    UnregisterHotKey(this, PresserId::StartHotkey);
-    UnregisterHotKey(this, PresserId::StopHotkey);
-    e->accept();
-    QDialog::done(QDialog::Rejected);
-}
-
-void PresserWindow::keyPressEvent(QKeyEvent* e) {
-    // Enter and Esc do not close the window.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void PresserWindow::reject() {}

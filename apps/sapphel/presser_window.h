@@ -1,23 +1,15 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
-
-#include <atomic>
-#include <mutex>
-
 #include "engine/keypress/key_settings.h"
+#include "frames/autoinput/autoinput_window.h"
 
 class QCheckBox;
 class QComboBox;
-class QPushButton;
 class QRadioButton;
 class CNumEdit;
 
-// Control and command ids of Sapphel's window.
+// Control ids of Sapphel's window (Start 1000 and Stop 1001 are the frame's).
 namespace PresserId {
-constexpr int Start = 1000;
-constexpr int Stop = 1001;
 constexpr int DelayEdit = 1002;
 constexpr int Alt = 1007;
 constexpr int Ctrl = 1008;
@@ -26,26 +18,18 @@ constexpr int Hold = 1022;
 constexpr int Delay = 1023;
 constexpr int KeyList = 1024;
 constexpr int UnitList = 1025;
-constexpr int StartHotkey = 32771;
-constexpr int StopHotkey = 32772;
 }  // namespace PresserId
 
-// Sapphel's main window: the key to press with its modifiers, hold or a
-// fixed delay between presses, Start and Stop (also Ctrl+F1 and Ctrl+F2
-// from anywhere). A run happens inside the Start command, serving the
-// window's events while it waits.
-class PresserWindow : public QDialog {
+// Sapphel's names, pictures and help page.
+const AutoInputIdentity& SapphelIdentity();
+
+// Sapphel's main window on the auto-input frame: the key to press with its
+// modifiers, hold or a fixed delay between presses. A run happens inside
+// the Start command, serving the window's events while it waits.
+class PresserWindow : public AutoInputWindow {
     Q_OBJECT
   public:
-    PresserWindow(const QString& settingsFile, QWidget* parent = nullptr);
-    ~PresserWindow() override;
-
-    // Loads the settings, releases the modifiers and registers the hotkeys
-    // (a taken one is reported). Called once, before the window is shown.
-    void InitDialog();
-
-    // Handles a command by id; false for an id it does not know.
-    bool OnCommand(int id);
+    explicit PresserWindow(QWidget* parent = nullptr);
 
     // Start: one whole run, returning when it has ended.
     void RunKeyPresses();
@@ -54,25 +38,22 @@ class PresserWindow : public QDialog {
     // held continuously.
     void UpdatePressModeControls();
 
-    bool IsRunning() const;
-    // The settings as the controls show them.
+    // The settings as the controls show them, and shown in them.
     KeySettings CurrentSettings() const;
     void ShowSettings(const KeySettings& settings);
 
   protected:
-    bool event(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void reject() override;
+    void BuildBody(QVBoxLayout* body) override;
+    void LoadSettings() override;
+    void AfterLoad() override;
+    void StartCommand() override { RunKeyPresses(); }
+    bool OnProgramCommand(int id) override;
+    void OnStopHotkey() override;
 
   private:
-    void OnHotkey(int id);
     void SetRunControls(bool running);
     int SelectedKeyVk() const;
 
-    QString settingsFile_;
-    QPushButton* start_ = nullptr;
-    QPushButton* stop_ = nullptr;
     QComboBox* keys_ = nullptr;
     QCheckBox* alt_ = nullptr;
     QCheckBox* ctrl_ = nullptr;
@@ -81,8 +62,4 @@ class PresserWindow : public QDialog {
     QRadioButton* delay_ = nullptr;
     CNumEdit* delayEdit_ = nullptr;
     QComboBox* units_ = nullptr;
-
-    mutable std::mutex lock_;  // guards running_
-    bool running_ = false;
-    std::atomic<int> stopFlag_{0};
 };

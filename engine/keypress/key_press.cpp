@@ -32,10 +32,12 @@ void PressModifiers(const KeyPressParams& p) {
     if (p.alt) SendKey(KeyVk::Menu, false);
 }
 
-void HoldUntilStopped(const KeyPressParams& p, std::atomic<int>& stop, KeyPressEvents& events) {
-    if (stop.load(std::memory_order_relaxed)) {
+// Each returns true when Ctrl+F2 held down ended it.
+bool HoldUntilStopped(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
+    bool byKeys = false;
+    if (*stop) {
         SendKey(p.key, true);
-        return;
+        return false;
     }
     unsigned passes = 0;
     int64_t next = NowUs();
@@ -50,7 +52,7 @@ void HoldUntilStopped(const KeyPressParams& p, std::atomic<int>& stop, KeyPressE
         if (next < now - kHoldPeriodUs) next = now + kHoldPeriodUs;
         SleepUntilUs(next);
         if (StopKeysDown()) {
-            stop.store(1, std::memory_order_relaxed);
+            byKeys = true;
             break;
         }
         if (++passes >= 50 || NowUs() - lastServed >= kServeEveryUs) {
@@ -58,17 +60,18 @@ void HoldUntilStopped(const KeyPressParams& p, std::atomic<int>& stop, KeyPressE
             passes = 0;
             lastServed = NowUs();
         }
-        if (stop.load(std::memory_order_relaxed)) break;
+        if (*stop) break;
     }
     SendKey(p.key, true);
+    return byKeys;
 }
 
-void PressWithDelay(const KeyPressParams& p, std::atomic<int>& stop, KeyPressEvents& events) {
+bool PressWithDelay(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
     // Delays too long to count in microseconds are beyond any run anyway.
     constexpr uint64_t kMaxDelayMs = uint64_t(std::numeric_limits<int64_t>::max() / 4000);
     const int64_t periodUs = int64_t(std::min(p.delayMs, kMaxDelayMs)) * 1000;
     int64_t deadline = NowUs();
-    while (!stop.load(std::memory_order_relaxed)) {
+    while (!*stop) {
         PressModifiers(p);
         SendKey(p.key, false);
         SendKey(p.key, true);
@@ -83,17 +86,15 @@ void PressWithDelay(const KeyPressParams& p, std::atomic<int>& stop, KeyPressEve
         for (;;) {
             const int64_t now = NowUs();
             if (now >= deadline) break;
-            if (stop.load(std::memory_order_relaxed)) return;
+            if (*stop) return false;
             // Only the wait that ends at the press needs to be exact.
             const bool last = deadline - now <= kStopKeysPollUs;
             events.ServeUntil(last ? deadline : now + kStopKeysPollUs, last);
-            if (stop.load(std::memory_order_relaxed)) return;
-            if (StopKeysDown()) {
-                stop.store(1, std::memory_order_relaxed);
-                return;
-            }
+            if (*stop) return false;
+            if (StopKeysDown()) return true;
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -173,12 +174,10 @@ void EventLoopKeyPressEvents::ServeUntil(int64_t untilUs, bool exact) {
     wake_->stop();
 }
 
-void RunKeyPressLoop(const KeyPressParams& params, std::atomic<int>& stop, KeyPressEvents& events) {
+bool RunKeyPressLoop(const KeyPressParams& params, const int* stop, KeyPressEvents& events) {
     ReleaseModifiers();
-    if (params.hold) {
-        HoldUntilStopped(params, stop, events);
-    } else {
-        PressWithDelay(params, stop, events);
-    }
+    const bool byKeys =
+        params.hold ? HoldUntilStopped(params, stop, events) : PressWithDelay(params, stop, events);
     ReleaseModifiers();
+    return byKeys;
 }

@@ -4,7 +4,6 @@
 
 class QTimer;
 
-#include <atomic>
 #include <cstdint>
 
 // Sapphel's key-press run: one chosen key, optionally with Ctrl, Shift and
@@ -88,10 +87,11 @@ constexpr int64_t kStopKeysPollUs = 100'000;
 // Period of the key-down stream while holding.
 constexpr int64_t kHoldPeriodUs = 1'000;
 
-// The run proper: the modifiers released, then the presses until stop is
-// set (by an event handler, or here when Ctrl and F2 both read as down),
-// then the held key (if holding) and the modifiers released. In delay mode
-// the first press is made at once and each next one follows exactly the
-// delay after the one before (on a fixed timeline, so the period does not
-// drift); a stop seen while waiting ends the run without another press.
-void RunKeyPressLoop(const KeyPressParams& params, std::atomic<int>& stop, KeyPressEvents& events);
+// The run proper: the modifiers released, then the presses until *stop is
+// set (by an event handler), then the held key (if holding) and the
+// modifiers released. In delay mode the first press is made at once and
+// each next one follows exactly the delay after the one before (on a fixed
+// timeline, so the period does not drift); a stop seen while waiting ends
+// the run without another press. Ctrl and F2 both read as down also end the
+// run: the result is then true, and the caller sets its stop flag.
+bool RunKeyPressLoop(const KeyPressParams& params, const int* stop, KeyPressEvents& events);

@@ -7,6 +7,7 @@
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/quit_signals.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "resources/resources.h"
@@ -44,6 +45,10 @@ bool AutoInputApp::InitInstance() {
 
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
+    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // close box, so a run ends and lets go of what it pressed.
+    AutoInputWindow* w = window.get();
+    CallOnQuitRequest(w, [w] { w->close(); });
     instance_.SetWindow(window.get(), false);
     window->exec();
     instance_.SetWindow(nullptr, false);

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -174,7 +173,7 @@ class KeyPressRunTest : public testing::Test {
   protected:
     FakeInput input_;
     ScriptedEvents events_;
-    std::atomic<int> stop_{0};
+    int stop_ = 0;
 
     // Sets the stop flag once n key-downs of the key were sent.
     void StopAfterKeyDowns(size_t n) {
@@ -192,7 +191,7 @@ TEST_F(KeyPressRunTest, DelayModePressesInOrderOnAFixedTimeline) {
     p.delayMs = 10;
     StopAfterKeyDowns(5);
     const int64_t startUs = NowUs();
-    RunKeyPressLoop(p, stop_, events_);
+    RunKeyPressLoop(p, &stop_, events_);
 
     const std::vector<Key> press = {kCtrlDown, kShiftDown, kAltDown, kADown,
                                     kAUp,      kCtrlUp,    kShiftUp, kAltUp};
@@ -220,7 +219,7 @@ TEST_F(KeyPressRunTest, DelayModeLooksAtTheStopKeysThroughoutALongWait) {
     events_.onServe = [&] {
         if (++served == 4) stop_ = 1;
     };
-    RunKeyPressLoop(p, stop_, events_);
+    RunKeyPressLoop(p, &stop_, events_);
     ASSERT_EQ(events_.waitsUs.size(), 4u);
     for (int64_t w : events_.waitsUs) EXPECT_LE(w, kStopKeysPollUs);
     // A stop seen while waiting makes no further press.
@@ -234,7 +233,7 @@ TEST_F(KeyPressRunTest, HoldModeRepeatsTheKeyDownUntilStoppedThenReleases) {
     p.ctrl = true;
     p.hold = true;
     StopAfterKeyDowns(120);
-    RunKeyPressLoop(p, stop_, events_);
+    RunKeyPressLoop(p, &stop_, events_);
 
     const std::vector<Key> keys = Keys(input_);
     ASSERT_GE(keys.size(), 3u + 2 * 120 + 4);
@@ -262,7 +261,7 @@ TEST_F(KeyPressRunTest, HoldModeAlreadyStoppedOnlyReleases) {
     p.key = kA;
     p.shift = true;
     stop_ = 1;
-    RunKeyPressLoop(p, stop_, events_);
+    RunKeyPressLoop(p, &stop_, events_);
     EXPECT_EQ(Keys(input_),
               (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp, kAUp, kCtrlUp, kShiftUp, kAltUp}));
 }
@@ -279,8 +278,7 @@ TEST_F(KeyPressRunTest, CtrlF2HeldDownEndsEitherMode) {
         p.key = kA;
         p.hold = hold;
         p.delayMs = 100;
-        RunKeyPressLoop(p, stop_, events_);
-        EXPECT_EQ(stop_.load(), 1);
+        EXPECT_TRUE(RunKeyPressLoop(p, &stop_, events_));
         EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
         EXPECT_EQ(TimesOf(input_, kAUp).size(), 1u);
         EXPECT_EQ(Keys(input_).back(), kAltUp);
@@ -293,7 +291,7 @@ TEST_F(KeyPressRunTest, CtrlF2HeldDownEndsEitherMode) {
 // reaches the run while it waits.
 TEST(KeyPressEventLoopTest, StopFromAnEventEndsALongWaitWithoutAnotherPress) {
     FakeInput input;
-    std::atomic<int> stop{0};
+    int stop = 0;
     EventLoopKeyPressEvents events;
     QTimer::singleShot(30, [&] { stop = 1; });
     KeyPressParams p;
@@ -301,7 +299,7 @@ TEST(KeyPressEventLoopTest, StopFromAnEventEndsALongWaitWithoutAnotherPress) {
     p.hold = false;
     p.delayMs = 60'000;
     const int64_t start = NowUs();
-    RunKeyPressLoop(p, stop, events);
+    EXPECT_FALSE(RunKeyPressLoop(p, &stop, events));
     EXPECT_LT(NowUs() - start, 10'000'000);
     EXPECT_EQ(TimesOf(input, kADown).size(), 1u);
 }
