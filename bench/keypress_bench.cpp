@@ -26,9 +26,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/input_seam.h"
 #include "engine/keypress/key_press.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
+#include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -159,6 +160,7 @@ void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seco
 
 int main(int argc, char** argv) {
     InitX11Threads();
+    InstallX11Backend();
     QCoreApplication app(argc, argv);
     XUser user;
     XObserver observer;

@@ -11,12 +11,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "common/control_ids.h"
-#include "common/num_edit.h"
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
 #include "frames/autoinput/autoinput_app.h"
-#include "platform/message_box.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
+#include "ui/num_edit.h"
 
 const AutoInputIdentity& SapphelIdentity() {
     static const AutoInputIdentity identity = [] {

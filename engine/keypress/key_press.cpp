@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/input_seam.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
 
 namespace {
 

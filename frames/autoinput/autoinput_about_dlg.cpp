@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/control_ids.h"
-#include "common/hyper_link.h"
 #include "frames/autoinput/autoinput_style.h"
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/version_info.h"
+#include "ui/control_ids.h"
+#include "ui/hyper_link.h"
 
 AutoInputAboutDlg::AutoInputAboutDlg(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent) {

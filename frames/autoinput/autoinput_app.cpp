@@ -6,11 +6,13 @@
 
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/folders.h"
-#include "platform/message_box.h"
 #include "platform/quit_signals.h"
+#include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "resources/resources.h"
+#include "ui/window_forward.h"
+#include "ui/message_box.h"
 
 AutoInputPaths& AutoInputFolders() {
     static AutoInputPaths paths;
@@ -49,9 +51,9 @@ bool AutoInputApp::InitInstance() {
     // close box, so a run ends and lets go of what it pressed.
     AutoInputWindow* w = window.get();
     CallOnQuitRequest(w, [w] { w->close(); });
-    instance_.SetWindow(window.get(), false);
+    QObject::connect(&instance_, &SingleInstance::activationRequested, w,
+                     [w] { BringWindowForward(w, false); });
     window->exec();
-    instance_.SetWindow(nullptr, false);
     return false;
 }
 
@@ -74,6 +76,7 @@ QString MissingSupportText(const QString& program, const XInputSupport& support)
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         AutoInputApp::WindowFactory makeWindow) {
     InitX11Threads();
+    InstallX11Backend();
     // Checked before Qt opens the display, which would abort without one.
     XInputSupport support = CheckXInputSupport();
     // Only injection is needed: these programs never capture input.

@@ -9,7 +9,7 @@
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
 #include "platform/clock.h"
-#include "platform/keys.h"
+#include "platform/x11/x11_keys.h"
 #include "tests/support/fake_input.h"
 
 namespace {
