@@ -18,13 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "common/input_seam.h"
+#include "apps/orrindel/orrindel_identity.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
 #include "platform/thread_priority.h"
 #include "platform/x11/x11_input.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/replay.h"
-#include "recorder/engine/run_flags.h"
 #include "tests/support/x_observer.h"
 
 namespace {
@@ -192,6 +193,7 @@ bool Report(const char* title, const EventList& events, double factor, XObserver
 }  // namespace
 
 int main() {
+    SetRecorderIdentity(OrrindelIdentity());
     InputSeam* real = CreateX11InputSeam();
     const int width = real->GetSystemMetrics(kMetricScreenWidth);
     const int height = real->GetSystemMetrics(kMetricScreenHeight);

@@ -1,14 +1,21 @@
-# velquin_library(NAME DEPS...): one static library per folder, built from every
-# .cpp/.h in that folder (not its subfolders, not main.cpp). New files need no
-# CMake edit.
+# velquin_library(NAME [PUBLIC deps...] [PRIVATE deps...]): one static library
+# per folder, built from every .cpp/.h in that folder (not its subfolders, not
+# main.cpp). New files need no CMake edit. PUBLIC deps are those the folder's
+# headers expose to its users; PRIVATE ones only its sources use.
 function(velquin_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
        "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(ARG_PUBLIC)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC})
+  endif()
+  if(ARG_PRIVATE)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
+  endif()
 endfunction()
 
 # velquin_executable(NAME SOURCES... LIBS ...): a program with its product

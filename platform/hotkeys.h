@@ -17,12 +17,12 @@ constexpr unsigned Shift = 4;
 }  // namespace HotkeyFlag
 
 class HotkeyEvent : public QEvent {
-public:
+  public:
     static QEvent::Type EventType();
     explicit HotkeyEvent(int id) : QEvent(EventType()), id_(id) {}
     int id() const { return id_; }
 
-private:
+  private:
     int id_;
 };
 
@@ -33,3 +33,13 @@ bool RegisterHotKey(QObject* target, int id, unsigned modifiers, unsigned vk);
 
 // Removes the registration; unknown ids are ignored.
 void UnregisterHotKey(QObject* target, int id);
+
+// What a backend provides for the two calls above. Without one installed
+// (SetHotkeyService, at start) every registration fails.
+class HotkeyService {
+  public:
+    virtual ~HotkeyService() = default;
+    virtual bool Register(QObject* target, int id, unsigned modifiers, unsigned vk) = 0;
+    virtual void Unregister(QObject* target, int id) = 0;
+};
+void SetHotkeyService(HotkeyService* service);

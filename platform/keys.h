@@ -4,22 +4,8 @@
 
 // Virtual-key codes are kept wherever keys are stored or passed (record
 // files, settings, hotkeys), so files stay exchangeable across platforms.
-// These map them to X keysyms (US layout), to the US keyboard's set-1 scan
-// codes, and to the keys' customary names.
-
-// The keysym a virtual key stands for; 0 when there is none. The sided
-// modifiers (0xA0..0xA5) and the plain ones (0x10..0x12) all have one.
-unsigned VkToKeysym(unsigned vk);
-
-// The virtual key of a keysym, as a low-level keyboard hook reports it:
-// Shift, Control and Alt as their left and right codes (0xA0..0xA5); 0 when
-// there is none.
-unsigned KeysymToVk(unsigned keysym);
-
-// Whether the key that gives this keysym is one the US keyboard sends with the
-// extended prefix: the navigation block, right Ctrl and Alt, numpad Enter and
-// "/", Num Lock, Print Screen, Break, the Windows and Application keys.
-bool KeysymIsExtended(unsigned keysym);
+// These map them to the US keyboard's set-1 scan codes and to the keys'
+// customary names; the input backend maps them to its own key codes.
 
 // The scan code of a virtual key (non-extended, as MAPVK_VK_TO_VSC gives it:
 // VK_HOME gives 0x47); 0 when there is none.
@@ -28,3 +14,20 @@ unsigned VkToScanCode(unsigned vk);
 // The name of the key with that scan code ("Alt", "F1", "Num 7"; with the
 // extended bit "Home", "Right Ctrl"); empty when unknown.
 QString KeyNameText(unsigned scanCode, bool extended);
+
+// The key of a key event as the window system delivered it to a widget:
+// its virtual key (0 when it has none) and whether the US keyboard sends it
+// with the extended prefix.
+struct EventKey {
+    unsigned vk = 0;
+    bool extended = false;
+};
+
+// Reads a key event's native virtual key (QKeyEvent::nativeVirtualKey); an
+// event made by a program carries none (0), and then its Qt key and whether
+// it came from the keypad decide.
+using EventKeyReader = EventKey (*)(unsigned nativeKey, int qtKey, bool keypad);
+
+// The input backend installs its reader at start; until then no event has a key.
+void SetEventKeyReader(EventKeyReader reader);
+EventKey KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad);

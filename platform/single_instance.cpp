@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -95,11 +94,6 @@ bool SingleInstance::AskFirstToActivate(int timeoutMs) {
     return sent;
 }
 
-void SingleInstance::SetWindow(QWidget* window, bool restore) {
-    window_ = window;
-    restore_ = restore;
-}
-
 void SingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -107,22 +101,8 @@ void SingleInstance::OnNewConnection() {
             // A request is one short line; anything else is not one.
             if (!socket->canReadLine() && socket->bytesAvailable() < 64) return;
             const QByteArray line = socket->readLine(64);
-            if (line == kActivateRequest) Activate();
+            if (line == kActivateRequest) emit activationRequested();
             socket->disconnectFromServer();
         });
     }
-}
-
-void SingleInstance::Activate() {
-    if (window_) BringWindowForward(window_, restore_);
-    emit activationRequested();
-}
-
-void BringWindowForward(QWidget* window, bool restore) {
-    if (!window) return;
-    if (restore && window->isMinimized())
-        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->show();
-    window->raise();
-    window->activateWindow();
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QLocalServer;
-class QWidget;
 
 // One copy per user: a lock file held for the life of the process (flock,
 // released by the kernel when the process ends, however it ends), plus a
@@ -33,11 +31,6 @@ class SingleInstance : public QObject {
     // forward. False when no copy listens (it may still be starting).
     bool AskFirstToActivate(int timeoutMs = 2000);
 
-    // First copy: the window a request brings forward: un-minimised (when
-    // restore is set), shown, raised and activated. Requests that arrive
-    // while no window is set are dropped.
-    void SetWindow(QWidget* window, bool restore);
-
     // The user's private runtime folder, created when it is the /tmp one;
     // empty when no folder passes the ownership and permission check.
     static QString RuntimeFolder();
@@ -46,22 +39,16 @@ class SingleInstance : public QObject {
     QString serverPath() const;
 
   signals:
-    // Emitted on each request, after the window (if any) was brought forward.
+    // First copy: emitted on each request; the program brings its main
+    // window forward (BringWindowForward, ui/window_forward.h).
     void activationRequested();
 
   private:
     void OnNewConnection();
-    void Activate();
 
     QString lockName_;
     QString serverName_;
     QString folder_;
     int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
-    QPointer<QWidget> window_;
-    bool restore_ = false;
 };
-
-// Brings a top-level window forward: un-minimised when restore is set and it
-// is minimised, then shown, raised and activated.
-void BringWindowForward(QWidget* window, bool restore);

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 
 #include "apps/fennick/point_capture.h"
-#include "common/control_ids.h"
-#include "common/hover_bitmap_button.h"
-#include "common/input_seam.h"
-#include "common/num_edit.h"
 #include "frames/autoinput/autoinput_app.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
+#include "ui/control_ids.h"
+#include "ui/hover_bitmap_button.h"
+#include "ui/num_edit.h"
 
 const AutoInputIdentity& FennickIdentity() {
     static const AutoInputIdentity identity = [] {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "common/decoded_image.h"
 #include "engine/click/click_engine.h"
 #include "frames/autoinput/autoinput_window.h"
+#include "ui/decoded_image.h"
 
 class CHoverBitmapButton;
 class PointCapture;

@@ -6,8 +6,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 
-#include "common/input_seam.h"
 #include "platform/input_grab.h"
+#include "platform/input_seam.h"
 
 namespace {
 

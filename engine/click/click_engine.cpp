@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "common/input_seam.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 // Fennick's click run, apart from its window: the input of one tick, the
 // rules that turn the window's texts into run parameters, and the tick loop.
-// Input goes through the input seam (common/input_seam.h); the window the
+// Input goes through the input seam (platform/input_seam.h); the window the
 // run belongs to is reached through ClickRunHost, so the loop runs the same
 // under a test's fake window as under the real one.
 

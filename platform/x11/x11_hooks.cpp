@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "platform/keys.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_modifiers.h"
 
 namespace {

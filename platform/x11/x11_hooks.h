@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/input_seam.h"
+#include "platform/input_seam.h"
 
 // System-wide input hooks on X11, built on the RECORD extension: one recording
 // context (device events of every client: key presses and releases, button

@@ -6,8 +6,8 @@
 #include <QSocketNotifier>
 
 #include "platform/hotkeys.h"
-#include "platform/keys.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_modifiers.h"
 
 #include <X11/XKBlib.h>
@@ -246,12 +246,12 @@ void X11HotkeyService::MappingChanged() {
     numLockMask_ = newNumLock;
 }
 
-bool RegisterHotKey(QObject* target, int id, unsigned modifiers, unsigned vk) {
+bool X11Hotkeys::Register(QObject* target, int id, unsigned modifiers, unsigned vk) {
     X11HotkeyService* service = X11HotkeyService::Instance();
     return service && service->Register(target, id, modifiers, vk);
 }
 
-void UnregisterHotKey(QObject* target, int id) {
+void X11Hotkeys::Unregister(QObject* target, int id) {
     // Nothing to give back before the first registration opened the service.
     if (X11HotkeyService* service = Service()) service->Unregister(target, id);
 }

@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/hotkeys.h"
+
 class QSocketNotifier;
 typedef struct _XDisplay Display;
 
@@ -53,4 +55,12 @@ class X11HotkeyService : public QObject {
     bool detectableRepeat_ = false;
     std::vector<Entry> entries_;
     std::set<unsigned> down_;  // grabbed keys held down, to drop auto-repeat
+};
+
+// The HotkeyService of the X11 backend: registrations go to the service of
+// the user-interface thread, opened by the first one.
+class X11Hotkeys : public HotkeyService {
+  public:
+    bool Register(QObject* target, int id, unsigned modifiers, unsigned vk) override;
+    void Unregister(QObject* target, int id) override;
 };

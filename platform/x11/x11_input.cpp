@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/input_seam.h"
-#include "platform/keys.h"
+#include "platform/input_seam.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_keys.h"
 
 // Xlib after our own headers: its macros (None, Absolute, ...) would clash.
 #include <X11/XKBlib.h>

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "recorder/engine/record_file.h"
+#include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"

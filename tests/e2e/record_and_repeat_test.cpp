@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/control_ids.h"
-#include "recorder/app/corvane_dlg.h"
+#include "frames/recorder/recorder_window.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
+#include "ui/control_ids.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -32,7 +32,7 @@ namespace {
 // program's window is laid out by the same code with the same fonts as one
 // built here, so the button stands at the same place inside it.
 QPoint RepeatButtonOnScreen(const QRect& window) {
-    CCorvaneDlg layout;
+    RecorderWindow layout;
     EXPECT_EQ(layout.size(), window.size()) << "the real window is laid out differently";
     QWidget* button = FindControl(&layout, MainId::Repeat);
     if (!button) {

@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/record/record_file.h"
 #include "platform/clock.h"
-#include "recorder/engine/record_file.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"

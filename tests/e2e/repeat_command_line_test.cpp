@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "recorder/engine/record_file.h"
+#include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"

@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "common/control_ids.h"
+#include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
-#include "platform/message_box.h"
-#include "recorder/app/command_line.h"
-#include "recorder/app/corvane_dlg.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -30,16 +30,16 @@ class CommandLineStart : public testing::Test {
         ScriptedMessageBoxes::Clear();
     }
 
-    static QString Text(const CCorvaneDlg& dlg, int id) {
+    static QString Text(const RecorderWindow& dlg, int id) {
         return FindControl<QLineEdit>(&dlg, id)->text();
     }
-    static bool Checked(const CCorvaneDlg& dlg, int id) {
+    static bool Checked(const RecorderWindow& dlg, int id) {
         return FindControl<QAbstractButton>(&dlg, id)->isChecked();
     }
 };
 
 TEST_F(CommandLineStart, OptionsSetTheWindowAndTheRunIsInvisible) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     ASSERT_TRUE(ProcessCommandLine(&dlg, "<r 3 s 8> /rec/a.orrk"));
     EXPECT_EQ(Text(dlg, MainId::RepeatCount), "3");
     EXPECT_TRUE(Checked(dlg, MainId::ModeTimes));
@@ -64,7 +64,7 @@ TEST_F(CommandLineStart, NoquitKeepsTheWindowAndRelativePathsComeFromTheProgramF
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     ASSERT_TRUE(ProcessCommandLine(&dlg, "<NOQUIT rth 2 d 0:5:0> cmdline-test.orrk "));
     QFile::remove(path);
     EXPECT_TRUE(CmdLine().stayOpen);
@@ -81,7 +81,7 @@ TEST_F(CommandLineStart, NoquitKeepsTheWindowAndRelativePathsComeFromTheProgramF
 }
 
 TEST_F(CommandLineStart, LastModeWinsAndFieldsKeepTheirValues) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     ASSERT_TRUE(ProcessCommandLine(&dlg, "<r 3 rts 10> x.orrk"));
     EXPECT_TRUE(Checked(dlg, MainId::ModeForTime));
     EXPECT_FALSE(Checked(dlg, MainId::ModeTimes));
@@ -92,13 +92,13 @@ TEST_F(CommandLineStart, LastModeWinsAndFieldsKeepTheirValues) {
     EXPECT_EQ(s.mode, RepeatMode::ForTime);
     EXPECT_EQ(DurationMs(s), 10000u);
     // A quoted path is kept as it is.
-    CCorvaneDlg other;
+    RecorderWindow other;
     ASSERT_TRUE(ProcessCommandLine(&other, "<r 2> \"/rec/a.orrk\""));
     EXPECT_EQ(other.RecordLocation(other.SelectedRecord()), "\"/rec/a.orrk\"");
 }
 
 TEST_F(CommandLineStart, MissingCloseShowsInvalidArgumentsAndStopsTheStartUp) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     EXPECT_FALSE(ProcessCommandLine(&dlg, "<r 3 a.orrk"));
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Invalid arguments: <r 3 a.orrk");

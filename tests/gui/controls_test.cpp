@@ -10,12 +10,12 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "common/decoded_image.h"
-#include "common/header_ctrl_cl.h"
-#include "common/hover_bitmap_button.h"
-#include "common/num_edit.h"
-#include "common/num_spin_ctrl.h"
-#include "common/xp_button.h"
+#include "ui/decoded_image.h"
+#include "ui/header_ctrl_cl.h"
+#include "ui/hover_bitmap_button.h"
+#include "ui/num_edit.h"
+#include "ui/num_spin_ctrl.h"
+#include "ui/xp_button.h"
 
 namespace {
 

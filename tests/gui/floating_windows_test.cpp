@@ -16,15 +16,15 @@
 #include <memory>
 #include <thread>
 
-#include "common/control_ids.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/stop_tip_dlg.h"
+#include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"
-#include "platform/message_box.h"
-#include "recorder/engine/prog_dlg.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/run_flags.h"
-#include "recorder/engine/stop_tip_dlg.h"
-#include "recorder/engine/stop_wnd.h"
 #include "tests/support/x_user.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -90,7 +90,7 @@ TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
 }
 
 TEST_F(FloatingWindows, StopHotkeyStopsAndIsGivenUp) {
-    WriteHotkey(kHkStopRecord.key, 0x73, HotkeyMod::Ctrl);  // Ctrl + F4
+    WriteHotkey(Identity().stopRecord.key, 0x73, HotkeyMod::Ctrl);  // Ctrl + F4
     {
         CStopWnd wnd;
         wnd.Present();

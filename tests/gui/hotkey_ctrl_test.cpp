@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "common/hotkey_ctrl.h"
+#include "ui/hotkey_ctrl.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>

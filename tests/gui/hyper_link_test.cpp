@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "common/hyper_link.h"
 #include "platform/shell_open.h"
+#include "ui/hyper_link.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "common/control_ids.h"
-#include "common/menu_ex.h"
+#include "engine/record/record_file.h"
+#include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
-#include "platform/message_box.h"
-#include "recorder/app/corvane_dlg.h"
-#include "recorder/engine/record_file.h"
-#include "recorder/engine/recorder_settings.h"
 #include "tests/support/x_user.h"
+#include "ui/control_ids.h"
+#include "ui/menu_ex.h"
+#include "ui/message_box.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -28,7 +28,7 @@
 namespace {
 
 // The window with the recorder and the repeat run counted instead of run.
-class CountingDlg : public CCorvaneDlg {
+class CountingDlg : public RecorderWindow {
   public:
     int records = 0;
     int repeats = 0;
@@ -37,7 +37,7 @@ class CountingDlg : public CCorvaneDlg {
     void StartRepeat() override { ++repeats; }
     bool event(QEvent* e) override {
         if (e->type() == HotkeyEvent::EventType()) ++hotkeys;
-        return CCorvaneDlg::event(e);
+        return RecorderWindow::event(e);
     }
 };
 
@@ -96,7 +96,7 @@ class MainHotkeysTest : public testing::Test {
         Folders().recordsFolder = dir_.filePath("Records");
         ScriptedMessageBoxes::Clear();
     }
-    static QString Caption(const CCorvaneDlg& dlg, int id) {
+    static QString Caption(const RecorderWindow& dlg, int id) {
         return FindControl<QAbstractButton>(&dlg, id)->text();
     }
     QTemporaryDir dir_;
@@ -240,8 +240,8 @@ TEST_F(MainHotkeysTest, StoredValuesGiveTheirCaptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        WriteSetting(kSectionOption, kHkStartRecord.key, c.record);
-        WriteSetting(kSectionOption, kHkStartRepeat.key, c.repeat);
+        WriteSetting(kSectionOption, Identity().startRecord.key, c.record);
+        WriteSetting(kSectionOption, Identity().startRepeat.key, c.repeat);
         ScriptedMessageBoxes::Clear();
         {
             CountingDlg dlg;
@@ -259,7 +259,7 @@ TEST_F(MainHotkeysTest, StoredValuesGiveTheirCaptions) {
 }
 
 TEST_F(MainHotkeysTest, ExtendedHotkeyRegistersThePlainKey) {
-    WriteSetting(kSectionOption, kHkStartRecord.key, "24,8");
+    WriteSetting(kSectionOption, Identity().startRecord.key, "24,8");
     CountingDlg dlg;
     dlg.InitDialog();
     XClient user;

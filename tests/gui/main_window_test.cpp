@@ -20,20 +20,20 @@
 
 #include <functional>
 
-#include "common/control_ids.h"
-#include "common/hotkey_ctrl.h"
-#include "common/hyper_link.h"
-#include "platform/message_box.h"
+#include "engine/record/record_file.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "frames/recorder/about_dlg.h"
+#include "frames/recorder/options_dlg.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/save_rec_dlg.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/version_info.h"
-#include "recorder/app/about_dlg.h"
-#include "recorder/app/corvane_dlg.h"
-#include "recorder/app/options_dlg.h"
-#include "recorder/app/save_rec_dlg.h"
-#include "recorder/engine/record_file.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/run_flags.h"
+#include "ui/control_ids.h"
+#include "ui/hotkey_ctrl.h"
+#include "ui/hyper_link.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ class MainWindowTest : public testing::Test {
     }
     void TearDown() override {
         StopDialogPolls();
-        CCorvaneDlg::SetOpenFileChooser({});
+        RecorderWindow::SetOpenFileChooser({});
         COptionsDlg::SetFolderChooser({});
     }
 
@@ -130,28 +130,31 @@ class MainWindowTest : public testing::Test {
     }
 
     void SetOpt(const char* key, const char* value) {
-        ASSERT_TRUE(ProfileWriteString(kSectionRepeat, key, value, Folders().settingsFile));
+        ASSERT_TRUE(
+            ProfileWriteString(Identity().repeatSection, key, value, Folders().settingsFile));
     }
     QString Opt(const char* key) {
-        return ProfileGetString(kSectionRepeat, key, "<none>", Folders().settingsFile);
+        return ProfileGetString(Identity().repeatSection, key, "<none>", Folders().settingsFile);
     }
 
     template <typename T = QWidget>
-    static T* Ctrl(const CCorvaneDlg& dlg, int id) {
+    static T* Ctrl(const RecorderWindow& dlg, int id) {
         T* w = FindControl<T>(&dlg, id);
         EXPECT_NE(w, nullptr) << "control " << id;
         return w;
     }
-    static bool Checked(const CCorvaneDlg& dlg, int id) {
+    static bool Checked(const RecorderWindow& dlg, int id) {
         return Ctrl<QAbstractButton>(dlg, id)->isChecked();
     }
-    static QString Text(const CCorvaneDlg& dlg, int id) { return Ctrl<QLineEdit>(dlg, id)->text(); }
+    static QString Text(const RecorderWindow& dlg, int id) {
+        return Ctrl<QLineEdit>(dlg, id)->text();
+    }
 
     QTemporaryDir dir_;
 };
 
 TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.InitDialog();
     EXPECT_EQ(dlg.windowTitle(), "Orrindel");
     auto* list = Ctrl<QTreeWidget>(dlg, MainId::Library);
@@ -202,7 +205,7 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
 
 // The dialog's colour fills the window, group boxes included.
 TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kDialogWaitMs));
     const QImage shot = dlg.grab().toImage();
@@ -225,7 +228,7 @@ TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
     MakeRecords({"a.b.orrk", "Upper.ORRK", "note.txt"});
     QDir().mkpath(QDir(Folders().recordsFolder).filePath("dir.orrk"));
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
     names.sort();
@@ -238,7 +241,7 @@ TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
 TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
     for (bool create : {false, true}) {
         if (create) QDir().mkpath(Folders().recordsFolder);
-        CCorvaneDlg dlg;
+        RecorderWindow dlg;
         EXPECT_EQ(dlg.RecordCount(), 0);
         ScriptedMessageBoxes::Clear();
         dlg.OnCommand(MainCmd::DeleteRecord);
@@ -251,7 +254,7 @@ TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
 
 TEST_F(MainWindowTest, ShowRecordInLibrarySelectsAListedRowOrAddsOne) {
     MakeRecords({"one.orrk", "two.orrk"});
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     const int two = dlg.RecordName(0) == "two" ? 0 : 1;
     EXPECT_TRUE(dlg.ShowRecordInLibrary(dlg.RecordLocation(two)));
     EXPECT_EQ(dlg.RecordCount(), 2);
@@ -268,7 +271,7 @@ TEST_F(MainWindowTest, ShowRecordInLibrarySelectsAListedRowOrAddsOne) {
 
 TEST_F(MainWindowTest, DeleteRecordAsksAndRemovesFileAndRow) {
     MakeRecords({"gone.orrk"});
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     const QString path = dlg.RecordLocation(0);
     ScriptedMessageBoxes::Answer(MbAnswer::No);
     dlg.OnCommand(MainCmd::DeleteRecord);
@@ -305,7 +308,7 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
     SetOpt("DelaySec", " 7x");
     SetOpt("Speed", "42");
     SetOpt("OptimizeSpeed", "0");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     Ctrl<QLineEdit>(dlg, MainId::DurationAmount)->setText("12");
     dlg.InitDialog();
     EXPECT_EQ(Text(dlg, MainId::RepeatCount), "1");
@@ -336,7 +339,7 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
 
 TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {
     MakeRecords({"r.orrk"});
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.InitDialog();
     Ctrl<QAbstractButton>(dlg, MainId::ModeForTime)->click();
     Ctrl<QLineEdit>(dlg, MainId::RepeatCount)->setText("");
@@ -391,7 +394,7 @@ class EditRecordTest : public MainWindowTest {
     }
     // Edit Record on the given row, typing name and description into the
     // save dialog and confirming; after a refusal, cancels.
-    void Edit(CCorvaneDlg& dlg, int row, const QString& name, const QString& description) {
+    void Edit(RecorderWindow& dlg, int row, const QString& name, const QString& description) {
         dlg.RecordList()->clearSelection();
         dlg.RecordList()->topLevelItem(row)->setSelected(true);
         OnNextDialog([=](QDialog* d) {
@@ -407,7 +410,7 @@ class EditRecordTest : public MainWindowTest {
 
 TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     const QString path = Save(Folders().recordsFolder, "mine", "old words");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     ASSERT_EQ(dlg.RecordCount(), 1);
     Edit(dlg, 0, "mine", "new words");
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -419,7 +422,7 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
 TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
     Folders().recordsFolder += "/";
     const QString path = Save(Folders().recordsFolder, "slash", "before");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     Edit(dlg, 0, "slash", "after");
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
         << ScriptedMessageBoxes::LastText().toStdString();
@@ -428,7 +431,7 @@ TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
 
 TEST_F(EditRecordTest, RenameMovesTheRecordIntoTheRecordsFolder) {
     const QString outside = Save(dir_.filePath("elsewhere"), "far", "d");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.ShowRecordInLibrary(outside);
     Edit(dlg, 0, "near", "d2");
     const QString moved = QDir(Folders().recordsFolder).filePath("near.orrk");
@@ -441,7 +444,7 @@ TEST_F(EditRecordTest, RenameMovesTheRecordIntoTheRecordsFolder) {
 TEST_F(EditRecordTest, RenameOntoAnotherRecordIsRefused) {
     const QString a = Save(Folders().recordsFolder, "a", "da");
     const QString b = Save(Folders().recordsFolder, "b", "db");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     const int rowA = dlg.RecordName(0) == "a" ? 0 : 1;
     Edit(dlg, rowA, "b", "changed");
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
@@ -467,7 +470,7 @@ TEST_F(EditRecordTest, RenameOntoAnotherRecordIsRefused) {
 // library.
 TEST_F(EditRecordTest, NameWithASlashIsRefused) {
     const QString path = Save(Folders().recordsFolder, "kept", "words");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     for (const char* name : {"../escaped", "sub/inner", "/"}) {
         SCOPED_TRACE(name);
         ScriptedMessageBoxes::Clear();
@@ -500,7 +503,7 @@ TEST_F(EditRecordTest, NameWithASlashIsRefused) {
 // started so adds a row, and the list may even be refilled meanwhile.
 TEST_F(EditRecordTest, RenameFindsItsRowAgainAfterTheListChanged) {
     const QString path = Save(Folders().recordsFolder, "mine", "d");
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.RecordList()->topLevelItem(0)->setSelected(true);
     auto confirmAs = [&](const QString& name, const std::function<void()>& meanwhile) {
         OnNextDialog([=](QDialog* d) {
@@ -540,7 +543,7 @@ TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Folders().recordsFolder = blocker.fileName();
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.ShowRecordInLibrary(outside);
     Edit(dlg, 0, "renamed", "lost?");
     ASSERT_FALSE(ScriptedMessageBoxes::Shown().isEmpty());  // the writer's own message
@@ -551,7 +554,7 @@ TEST_F(EditRecordTest, FailedWriteKeepsTheRecordAndItsRow) {
 }
 
 TEST_F(EditRecordTest, NothingToEditSaysSo) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.OnCommand(MainCmd::EditRecord);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(),
               "There is no Record, please click 'Record' to create a Record first.");
@@ -575,12 +578,12 @@ TEST_F(EditRecordTest, NothingToEditSaysSo) {
 
 TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     MakeRecords({"one.orrk", "two.orrk"});
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     const int two = dlg.RecordName(0) == "two" ? 0 : 1;
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    CCorvaneDlg::SetOpenFileChooser(
+    RecorderWindow::SetOpenFileChooser(
         [&](QWidget* parent, const QString& title, const QString& filter) {
             EXPECT_EQ(parent, &dlg);
             asked << title << filter;
@@ -659,7 +662,7 @@ TEST_F(OptionsTest, ChosenFolderThenCancelChangesNothing) {
         EXPECT_EQ(title, "Select folder");
         return other;
     });
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.InitDialog();
     OnNextDialog([&](QDialog* d) {
         FindControl<QAbstractButton>(d, COptionsDlg::kBrowseId)->click();
@@ -678,7 +681,7 @@ TEST_F(OptionsTest, ChosenFolderThenCancelChangesNothing) {
 
 TEST_F(OptionsTest, ConfirmedOptionsRestoreTheSavedSettingsAndRecord) {
     MakeRecords({"first.orrk", "second.orrk", "third.orrk"});
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.InitDialog();
     // Save a state with the last row selected ...
     const int last = dlg.RecordCount() - 1;
@@ -721,7 +724,7 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
         started << path;
         return false;  // as if missing
     });
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }
@@ -738,7 +741,7 @@ TEST_F(MainWindowTest, HelpOpensTheShippedPageElseTheVendorsOne) {
         opened << url;
         return true;
     });
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.OnCommand(MainCmd::Help);  // no local copy
     WriteSetting(kSectionOption, "VendorSite", "http://127.0.0.1:8080/");
     dlg.OnCommand(MainCmd::Help);
@@ -758,7 +761,7 @@ TEST_F(MainWindowTest, HelpOpensTheShippedPageElseTheVendorsOne) {
 }
 
 TEST_F(MainWindowTest, AboutShowsTheProductVersionLine) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     QString line;
     OnNextDialog([&](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "About Orrindel");
@@ -772,7 +775,7 @@ TEST_F(MainWindowTest, AboutShowsTheProductVersionLine) {
 }
 
 TEST_F(MainWindowTest, ClosingStopsARunAndSavesNothing) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.InitDialog();
     Ctrl<QSlider>(dlg, MainId::Speed)->setValue(9);
     Flags().Stop = 0;

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "common/menu_ex.h"
+#include "ui/menu_ex.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/message_box.h"
+#include "ui/message_box.h"
 
 // Tests answer boxes by script, and a box nobody expected never blocks.
 TEST(MessageBox, ScriptedAnswersAndUnexpectedBoxes) {

@@ -11,15 +11,15 @@
 
 #include <functional>
 
-#include "common/control_ids.h"
-#include "platform/message_box.h"
-#include "recorder/app/corvane_dlg.h"
-#include "recorder/app/save_rec_dlg.h"
-#include "recorder/engine/capture.h"
-#include "recorder/engine/record_file.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/run_flags.h"
-#include "recorder/engine/stop_wnd.h"
+#include "engine/record/capture.h"
+#include "engine/record/record_file.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/save_rec_dlg.h"
+#include "frames/recorder/stop_wnd.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
 
 // The Record command in the main window, with hooks the test controls.
 
@@ -88,7 +88,7 @@ TEST_F(RecordCommandTest, FailedHooksAreReportedAndTheWindowComesBack) {
         {0x2B, 0, "Create Recorder failed, error 0x2B."},
         {0, 3, "Create Recorder failed, error 0x3."},
     };
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.show();
     for (const Case& c : cases) {
         hooks_.mouseError = c.mouseError;
@@ -104,7 +104,7 @@ TEST_F(RecordCommandTest, FailedHooksAreReportedAndTheWindowComesBack) {
 }
 
 TEST_F(RecordCommandTest, RecordsUntilStoppedAndSavesUnderTheProposedName) {
-    CCorvaneDlg dlg;
+    RecorderWindow dlg;
     dlg.show();
     bool checkedDuringRecording = false;
     QTimer::singleShot(100, [&] {

@@ -4,11 +4,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "recorder/app/command_line.h"
-#include "recorder/app/corvane_dlg.h"
-#include "recorder/app/repeat_run.h"
-#include "recorder/engine/record_file.h"
-#include "recorder/engine/run_flags.h"
+#include "engine/record/record_file.h"
+#include "engine/record/run_flags.h"
+#include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/repeat_run.h"
 #include "tests/support/x_user.h"
 
 #include <X11/Xlib.h>
@@ -61,7 +61,7 @@ class RepeatKeys : public testing::Test {
 
     QTemporaryDir dir_;
     XUser user_;
-    CCorvaneDlg dlg_;
+    RecorderWindow dlg_;
 };
 
 TEST_F(RepeatKeys, ModifiersAreUpAfterAPass) {

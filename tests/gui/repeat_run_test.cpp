@@ -11,19 +11,19 @@
 
 #include <functional>
 
-#include "common/control_ids.h"
-#include "platform/message_box.h"
-#include "recorder/app/command_line.h"
-#include "recorder/app/corvane_dlg.h"
-#include "recorder/app/repeat_run.h"
-#include "recorder/engine/record_file.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/repeat_rules.h"
-#include "recorder/engine/run_flags.h"
-#include "recorder/engine/shutdown_dlg.h"
-#include "recorder/engine/stop_tip_dlg.h"
+#include "engine/record/record_file.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/repeat_rules.h"
+#include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/repeat_run.h"
+#include "frames/recorder/shutdown_dlg.h"
+#include "frames/recorder/stop_tip_dlg.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
+#include "ui/control_ids.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class RepeatRunTest : public testing::Test {
         ScriptedMessageBoxes::Clear();
         FakeShutdown::Reset();
         CmdLine() = CommandLineState();
-        dlg_ = std::make_unique<CCorvaneDlg>();
+        dlg_ = std::make_unique<RecorderWindow>();
         dlg_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
     }
@@ -105,7 +105,7 @@ class RepeatRunTest : public testing::Test {
 
     QTemporaryDir dir_;
     FakeInput input_;
-    std::unique_ptr<CCorvaneDlg> dlg_;
+    std::unique_ptr<RecorderWindow> dlg_;
 };
 
 TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
@@ -288,14 +288,14 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
     const QString good = Save(ShortRecord(), "good");
     for (const QString& path : {missing, empty, good}) {
         SCOPED_TRACE(path.toStdString());
-        dlg_ = std::make_unique<CCorvaneDlg>();
+        dlg_ = std::make_unique<RecorderWindow>();
         dlg_->SetInvisible(true);
         dlg_->ShowRecordInLibrary(path);
         CmdLine().stayOpen = false;
         CmdLine().commandLineRun = true;
         bool finished = false;
         QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
-        CCorvaneDlg* dlg = dlg_.get();
+        RecorderWindow* dlg = dlg_.get();
         QTimer::singleShot(0, dlg, [dlg] { RepeatRun(dlg); });
         QTimer::singleShot(20000, dlg, [dlg] { dlg->close(); });  // a safety net only
         dlg_->exec();

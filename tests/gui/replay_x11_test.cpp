@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "common/control_ids.h"
-#include "common/input_seam.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay.h"
+#include "frames/recorder/prog_dlg.h"
 #include "platform/clock.h"
-#include "recorder/engine/prog_dlg.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/replay.h"
-#include "recorder/engine/run_flags.h"
+#include "platform/input_seam.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
+#include "ui/control_ids.h"
 
 // The replay through the real X11 layer: what the player injects must reach
 // the display as the same events at the same places.

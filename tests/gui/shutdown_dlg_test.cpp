@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common/control_ids.h"
-#include "recorder/engine/shutdown_dlg.h"
+#include "frames/recorder/shutdown_dlg.h"
 #include "tests/support/fake_shutdown.h"
+#include "ui/control_ids.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ TEST_F(ShutdownDlgTest, ARefusedShutdownLeavesCancel) {
 }
 
 TEST_F(ShutdownDlgTest, CorvaneWording) {
-    CShutdownDlg dlg(nullptr, kCorvaneShutdown);
+    const ShutdownDlgVariant corvane{"Corvane will shut down the computer in:", 1033};
+    CShutdownDlg dlg(nullptr, corvane);
     EXPECT_NE(FindControl<QPushButton>(&dlg, 1033), nullptr);
     bool found = false;
     for (QLabel* l : dlg.findChildren<QLabel*>())

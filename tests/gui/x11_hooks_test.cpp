@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/input_seam.h"
+#include "platform/input_seam.h"
 #include "platform/x11/x11_hooks.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // No test may ever power the machine off.
     FakeShutdown::Install();
+    PrepareTestProcess();
     QApplication app(argc, argv);
     PrepareTestApplication();
     return RUN_ALL_TESTS();

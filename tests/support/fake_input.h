@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/input_seam.h"
+#include "platform/input_seam.h"
 
 // An input seam for tests: records every call with the time it was made (in
 // microseconds of NowUs) and answers queries from settable state. The cursor

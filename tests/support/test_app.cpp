@@ -1,6 +1,13 @@
 #include "tests/support/test_app.h"
 
-#include "platform/message_box.h"
+#include "apps/orrindel/orrindel_identity.h"
+#include "platform/x11/x11_backend.h"
+#include "ui/message_box.h"
+
+void PrepareTestProcess() {
+    InstallX11Backend();
+    SetRecorderIdentity(OrrindelIdentity());
+}
 
 void PrepareTestApplication() {
     // A box that a test did not expect fails loudly instead of waiting for a

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "tests/support/fake_shutdown.h"
+#include "tests/support/test_app.h"
 
 // Unit tests: a core application (for Qt's file and string services), no
 // X server. The runner has given the test its own HOME.
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // No test may ever power the machine off.
     FakeShutdown::Install();
+    PrepareTestProcess();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,8 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
-#include "recorder/app/record_command.h"
-#include "recorder/engine/capture.h"
+#include "engine/record/capture.h"
+#include "frames/recorder/record_command.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "common/input_seam.h"
 #include "engine/click/click_engine.h"
 #include "engine/click/message_wait.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
 #include "tests/support/fake_input.h"
 
 namespace {

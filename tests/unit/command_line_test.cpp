@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "recorder/app/command_line.h"
+#include "frames/recorder/command_line.h"
 
 namespace {
 

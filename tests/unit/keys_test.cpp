@@ -5,9 +5,10 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "common/hotkey_text.h"
 #include "platform/hotkeys.h"
 #include "platform/keys.h"
+#include "platform/x11/x11_keys.h"
+#include "ui/hotkey_text.h"
 
 // Virtual key <-> keysym <-> scan code <-> name, on a US layout.
 

@@ -7,8 +7,9 @@
 
 #include <cstring>
 
-#include "platform/message_box.h"
-#include "recorder/engine/record_file.h"
+#include "engine/record/record_file.h"
+#include "frames/recorder/save_record.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -270,19 +271,23 @@ TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
     // A read-only record cannot be replaced (a failure that holds for root
     // as well, unlike an unwritable folder).
     QFile::setPermissions(path, QFile::ReadOwner);
-    EXPECT_FALSE(SaveRecordFile(path, "new", Events(5)));
+    QString error;
+    EXPECT_FALSE(SaveRecordFile(path, "new", Events(5), &error));
+    EXPECT_EQ(*ReadWholeFile(path), old);
+    EXPECT_EQ(error, "Create file: '" + path +
+                         "' failed!\nYou may need to run Orrindel as administrator.");
+    // The window that saves shows that text in a box with an OK button.
+    EXPECT_FALSE(SaveRecordOrTell(nullptr, path, "new", Events(5)));
     EXPECT_EQ(*ReadWholeFile(path), old);
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
-    EXPECT_EQ(
-        ScriptedMessageBoxes::LastText(),
-        "Create file: '" + path + "' failed!\nYou may need to run Orrindel as administrator.");
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), error);
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
 
     const QString nowhere = dir.filePath("no/such/folder/Rec.corv");
-    EXPECT_FALSE(SaveRecordFile(nowhere, "new", Events(1), nullptr, "CORV"));
-    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Create file: '" + nowhere +
-                                                    "' failed!\nYou may need to run Corvane as "
-                                                    "administrator.");
+    EXPECT_FALSE(SaveRecordFile(nowhere, "new", Events(1), &error, "CORV", "Corvane"));
+    EXPECT_EQ(error, "Create file: '" + nowhere +
+                         "' failed!\nYou may need to run Corvane as "
+                         "administrator.");
 
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(SaveRecordFile(path, "new", Events(5)));

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/record/recorder_settings.h"
 #include "platform/profile.h"
-#include "recorder/engine/recorder_settings.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ class RecorderSettings : public testing::Test {
 }  // namespace
 
 TEST_F(RecorderSettings, DefaultsWithoutAFile) {
-    EXPECT_EQ(ReadHotkey(kHkStartRecord), (HotkeyValue{0x70, HotkeyMod::Alt}));
-    EXPECT_EQ(ReadHotkey(kHkStopRecord), (HotkeyValue{0x71, HotkeyMod::Shift}));
-    EXPECT_EQ(ReadHotkey(kHkStartRepeat), (HotkeyValue{0x72, HotkeyMod::Alt}));
-    EXPECT_EQ(ReadHotkey(kHkStopRepeat), (HotkeyValue{0x71, HotkeyMod::Alt}));
-    EXPECT_EQ(ReadHotkey(kHkPauseRepeat), (HotkeyValue{0x50, HotkeyMod::Ctrl}));
+    EXPECT_EQ(ReadHotkey(Identity().startRecord), (HotkeyValue{0x70, HotkeyMod::Alt}));
+    EXPECT_EQ(ReadHotkey(Identity().stopRecord), (HotkeyValue{0x71, HotkeyMod::Shift}));
+    EXPECT_EQ(ReadHotkey(Identity().startRepeat), (HotkeyValue{0x72, HotkeyMod::Alt}));
+    EXPECT_EQ(ReadHotkey(Identity().stopRepeat), (HotkeyValue{0x71, HotkeyMod::Alt}));
+    EXPECT_EQ(ReadHotkey(Identity().pauseRepeat), (HotkeyValue{0x50, HotkeyMod::Ctrl}));
     EXPECT_FALSE(MoveNoStop());
     EXPECT_FALSE(NoProgWnd());
     EXPECT_TRUE(UserCtrlTip());
@@ -65,11 +65,11 @@ TEST_F(RecorderSettings, HotkeyValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         Put("Option", "HK_StartRecord", c.stored);
-        EXPECT_EQ(ReadHotkey(kHkStartRecord), c.read);
+        EXPECT_EQ(ReadHotkey(Identity().startRecord), c.read);
     }
     WriteHotkey("HK_StopRepeat", 0x7A, 0xB);
     EXPECT_EQ(ProfileGetString("Option", "HK_StopRepeat", "", Folders().settingsFile), "7A,B");
-    EXPECT_EQ(ReadHotkey(kHkStopRepeat), (HotkeyValue{0x7A, 0xB}));
+    EXPECT_EQ(ReadHotkey(Identity().stopRepeat), (HotkeyValue{0x7A, 0xB}));
 }
 
 TEST_F(RecorderSettings, FlagsAndUserCtrlTip) {

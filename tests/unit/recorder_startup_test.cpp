@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_app.h"
 #include "platform/folders.h"
-#include "recorder/app/corvane_app.h"
-#include "recorder/engine/recorder_settings.h"
 
 // The recorder's folders at start-up, with the OS version given: the sample
 // record in the default records folder survives only on version 5.1.

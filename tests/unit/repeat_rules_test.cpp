@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recorder/engine/repeat_rules.h"
+#include "engine/replay/repeat_rules.h"
 
 namespace {
 

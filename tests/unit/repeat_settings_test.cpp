@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recorder/engine/repeat_settings.h"
+#include "engine/replay/repeat_settings.h"
 
 namespace {
 

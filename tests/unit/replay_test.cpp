@@ -4,12 +4,13 @@
 #include <mutex>
 #include <thread>
 
-#include "common/input_seam.h"
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay.h"
+#include "engine/replay/replay_status.h"
+#include "frames/recorder/prog_dlg.h"
 #include "platform/clock.h"
-#include "recorder/engine/recorder_settings.h"
-#include "recorder/engine/replay.h"
-#include "recorder/engine/replay_status.h"
-#include "recorder/engine/run_flags.h"
+#include "platform/input_seam.h"
 #include "tests/support/fake_input.h"
 
 namespace {
@@ -29,7 +30,10 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
 // The progress window's status line, as the pause reads and sets it.
 class FakeStatusLine : public StatusLineSeam {
   public:
-    FakeStatusLine() { SetStatusLine(this); }
+    FakeStatusLine() {
+        SetStatusLine(this);
+        SetPausedStatusText(FormPausedStatusText());  // as the progress window forms it
+    }
     ~FakeStatusLine() override { SetStatusLine(nullptr); }
     QString Text() override {
         std::lock_guard<std::mutex> lock(mutex_);

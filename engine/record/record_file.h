@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+// What kind of input a recorded event is.
+enum EventKind : uint16_t {
+    Move = 0,
+    LeftDown = 1,
+    LeftUp = 2,
+    MiddleDown = 3,
+    MiddleUp = 4,
+    RightDown = 5,
+    RightUp = 6,
+    Wheel = 7,
+    KeyDown = 8,
+    KeyUp = 9,
+    NoEvent = 10,  // only inside the replay optimiser: an empty pending move
+};
+
+// One recorded event, byte for byte as stored in record files (little-endian,
+// no padding). For key events x holds the low and y the high 16 bits of the
+// virtual-key code. delay is the gap to the next event in milliseconds.
+#pragma pack(push, 1)
+struct RecordEvent {
+    uint16_t kind = Move;
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t wheel = 0;
+    uint32_t delay = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordEvent) == 12, "RecordEvent must be 12 bytes");
+
+// The ordered, contiguous list of one record's events.
+class EventList {
+  public:
+    void RemoveAll() { events_.clear(); }
+    void Append(const RecordEvent& e) { events_.push_back(e); }
+    RecordEvent& Last() { return events_.back(); }
+    const RecordEvent& Last() const { return events_.back(); }
+    int Count() const { return int(events_.size()); }
+    bool IsEmpty() const { return events_.empty(); }
+    RecordEvent& operator[](int i) { return events_[size_t(i)]; }
+    const RecordEvent& operator[](int i) const { return events_[size_t(i)]; }
+    const RecordEvent* Data() const { return events_.data(); }
+    void Reserve(int n) { events_.reserve(size_t(n)); }
+
+  private:
+    std::vector<RecordEvent> events_;
+};
+
+// The text at the head of every record file (at most 55 characters, so it
+// and its NUL fit the 112-byte field).
+inline constexpr char16_t kRecordHeaderText[] = u"Velquin Mouse Record File, velquin.example";
+static_assert(std::size(kRecordHeaderText) - 1 <= 55, "header text must fit its field");
+
+// A magic or program of nullptr below is this program's own
+// (Identity().recordMagic, Identity().programName); messages name the program.
+
+// Writes a complete record file (creating or replacing it atomically: the
+// record that was there survives a failed write). On failure returns false
+// with *error (if given) set to the message for the caller to show.
+bool SaveRecordFile(const QString& path, const QString& description, const EventList& events,
+                    QString* error = nullptr, const char* magic = nullptr,
+                    const char* program = nullptr);
+
+// Reads a record file. On success replaces events and sets description; on
+// failure returns false with error set to the message to show (the version
+// message names program).
+bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
+                    const char* program = nullptr);
+
+// The whole file as one block; nothing when it cannot be opened or is empty.
+std::optional<QByteArray> ReadWholeFile(const QString& path);
+
+// The bytes SaveRecordFile writes; nothing when the record is too large for
+// the format's 32-bit sizes.
+std::optional<QByteArray> BuildRecordFile(const QString& description, const EventList& events,
+                                          const char* magic = nullptr);
+
+// What LoadRecordFile does with the loaded bytes. Never reads outside them:
+// a file shorter than its header, or a chunk whose size is below 8 or runs
+// past the end, is "Invalid file format.".
+bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
+                     QString& error, const char* program = nullptr);

@@ -1,0 +1,16 @@
+#include "engine/record/recorder_identity.h"
+
+namespace {
+RecorderIdentity& Stored() {
+    static RecorderIdentity identity;
+    return identity;
+}
+}  // namespace
+
+const RecorderIdentity& Identity() {
+    return Stored();
+}
+
+void SetRecorderIdentity(const RecorderIdentity& identity) {
+    Stored() = identity;
+}

@@ -1,0 +1,57 @@
+#include "engine/replay/repeat_rules.h"
+
+#include <mutex>
+
+uint32_t PassCount(const RepeatSettings& s) {
+    switch (s.mode) {
+        case RepeatMode::Once:
+            return 1;
+        case RepeatMode::Times:
+            return s.count;
+        case RepeatMode::ForTime:
+            return kUnlimitedPasses;
+    }
+    return 1;
+}
+
+uint32_t RecordLength(const EventList& events) {
+    uint32_t total = 0;
+    for (int i = 0; i < events.Count(); ++i) total += events[i].delay;
+    return total;
+}
+
+QString PassStatusText(uint32_t count, uint32_t current, QTime started) {
+    if (count == kUnlimitedPasses)
+        return QString::asprintf("Started at %02d:%02d:%02d, current %u", started.hour(),
+                                 started.minute(), started.second(), current);
+    return QString::asprintf("Repeat %u times, current %u", count, current);
+}
+
+uint32_t RandomDelaySeconds(uint32_t delaySeconds, uint32_t randValue) {
+    return uint32_t(double(randValue % 10000) / 10000.0 * double(delaySeconds));
+}
+
+namespace {
+std::mutex& GuardLock() {
+    static std::mutex lock;
+    return lock;
+}
+bool running = false;
+}  // namespace
+
+bool EnterRepeatGuard() {
+    std::lock_guard<std::mutex> guard(GuardLock());
+    if (running) return false;
+    running = true;
+    return true;
+}
+
+void LeaveRepeatGuard() {
+    std::lock_guard<std::mutex> guard(GuardLock());
+    running = false;
+}
+
+bool RepeatGuardSet() {
+    std::lock_guard<std::mutex> guard(GuardLock());
+    return running;
+}

@@ -1,0 +1,298 @@
+#include "engine/replay/replay.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay_status.h"
+#include "platform/clock.h"
+#include "platform/input_seam.h"
+#include "platform/thread_priority.h"
+
+namespace {
+
+// Bumped for every player thread started: an older thread that has not yet
+// seen Stop (it sleeps up to 100 ms between looks) must not take the next
+// run's passes.
+std::atomic<unsigned> g_playerGeneration{0};
+
+constexpr int64_t kPollStepUs = 1000;
+// The poll may make a round trip to the X server; it is left out when less
+// than this remains of the wait, so a slow reply does not make the next event
+// late (a wait of 2 ms still polls once, after its first millisecond).
+constexpr int64_t kPollBudgetUs = 500;
+constexpr int64_t kDetectGraceMs = 300;
+constexpr int kHandMoveLimit = 3;
+constexpr int64_t kHandMoveDistanceSq = 100 * 100;
+
+// The common wait: until *deadlineUs, serving flag and poll every
+// millisecond when the wait is 2 ms or longer (the poll not in its last half
+// millisecond). The deadline is read anew each step, so a poll that held the
+// wait moves it on.
+void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::atomic<int>* flag) {
+    if (ms >= 2) {
+        while (!(flag && flag->load(std::memory_order_relaxed))) {
+            int64_t now = NowUs();
+            if (now >= *deadlineUs) break;
+            int64_t step = std::min(*deadlineUs, now + kPollStepUs);
+            SleepUntilUs(step);
+            if (poll && *deadlineUs - NowUs() > kPollBudgetUs) *deadlineUs += poll();
+        }
+    } else if (ms == 1) {
+        SleepUntilUs(*deadlineUs);
+    }
+    SleepMs(0);
+}
+
+// Holds the pass while Paused is set; returns the microseconds it held.
+int64_t HoldPause(const QPoint* pos) {
+    RunFlags& flags = Flags();
+    int64_t startUs = NowUs();
+    QString saved = StatusLine().Text();
+    StatusLine().SetText(PausedStatusText());
+    for (;;) {
+        if (flags.Stop.load(std::memory_order_relaxed)) break;
+        if (!flags.Paused.load(std::memory_order_relaxed)) {
+            StatusLine().SetText(saved);
+            // Put the cursor back where the pause found it.
+            if (pos) Input().SetCursorPos(pos->x(), pos->y());
+            break;
+        }
+        WaitMsUntilFlag(50, &flags.Stop);
+    }
+    return NowUs() - startUs;
+}
+
+}  // namespace
+
+ReplayShared& Replay() {
+    static ReplayShared shared;
+    return shared;
+}
+
+double SpeedFactor(int slider) {
+    slider = std::clamp(slider, 0, 10);
+    if (slider == 5) return 1.0;
+    if (slider < 5) return double(5 - slider) + 1.0;
+    return 1.0 / double(slider - 4);
+}
+
+uint32_t OptimizerThreshold(double factor) {
+    double t = factor > 0 ? 30.0 / factor : 4294967295.0;  // no factor: merge every move
+    return t < 4294967295.0 ? uint32_t(t) : 0xFFFFFFFFu;
+}
+
+uint32_t ScaledDelayMs(uint32_t delay, double factor) {
+    double ms = factor > 0 ? factor * double(delay) : 0.0;
+    return ms < 18446744073709551616.0 ? uint32_t(uint64_t(ms)) : 0xFFFFFFFFu;
+}
+
+void WaitMs(uint32_t ms, PollRoutine poll) {
+    int64_t deadline = NowUs() + int64_t(ms) * 1000;
+    WaitUntil(&deadline, ms, poll, &Flags().Stop);
+}
+
+void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag) {
+    int64_t deadline = NowUs() + int64_t(ms) * 1000;
+    WaitUntil(&deadline, ms, nullptr, flag);
+}
+
+void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll) {
+    timeline->deadlineUs += int64_t(ms) * 1000;
+    WaitUntil(&timeline->deadlineUs, ms, poll, &Flags().Stop);
+}
+
+int64_t PollDuringWait() {
+    ReplayShared& shared = Replay();
+    RunFlags& flags = Flags();
+    if (NowMs() - shared.RunStartMs.load(std::memory_order_relaxed) < kDetectGraceMs) return 0;
+
+    bool detecting = shared.DetectHandMoves.load(std::memory_order_relaxed) &&
+                     shared.DetectArmed.load(std::memory_order_relaxed);
+    bool pausing =
+        flags.Paused.load(std::memory_order_relaxed) && !flags.Stop.load(std::memory_order_relaxed);
+    if (!detecting && !pausing) return 0;  // nothing below needs the cursor
+
+    QPoint pos;
+    bool havePos = Input().GetCursorPos(&pos);
+    if (havePos && detecting && pos != shared.SavedCursor) {
+        int64_t dx = shared.SavedCursor.x() - pos.x();
+        int64_t dy = shared.SavedCursor.y() - pos.y();
+        if (dx * dx + dy * dy > kHandMoveDistanceSq) {
+            shared.SavedCursor = pos;
+            if (shared.HandMoveCount.fetch_add(1, std::memory_order_relaxed) + 1 > kHandMoveLimit) {
+                flags.UserStopped.store(1, std::memory_order_relaxed);
+                flags.HandMoved.store(1, std::memory_order_relaxed);
+                flags.Stop.store(1, std::memory_order_relaxed);
+                return 0;
+            }
+        }
+    }
+    if (!flags.Stop.load(std::memory_order_relaxed) &&
+        flags.Paused.load(std::memory_order_relaxed)) {
+        return HoldPause(havePos ? &pos : nullptr);
+    }
+    return 0;
+}
+
+void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
+                 ReplayTimeline* timeline) {
+    InputSeam& input = Input();
+    const int x = event.x;
+    const int y = event.y;
+    auto click = [&](uint32_t flag) {
+        input.SetCursorPos(x, y);
+        input.MouseEvent(flag, 0, 0, 0);
+    };
+    switch (event.kind) {
+        case Move:
+            if (UseAbsoluteMoves()) {
+                ReplayShared& shared = Replay();
+                int w = std::max(1, shared.ScreenWidth.load(std::memory_order_relaxed));
+                int h = std::max(1, shared.ScreenHeight.load(std::memory_order_relaxed));
+                input.MouseEvent(MouseFlag::Move | MouseFlag::Absolute, x * 65536 / w,
+                                 y * 65536 / h, 0);
+            } else {
+                input.SetCursorPos(x, y);
+            }
+            break;
+        case LeftDown:
+            click(swapButtons ? MouseFlag::RightDown : MouseFlag::LeftDown);
+            break;
+        case LeftUp:
+            click(swapButtons ? MouseFlag::RightUp : MouseFlag::LeftUp);
+            break;
+        case MiddleDown:
+            click(MouseFlag::MiddleDown);
+            break;
+        case MiddleUp:
+            click(MouseFlag::MiddleUp);
+            break;
+        case RightDown:
+            click(swapButtons ? MouseFlag::LeftDown : MouseFlag::RightDown);
+            break;
+        case RightUp:
+            click(swapButtons ? MouseFlag::LeftUp : MouseFlag::RightUp);
+            break;
+        case Wheel:
+            input.SetCursorPos(x, y);
+            input.MouseEvent(MouseFlag::Wheel, 0, 0, int32_t(event.wheel));
+            break;
+        case KeyDown:
+        case KeyUp: {
+            // The virtual key is x (low half) and y (high half); only its low
+            // byte is a key code. Never sent as an extended key.
+            uint32_t vk = uint32_t(uint16_t(event.x)) | (uint32_t(uint16_t(event.y)) << 16);
+            uint8_t code = uint8_t(vk & 0xFF);
+            uint8_t scan = uint8_t(input.MapVirtualKey(vk) & 0xFF);
+            input.KeybdEvent(code, scan, event.kind == KeyUp ? kKeyEventKeyUp : 0);
+            break;
+        }
+        default:
+            return;  // not an event: nothing to play, nothing to wait for
+    }
+
+    uint32_t ms = ScaledDelayMs(event.delay, factor);
+    ReplayShared& shared = Replay();
+    if (shared.DetectHandMoves.load(std::memory_order_relaxed)) {
+        QPoint pos;
+        if (input.GetCursorPos(&pos)) shared.SavedCursor = pos;
+        shared.DetectArmed.store(true, std::memory_order_relaxed);
+    } else {
+        shared.DetectArmed.store(false, std::memory_order_relaxed);
+    }
+    if (timeline) {
+        WaitOnTimeline(timeline, ms, &PollDuringWait);
+    } else {
+        WaitMs(ms, &PollDuringWait);
+    }
+    shared.DetectArmed.store(false, std::memory_order_relaxed);
+}
+
+void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline) {
+    InjectEvent(pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
+    context.elapsed.fetch_add(sum_, std::memory_order_relaxed);
+    pending_.delay = 0;
+    sum_ = 0;
+    pending_.kind = NoEvent;
+}
+
+void PassPlayer::PlayPass(ReplayContext& context) {
+    RunFlags& flags = Flags();
+    const double factor = context.factor.load(std::memory_order_relaxed);
+    const bool optimize = context.optimize.load(std::memory_order_relaxed);
+    const uint32_t threshold = OptimizerThreshold(factor);
+    // The pending move starts empty; its summed delay carries over from the
+    // moves the previous pass left unplayed.
+    pending_.kind = NoEvent;
+    pending_.x = -1;
+    pending_.y = -1;
+    Replay().HandMoveCount.store(0, std::memory_order_relaxed);
+
+    ReplayTimeline timeline{NowUs()};
+    const EventList& events = context.events;
+    for (int i = 0; i < events.Count(); ++i) {
+        if (flags.Stop.load(std::memory_order_relaxed)) break;
+        const RecordEvent& e = events[i];
+        if (!optimize || i == 0) {
+            InjectEvent(e, factor, swapButtons_, &timeline);
+            context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+            sum_ = pending_.delay;
+            continue;
+        }
+        if (e.kind == Move || e.kind == NoEvent) {
+            if (e.kind == Move) {
+                pending_.kind = Move;
+                pending_.x = e.x;
+                pending_.y = e.y;
+            }
+            sum_ += e.delay;
+            pending_.delay = sum_;
+            if (sum_ < threshold) continue;
+            FlushPending(context, factor, &timeline);
+            continue;
+        }
+        if (sum_ > 0) FlushPending(context, factor, &timeline);
+        InjectEvent(e, factor, swapButtons_, &timeline);
+        context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+        sum_ = pending_.delay;
+    }
+}
+
+namespace {
+
+int PlayerLoop(ReplayContext& context, unsigned generation) {
+    RunFlags& flags = Flags();
+    PassPlayer player(Input().GetSystemMetrics(kMetricSwapButton) != 0);
+    auto current = [&] {
+        return !flags.Stop.load(std::memory_order_relaxed) &&
+               g_playerGeneration.load(std::memory_order_relaxed) == generation;
+    };
+    while (current()) {
+        if (!flags.PassRequest.load(std::memory_order_relaxed)) {
+            SleepMs(100);
+            continue;
+        }
+        player.PlayPass(context);
+        flags.PassRequest.store(0, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int PlayerThread(ReplayContext& context) {
+    return PlayerLoop(context, g_playerGeneration.load(std::memory_order_relaxed));
+}
+
+void StartPlayerThread(ReplayContext& context, bool timeCritical) {
+    unsigned generation = g_playerGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::thread([&context, generation, timeCritical] {
+        if (timeCritical) {
+            MakeThreadTimeCritical();
+        } else {
+            SetFineTimerSlack();
+        }
+        PlayerLoop(context, generation);
+    }).detach();
+}

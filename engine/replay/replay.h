@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QPoint>
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/record/record_file.h"
+#include "engine/record/recorder_identity.h"
+
+// The replay engine: plays one record's events back into the system on a
+// player thread of its own, one pass at a time, waiting after each event for
+// its recorded delay scaled by the speed factor. While it waits it serves the
+// stop flag, the pause and the hand-move detection about once a millisecond.
+//
+// Threads: the repeat run (user-interface thread) fills the context, starts
+// the player with StartPlayerThread and asks for passes through
+// Flags().PassRequest; the player clears PassRequest when a pass ends and
+// ends by itself once Flags().Stop is set.
+
+// What the repeat run hands to the player thread. The events must not change
+// while a pass plays; factor and optimize are set before a pass is requested.
+struct ReplayContext {
+    EventList events;
+    std::atomic<double> factor{1.0};    // every delay is multiplied by it
+    std::atomic<bool> optimize{false};  // merge consecutive cursor moves
+    // Sum of the recorded (unscaled) delays played so far in the current
+    // pass; the repeat run resets it before each pass and reads it for the
+    // progress bar.
+    std::atomic<uint32_t> elapsed{0};
+};
+
+// Process-wide state of the replay that the repeat run sets up and the
+// player thread uses.
+struct ReplayShared {
+    std::atomic<bool> DetectHandMoves{false};  // set by the repeat run at its start
+    std::atomic<bool> DetectArmed{false};      // true while waiting after an injected event
+    QPoint SavedCursor;                        // player thread only
+    std::atomic<int> HandMoveCount{0};         // jumps seen in the current pass
+    std::atomic<int64_t> RunStartMs{0};        // NowMs just before the first pass
+    std::atomic<int> ScreenWidth{0};           // screen size taken at the run's start
+    std::atomic<int> ScreenHeight{0};
+};
+ReplayShared& Replay();
+
+// Speed slider position 0 ("Slow") .. 10 ("Fast"), 5 "Normal", to the factor
+// every delay is multiplied by: 6, 5, 4, 3, 2, 1, 1/2, 1/3, 1/4, 1/5, 1/6.
+// Positions outside 0..10 count as the nearest end.
+double SpeedFactor(int slider);
+
+// Consecutive moves are merged until their summed recorded delay reaches
+// this many milliseconds: 30 / factor, truncated (30 at normal speed).
+uint32_t OptimizerThreshold(double factor);
+
+// The wait after an event: factor x delay milliseconds, truncated, low 32 bits.
+uint32_t ScaledDelayMs(uint32_t delay, double factor);
+
+// The record's own timeline during a pass: the deadline of the current
+// wait, which advances by each event's scaled delay from the pass's start
+// (and moves on by the time a pause held it), so waits do not drift.
+struct ReplayTimeline {
+    int64_t deadlineUs = 0;
+};
+
+// A routine a wait calls about once per millisecond. It returns how many
+// microseconds it held the wait (a pause); the wait's deadline moves on by
+// that much, so the wait continues where it stood.
+using PollRoutine = int64_t (*)();
+
+// Waits ms milliseconds, ending at the deadline and early only when Stop is
+// set. Waits of 0 and 1 ms never poll. poll may be null.
+void WaitMs(uint32_t ms, PollRoutine poll);
+
+// The same wait without a poll routine, ending early when *flag (if given)
+// becomes nonzero.
+void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag);
+
+// Waits until timeline->deadlineUs after it was moved on by ms; used by
+// InjectEvent so that consecutive waits follow the record's timeline.
+void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll);
+
+// Serves the wait after an injected event: hand-move detection and the pause.
+int64_t PollDuringWait();
+
+// True when cursor moves are injected as absolute mouse moves (OS version
+// above 6.1), false when they use the cursor-position call.
+bool UseAbsoluteMoves();
+
+// Performs one event and then waits factor x delay through the poll. Kinds
+// above KeyUp do nothing and do not wait. With a timeline the wait ends on
+// the timeline's next deadline, otherwise that long after the action.
+void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
+                 ReplayTimeline* timeline = nullptr);
+
+// The pass loop of a player thread: what it carries from one pass to the next
+// (the pending merged move and its summed delay).
+class PassPlayer {
+  public:
+    explicit PassPlayer(bool swapButtons) : swapButtons_(swapButtons) {}
+
+    // Plays the context's events once; ends early when Stop is set.
+    void PlayPass(ReplayContext& context);
+
+    // The summed delay of moves left pending at the end of the last pass.
+    uint32_t CarriedDelay() const { return sum_; }
+
+  private:
+    void FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline);
+
+    bool swapButtons_;
+    RecordEvent pending_{NoEvent, -1, -1, 0, 0};
+    uint32_t sum_ = 0;
+};
+
+// Entry point of the player thread: reads the swapped-buttons setting, then
+// plays a pass whenever PassRequest is set, until Stop is set (or a newer
+// player thread has been started). Returns 0.
+int PlayerThread(ReplayContext& context);
+
+// Starts a player thread for the context and lets it go: it ends by itself
+// after Stop is set and is never waited for. Any older player thread ends at
+// its next look at the flags. timeCritical asks for real-time scheduling;
+// otherwise the thread keeps normal priority. The context must outlive the
+// thread.
+void StartPlayerThread(ReplayContext& context, bool timeCritical = Identity().playerTimeCritical);

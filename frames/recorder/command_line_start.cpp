@@ -1,0 +1,47 @@
+#include <QDir>
+#include <QMetaObject>
+
+#include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_window.h"
+#include "platform/folders.h"
+#include "ui/message_box.h"
+
+bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
+    CmdLine().stayOpen = false;
+    const ParsedCommandLine parsed = ParseCommandLine(text);
+    if (!parsed.valid) {
+        // The window stays as it is, visible and without hotkeys; the program
+        // still ends after the first run the user starts from it.
+        ShowMessageBox(dlg, "Invalid arguments: " + text);
+        return false;
+    }
+    CmdLine().stayOpen = parsed.stayOpen;
+
+    if (parsed.count) dlg->SetRepeatCount(*parsed.count);
+    if (parsed.duration) dlg->SetDuration(*parsed.duration, *parsed.durationUnit);
+    if (parsed.delay) dlg->SetDelay((*parsed.delay)[0], (*parsed.delay)[1], (*parsed.delay)[2]);
+    if (parsed.speed) dlg->SetSpeed(*parsed.speed);
+    if (parsed.mode) dlg->SetRepeatMode(*parsed.mode);
+
+    // Neither on the screen nor in the task bar, for the rest of the run.
+    if (!CmdLine().stayOpen) dlg->SetInvisible(true);
+
+    // A relative record path is taken from the program folder.
+    const QString folder = ProgramFolder();
+    QDir::setCurrent(folder);
+    dlg->ShowRecordInLibrary(LongRecordPath(parsed.path, folder));
+
+    CmdLine().commandLineRun = true;
+    // Runs once the window's modal loop has started, like a click on Repeat.
+    QMetaObject::invokeMethod(
+        dlg, [dlg] { dlg->OnCommand(MainCmd::Repeat); }, Qt::QueuedConnection);
+    return true;
+}
+
+void InitMainWindow(RecorderWindow* dlg, const QString& commandLine) {
+    if (commandLine.isEmpty()) {
+        dlg->InitDialog();
+        return;
+    }
+    if (ProcessCommandLine(dlg, commandLine)) dlg->FinishInit();
+}

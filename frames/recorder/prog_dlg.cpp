@@ -1,0 +1,176 @@
+#include "frames/recorder/prog_dlg.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimerEvent>
+
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay_status.h"
+#include "platform/hotkeys.h"
+#include "ui/control_ids.h"
+#include "ui/hotkey_text.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr int kWidth = 260;
+constexpr int kHeight = 78;
+
+// Guards the current window against its destruction while another thread
+// writes its status line.
+std::mutex& CurrentLock() {
+    static std::mutex lock;
+    return lock;
+}
+CProgDlg* g_current = nullptr;
+
+// The status line of whichever progress window is current, as the replay's
+// pause sees it; it outlives every window.
+class ProgressStatusLine : public StatusLineSeam {
+  public:
+    QString Text() override { return CProgDlg::CurrentStatusText(); }
+    void SetText(const QString& text) override { CProgDlg::SetCurrentStatusText(text); }
+};
+
+QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
+    auto* label = new QLabel(parent);
+    SetControlId(label, id);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(place);
+    return label;
+}
+
+bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
+    if (RegisterHotKey(target, id, ToHotkeyFlags(hk.mods), hk.vk)) return true;
+    ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(HotkeyText(hk.vk, hk.mods)),
+                   MbButtons::Ok);
+    return false;
+}
+
+}  // namespace
+
+CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
+    {
+        std::lock_guard lock(CurrentLock());
+        g_current = this;
+    }
+    Flags().Paused = 0;
+    Flags().UserStopped = 0;
+    static ProgressStatusLine statusLine;
+    SetStatusLine(&statusLine);
+    SetPausedStatusText(FormPausedStatusText());
+
+    MakeFloating(this);
+    setFixedSize(kWidth, kHeight);
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+
+    status_ = CenteredLine(this, kStatusId, QRect(6, 6, kWidth - 12, 20));
+    progress_ = new QProgressBar(this);
+    SetControlId(progress_, kProgressId);
+    progress_->setTextVisible(false);
+    progress_->setGeometry(10, 30, kWidth - 20, 16);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
+
+    const HotkeyValue stop = ReadHotkey(Identity().stopRepeat);
+    hotkeyLine_->setText(QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+    stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
+    pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
+    timerId_ = startTimer(1000);
+}
+
+CProgDlg::~CProgDlg() {
+    {
+        std::lock_guard lock(CurrentLock());
+        if (g_current == this) g_current = nullptr;
+    }
+    if (stopRegistered_) UnregisterHotKey(this, kStopHotkeyId);
+    if (pauseRegistered_) UnregisterHotKey(this, kPauseHotkeyId);
+}
+
+void CProgDlg::Present() {
+    PlaceBottomRight(this);
+    if (!NoProgWnd()) show();
+}
+
+void CProgDlg::SetProgressRange(int total) {
+    progress_->setRange(0, total > 0 ? total : 0);
+}
+
+void CProgDlg::SetProgressPos(int pos) {
+    progress_->setValue(pos);
+}
+
+void CProgDlg::SetStatusText(const QString& text) {
+    {
+        std::lock_guard lock(textLock_);
+        statusText_ = text;
+    }
+    // Queued even on the user-interface thread: one path for every caller.
+    QMetaObject::invokeMethod(
+        status_, [label = status_, text] { label->setText(text); }, Qt::QueuedConnection);
+}
+
+QString CProgDlg::StatusText() const {
+    std::lock_guard lock(textLock_);
+    return statusText_;
+}
+
+void CProgDlg::SetCurrentStatusText(const QString& text) {
+    std::lock_guard lock(CurrentLock());
+    if (g_current) g_current->SetStatusText(text);
+}
+
+QString CProgDlg::CurrentStatusText() {
+    std::lock_guard lock(CurrentLock());
+    return g_current ? g_current->StatusText() : QString();
+}
+
+CProgDlg* CProgDlg::Current() {
+    std::lock_guard lock(CurrentLock());
+    return g_current;
+}
+
+void CProgDlg::OnTimerTick() {
+    dodge_.Tick(this);
+}
+
+bool CProgDlg::event(QEvent* event) {
+    if (event->type() == HotkeyEvent::EventType()) {
+        const int id = static_cast<HotkeyEvent*>(event)->id();
+        if (id == kStopHotkeyId) {
+            Flags().UserStopped = 1;
+            Flags().Stop = 1;
+        } else if (id == kPauseHotkeyId) {
+            Flags().Paused = Flags().Paused ? 0 : 1;
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CProgDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void CProgDlg::paintEvent(QPaintEvent*) {
+    PaintFloatingFace(this);
+}
+
+void CProgDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        OnTimerTick();
+        return;
+    }
+    QDialog::timerEvent(event);
+}
+
+QString FormPausedStatusText() {
+    const HotkeyValue hk = ReadHotkey(Identity().pauseRepeat);
+    return QStringLiteral("Paused, Press %1 to Continue").arg(HotkeyText(hk.vk, hk.mods));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <mutex>
+
+#include "ui/floating_window.h"
+
+class QLabel;
+class QProgressBar;
+
+// "Paused, Press %s to Continue" with the text of the pause hotkey setting:
+// what the replay's pause shows on the status line.
+QString FormPausedStatusText();
+
+// The floating progress window of a repeat run: status line (id 1001),
+// progress bar (1003) and the line "Press <stop-repeating hotkey> to Stop"
+// (1027). It owns the stop-repeating hotkey (id 32771: sets UserStopped and
+// Stop) and the pause hotkey (id 32793: toggles Paused) for its whole life,
+// also while it is not shown. It cannot be closed from the keyboard or the
+// window manager; the run that created it destroys it.
+class CProgDlg : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kStatusId = 1001;
+    static constexpr int kProgressId = 1003;
+    static constexpr int kHotkeyLineId = 1027;
+    static constexpr int kStopHotkeyId = 32771;
+    static constexpr int kPauseHotkeyId = 32793;
+
+    // Becomes the current progress window (and the replay's status line,
+    // with FormPausedStatusText as its pause text), clears Paused and UserStopped,
+    // registers both hotkeys (a message tells when one is taken) and starts
+    // the dodge timer.
+    explicit CProgDlg(QWidget* parent = nullptr);
+    ~CProgDlg() override;
+
+    // Places the window at the bottom-right corner of the work area and shows
+    // it without activation, unless the NoProgWnd option is set.
+    void Present();
+
+    // The progress bar: range 0..total and the current position.
+    void SetProgressRange(int total);
+    void SetProgressPos(int pos);
+
+    // The status line, from any thread. Set takes effect on the window at
+    // once for StatusText and is posted to the user-interface thread for the
+    // label; StatusText returns the text last set.
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+
+    // The same on the current progress window, from any thread (the replay
+    // engine's pause uses these). Without a progress window Set does nothing
+    // and Current... returns an empty text.
+    static void SetCurrentStatusText(const QString& text);
+    static QString CurrentStatusText();
+    // The live progress window, or nullptr. Only for the user-interface thread.
+    static CProgDlg* Current();
+
+    // One tick of the one-second dodge timer.
+    void OnTimerTick();
+    const CursorDodge& Dodge() const { return dodge_; }
+
+  public slots:
+    void reject() override {}  // Esc does not close it
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    QLabel* status_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* hotkeyLine_ = nullptr;
+    mutable std::mutex textLock_;
+    QString statusText_;
+    CursorDodge dodge_;
+    int timerId_ = 0;
+    bool stopRegistered_ = false;
+    bool pauseRegistered_ = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// File-level rules of the record library.
+
+// The record files of a folder, in the order the file system lists them:
+// plain files whose name ends in ".orrk" in any letter case. A missing
+// folder lists nothing.
+QStringList ListRecordFiles(const QString& folder);
+
+// A record's name: the file name after the last "/" of the path, cut before
+// its last "." when it has one ("a.b.orrk" is "a.b").
+QString RecordNameFromPath(const QString& path);
+
+// Whether two library locations are the same entry. Compared exactly, as
+// the file system compares names.
+bool SameLocation(const QString& a, const QString& b);
+
+// Whether two paths name the same existing file (also through links).
+bool SameFile(const QString& a, const QString& b);
+
+// "<folder>/<name>.orrk", the form ListRecordFiles gives its paths in.
+QString RecordPath(const QString& folder, const QString& name);

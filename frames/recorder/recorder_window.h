@@ -1,0 +1,233 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "engine/replay/repeat_settings.h"
+
+class QAbstractButton;
+class QComboBox;
+class QEvent;
+class QLineEdit;
+class CMenuEx;
+class QSlider;
+class QTreeWidget;
+class QWidget;
+
+// Control ids of the main window.
+namespace MainId {
+constexpr int Record = 1000;       // Record button, command 1000
+constexpr int Repeat = 1002;       // Repeat button, command 1002
+constexpr int RepeatCount = 1004;  // numeric field
+constexpr int ModeOnce = 1005;
+constexpr int ModeTimes = 1006;
+constexpr int DurationAmount = 1007;  // numeric field
+constexpr int ModeForTime = 1008;
+constexpr int RepeatCountSpin = 1009;
+constexpr int DurationSpin = 1010;
+constexpr int DurationUnit = 1011;  // drop-down list
+constexpr int DelayOn = 1012;
+constexpr int DelayHours = 1013;
+constexpr int DelayHoursSpin = 1014;
+constexpr int DelayMinutes = 1015;
+constexpr int DelayMinutesSpin = 1016;
+constexpr int DelaySeconds = 1017;
+constexpr int DelaySecondsSpin = 1018;
+constexpr int Speed = 1019;  // trackbar
+constexpr int Library = 1020;
+constexpr int Shutdown = 1035;
+constexpr int RandomDelay = 1036;
+constexpr int NoActivate = 1037;
+constexpr int Optimize = 1041;
+}  // namespace MainId
+
+// Menu and system command ids of the main window.
+namespace MainCmd {
+constexpr int About = 16;  // system menu "&About <program>..."
+constexpr int Record = 1000;
+constexpr int Repeat = 1002;
+constexpr int Open = 57601;
+constexpr int Exit = 32778;
+constexpr int EditRecord = 32779;
+constexpr int DeleteRecord = 32780;
+constexpr int Fennick = 32781;
+constexpr int Options = 32782;
+constexpr int HelpAbout = 32784;
+constexpr int Update = 32786;
+constexpr int Help = 32787;
+constexpr int Corvane = 32789;
+constexpr int Tessary = 32790;
+constexpr int Sapphel = 32794;
+constexpr int Upgrade = 32795;
+}  // namespace MainCmd
+
+// Hotkey ids the main window registers for its whole life.
+constexpr int kHotkeyStartRecord = 32774;
+constexpr int kHotkeyStartRepeat = 32775;
+
+// Orrindel's main window: the repeat settings, the Record and Repeat buttons,
+// the menu bar and the record library. Runs as the application's modal main
+// dialog; every control keeps its id (FindControl) and every command is
+// dispatched by id (OnCommand).
+//
+// Start-up: the constructor builds the controls, scans the library and sets
+// up the menu. Then InitMainWindow (recorder/app/command_line.h) runs either
+//   - an interactive start: InitDialog loads the saved repeat options
+//     (LoadRepeatOptions), then FinishInit applies the enabling rules and
+//     registers the two start hotkeys; or
+//   - a command-line start (recorder/app/command_line.h): the controls are
+//     set from the command line (SetRepeatMode, SetRepeatCount, ...) instead
+//     of loading the saved options, the window may be made invisible
+//     (SetInvisible), the record is handed to ShowRecordInLibrary,
+//     CmdLine().commandLineRun is set, and FinishInit follows -- unless the
+//     command line was malformed.
+class RecorderWindow : public QDialog {
+    Q_OBJECT
+  public:
+    explicit RecorderWindow(QWidget* parent = nullptr);
+    ~RecorderWindow() override;
+
+    // Interactive start: LoadRepeatOptions, then FinishInit. The start-up
+    // (InitMainWindow) calls this or the command-line path before exec().
+    void InitDialog();
+    // The last start-up steps: UpdateModeControls, UpdateDelayControls,
+    // RegisterMainHotkeys.
+    void FinishInit();
+
+    // Runs a command or menu item by id; false for an unknown id.
+    bool OnCommand(int id);
+
+    // Command 1000: records a new record (recorder/app/record_command.cpp).
+    // Virtual so that tests of the window can stand in for the engines.
+    virtual void RecordCommand();
+    // Command 1002 and the start-repeating hotkey: repeats the selected record
+    // (recorder/app/repeat_run.cpp).
+    virtual void StartRepeat();
+
+    // Enabling rules of the repeat-mode and delay controls.
+    void UpdateModeControls();
+    void UpdateDelayControls();
+
+    // Repeat settings <-> section OrrindelOpt of the settings file.
+    void LoadRepeatOptions();
+    void SaveRepeatOptions();
+
+    // Record library.
+    void ScanRecords();
+    bool ShowRecordInLibrary(const QString& path);
+    int RecordCount() const;
+    QString RecordName(int row) const;
+    QString RecordLocation(int row) const;
+    // The first selected row, or -1.
+    int SelectedRecord() const;
+    QTreeWidget* RecordList() const { return list_; }
+    // The menu bar (menu 130).
+    CMenuEx* Menu() const;
+
+    // The repeat settings as the controls hold them now (what a repeat run
+    // takes when it starts).
+    RepeatSettings GetRepeatSettings() const;
+
+    // Used by the command line: each sets its controls as the matching
+    // keyword says (numbers as plain decimal text).
+    void SetRepeatMode(RepeatMode mode);                 // sets one mode button, clears the others
+    void SetRepeatCount(int n);                          // field 1004
+    void SetDuration(int n, DurationUnit unit);          // field 1007 and list 1011
+    void SetDelay(int hours, int minutes, int seconds);  // fields, ticks 1012, enables them
+    void SetSpeed(int speed);                            // the slider keeps it within 0 to 10
+
+    // (Re)registers hotkeys 32774 and 32775 from the settings and sets the
+    // Record and Repeat captions; a taken combination shows its conflict.
+    void RegisterMainHotkeys();
+    void UnregisterMainHotkeys();
+
+    // Asks for a record file to open (parent, title, filter list as
+    // QFileDialog takes it); empty when the user cancels. The default is the
+    // desktop's file chooser; tests put an answerer in its place. An empty
+    // function restores the default.
+    using OpenFileChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+    static void SetOpenFileChooser(OpenFileChooser chooser);
+
+    // Set while the options dialog is shown; the start hotkeys are ignored then.
+    bool OptionsOpen() const { return optionsOpen_; }
+
+    // Command-line start: an invisible window neither shows on the screen nor
+    // in the task bar (it still runs its modal loop), for the rest of its life.
+    void SetInvisible(bool invisible);
+    bool IsInvisible() const { return invisible_; }
+
+    // The hotkey messages (HotkeyEvent) arrive here.
+    bool event(QEvent* e) override;
+
+  public slots:
+    // Closing: sets the run flag Stop, unregisters the start hotkeys, closes.
+    // Saves nothing.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+  private:
+    void BuildControls();
+    void BuildMenu();
+    void SetModeButtons(bool once, bool times, bool forTime);
+    void OnHotkey(int id);
+    void OnRepeatCommand();
+    void OpenRecordFile();
+    void EditRecord();
+    void DeleteRecord();
+    void ShowOptions();
+    void ShowAbout();
+    void ShowUpgrade();
+    void OpenHelp();
+    void StartTool(const QString& name);
+    bool CheckLibrarySelection(const QString& noSelectionText);
+    int AppendRecordRow(const QString& name, const QString& path);
+    void SelectRecordRow(int row);
+    void CloseWindow();
+    void RestoreOwnModalDialogs();
+    bool OwnsWindow(const QWidget* w) const;
+
+    QAbstractButton* recordButton_ = nullptr;
+    QAbstractButton* repeatButton_ = nullptr;
+    QAbstractButton* modeOnce_ = nullptr;
+    QAbstractButton* modeTimes_ = nullptr;
+    QAbstractButton* modeForTime_ = nullptr;
+    QLineEdit* repeatCount_ = nullptr;
+    QLineEdit* duration_ = nullptr;
+    QComboBox* durationUnit_ = nullptr;
+    QAbstractButton* delayOn_ = nullptr;
+    QLineEdit* delayHours_ = nullptr;
+    QLineEdit* delayMinutes_ = nullptr;
+    QLineEdit* delaySeconds_ = nullptr;
+    QAbstractButton* randomDelay_ = nullptr;
+    QSlider* speed_ = nullptr;
+    QAbstractButton* shutdown_ = nullptr;
+    QAbstractButton* noActivate_ = nullptr;
+    QAbstractButton* optimize_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QWidget* spins_[5] = {};
+    std::unique_ptr<CMenuEx> menu_;
+
+    bool optionsOpen_ = false;
+    bool invisible_ = false;
+    bool closing_ = false;
+};
+
+// Process-wide flags of a command-line start, read by the repeat run.
+struct CommandLineState {
+    // False only while a command-line start without "noquit" is running the
+    // program: the main window is invisible and the program ends after the
+    // first repeat run.
+    bool stayOpen = true;
+    // The current repeat was started by the command line: its options are not
+    // saved, and a record that cannot be loaded closes the program. Cleared
+    // by the Repeat command after the repeat it started has ended.
+    bool commandLineRun = false;
+};
+CommandLineState& CmdLine();

@@ -1,0 +1,289 @@
+#include "frames/recorder/repeat_run.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/repeat_rules.h"
+#include "engine/replay/replay.h"
+#include "engine/replay/replay_status.h"
+#include "frames/recorder/command_line.h"
+#include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/shutdown_dlg.h"
+#include "frames/recorder/stop_tip_dlg.h"
+#include "platform/clock.h"
+#include "platform/input_seam.h"
+#include "platform/process_exit.h"
+#include "ui/message_box.h"
+
+namespace {
+
+RepeatRunReport& Report() {
+    static RepeatRunReport report;
+    return report;
+}
+
+// The record being repeated and the speed, handed to the player thread. It
+// lives as long as the process: the player thread is never joined and may
+// still look at it for a moment after its run has ended.
+ReplayContext& Context() {
+    static ReplayContext context;
+    return context;
+}
+
+// Clears the repeat guard on every way out of a run.
+class GuardRelease {
+  public:
+    ~GuardRelease() {
+        if (armed_) LeaveRepeatGuard();
+    }
+    void Release() {
+        if (armed_) LeaveRepeatGuard();
+        armed_ = false;
+    }
+
+  private:
+    bool armed_ = true;
+};
+
+void Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The bar counts in int; records longer than 24 days stop at its end.
+int BarValue(uint32_t ms) {
+    return int(std::min<uint32_t>(ms, INT32_MAX));
+}
+
+int64_t WallSeconds() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// A stopped pass may leave keys down; the three modifiers are always let go
+// so the user's keyboard is not left with Shift, Ctrl or Alt held.
+void ReleaseModifiers() {
+    InputSeam& input = Input();
+    for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
+        input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
+}
+
+// Hides the main window without ending its modal loop (hiding a dialog
+// through QDialog would end exec(), and with it the program).
+void HideMainWindow(RecorderWindow* dlg) {
+    dlg->QWidget::setVisible(false);
+}
+
+// Closes the main window at the end of an unattended run. The dialog's loop
+// ends only when a visible dialog is hidden, so the window is first made
+// visible again, without appearing on the screen.
+void CloseMainWindow(RecorderWindow* dlg) {
+    dlg->setAttribute(Qt::WA_DontShowOnScreen, true);
+    dlg->QWidget::setVisible(true);
+    dlg->close();
+}
+
+void ShowMinimisedInactive(RecorderWindow* dlg) {
+    const bool was = dlg->testAttribute(Qt::WA_ShowWithoutActivating);
+    dlg->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    dlg->showMinimized();
+    dlg->setAttribute(Qt::WA_ShowWithoutActivating, was);
+}
+
+void BringBack(RecorderWindow* dlg) {
+    dlg->setWindowState(dlg->windowState() & ~Qt::WindowMinimized);
+    dlg->show();
+    dlg->raise();
+    dlg->activateWindow();
+    if (QTreeWidget* list = dlg->RecordList()) list->setFocus();
+}
+
+// After a failed load of a command-line record the program has nothing left
+// to do: the main window closes once the box has been answered.
+void PostClose(RecorderWindow* dlg) {
+    QMetaObject::invokeMethod(
+        dlg, [dlg] { dlg->close(); }, Qt::QueuedConnection);
+}
+
+// The player thread of the previous run leaves its pass within a few
+// milliseconds of Stop (it clears PassRequest when it does); the record is
+// reloaded only after that.
+void AwaitPreviousPass() {
+    for (int i = 0; i < 1000 && Flags().PassRequest.load(); ++i) SleepMs(1);
+}
+
+}  // namespace
+
+const RepeatRunReport& LastRepeatRun() {
+    return Report();
+}
+
+void RecorderWindow::StartRepeat() {
+    if (!CmdLine().commandLineRun) SaveRepeatOptions();
+    RepeatRun(this);
+}
+
+void RepeatRun(RecorderWindow* dlg) {
+    if (!EnterRepeatGuard()) return;
+    GuardRelease guard;
+    RunFlags& flags = Flags();
+    Report() = RepeatRunReport();
+    RepeatRunReport& report = Report();
+
+    // The record: the only one, or the selected one of several.
+    const int rows = dlg->RecordCount();
+    if (rows == 0) {
+        ShowMessageBox(dlg, "There is no Record, please click 'Record' to create a Record first.",
+                       MbButtons::Ok, MbIcon::Information);
+        return;
+    }
+    const int row = rows == 1 ? 0 : dlg->SelectedRecord();
+    if (row < 0) {
+        ShowMessageBox(dlg, "Please select the Record you want to repeat!");
+        return;
+    }
+    const QString path = dlg->RecordLocation(row);
+    ReplayContext& context = Context();
+    AwaitPreviousPass();
+    context.events.RemoveAll();
+    QString description;
+    QString error;
+    if (!LoadRecordFile(path, context.events, description, error)) {
+        ShowMessageBox(dlg, error);
+        if (CmdLine().commandLineRun) PostClose(dlg);
+        return;
+    }
+    if (context.events.IsEmpty()) {
+        ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
+        // An unattended start (invisible window) has nothing else to do either.
+        if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
+        return;
+    }
+
+    const RepeatSettings settings = dlg->GetRepeatSettings();
+    const bool activate = !settings.noActivate;
+    if (settings.noActivate) ShowMinimisedInactive(dlg);
+    HideMainWindow(dlg);
+
+    flags.Stop = 0;
+    ReplayShared& replay = Replay();
+    replay.DetectHandMoves = !MoveNoStop();
+    replay.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
+    replay.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
+
+    // Lives until the end of the run; creating it clears Paused and UserStopped.
+    // It is shown unless the NoProgWnd option keeps it hidden.
+    auto progress = std::make_unique<CProgDlg>(dlg);
+    progress->Present();
+    auto setStatus = [&report](const QString& text) {
+        report.statuses.append(text);
+        StatusLine().SetText(text);
+    };
+
+    const uint32_t total = RecordLength(context.events);
+    progress->SetProgressRange(BarValue(total));
+
+    const uint32_t count = PassCount(settings);
+    const uint64_t durationMs = settings.mode == RepeatMode::ForTime ? DurationMs(settings) : 0;
+    const int64_t delay = DelaySeconds(settings);
+    std::minstd_rand random;
+    if (settings.delayOn && settings.randomDelay) random.seed(uint32_t(WallSeconds()));
+
+    context.factor = SpeedFactor(settings.speed);
+    context.optimize = settings.optimize;
+    if (settings.optimize) replay.DetectHandMoves = false;
+
+    const int64_t start = WallSeconds();
+    // The duration counts in whole seconds.
+    const int64_t end = start + int64_t(durationMs / 1000);
+    const QTime startedAt = QDateTime::fromSecsSinceEpoch(start).time();
+
+    // Lets the hotkey that started the run go before anything is played.
+    WaitMsUntilFlag(300, nullptr);
+    flags.UserStopped = 0;
+    flags.HandMoved = 0;
+    replay.RunStartMs = NowMs();
+    uint32_t current = 1;
+
+    bool playerStarted = false;
+    while (count != 0) {
+        if (flags.Stop) break;
+        progress->SetProgressPos(0);
+        setStatus(PassStatusText(count, current, startedAt));
+        Pump();
+
+        flags.PassRequest = 0;
+        if (!playerStarted) {
+            StartPlayerThread(context, Identity().playerTimeCritical);
+            playerStarted = true;
+        }
+        context.elapsed = 0;
+        ++report.passes;
+        flags.PassRequest = 1;
+
+        while (!flags.Stop) {
+            WaitMs(100, nullptr);
+            progress->SetProgressPos(BarValue(context.elapsed));
+            Pump();
+            if (!flags.PassRequest) break;
+        }
+        ReleaseModifiers();
+
+        // The clock is looked at only after a pass: a pass is never cut short.
+        if (settings.mode == RepeatMode::ForTime && WallSeconds() >= end) break;
+        if (count != kUnlimitedPasses && current + 1 > count) break;
+        progress->SetProgressPos(BarValue(total));
+        Pump();
+
+        if (settings.delayOn && !flags.Stop) {
+            setStatus(kDelayStatusText);
+            Pump();
+            uint32_t d = uint32_t(delay);
+            if (settings.randomDelay) d = RandomDelaySeconds(d, uint32_t(random() % 32768));
+            report.delays.append(d);
+            const int64_t until = WallSeconds() + d;
+            while (WallSeconds() < until && !flags.Stop) {
+                WaitMs(100, nullptr);
+                Pump();
+            }
+        }
+        ++current;
+        if (current > count) break;
+    }
+
+    // The end: the player thread ends by itself once it sees Stop.
+    flags.Stop = 1;
+    progress.reset();
+
+    if (flags.HandMoved && UserCtrlTip()) {
+        report.noticeShown = true;
+        CStopTipDlg notice(dlg);
+        notice.exec();
+    }
+
+    if (!CmdLine().stayOpen) {
+        guard.Release();
+        if (flags.UserStopped) ExitProcessNow(kUserStoppedExitCode);
+        CloseMainWindow(dlg);
+        return;
+    }
+
+    if (!flags.UserStopped && settings.shutdown) {
+        report.countdownShown = true;
+        CShutdownDlg countdown(dlg);
+        // Anything but Cancel means the system is going down: the window stays hidden.
+        if (countdown.exec() != QDialog::Rejected) return;
+    }
+
+    if (activate)
+        BringBack(dlg);
+    else
+        ShowMinimisedInactive(dlg);
+}

@@ -1,0 +1,100 @@
+#include "frames/recorder/save_rec_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frames/recorder/record_library.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_style.h"
+#include "ui/message_box.h"
+
+CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
+    : QDialog(parent), folder_(recordsFolder) {
+    setWindowTitle(QStringLiteral("Save Record"));
+    ApplyDialogStyle(this);
+
+    nameField_ = new QLineEdit(this);
+    SetControlId(nameField_, kNameId);
+    descriptionField_ = new QPlainTextEdit(this);
+    SetControlId(descriptionField_, kDescriptionId);
+    descriptionField_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    descriptionField_->setTabChangesFocus(true);
+    descriptionField_->setMinimumSize(320, 110);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSaveRecDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSaveRecDlg::reject);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(new QLabel(QStringLiteral("File Name:"), this));
+    top->addWidget(nameField_);
+    top->addWidget(new QLabel(QStringLiteral("Description:"), this));
+    top->addWidget(descriptionField_, 1);
+    top->addWidget(buttons);
+}
+
+QString CSaveRecDlg::Path() const {
+    return RecordPath(folder_, name);
+}
+
+int CSaveRecDlg::exec() {
+    nameField_->setText(name);
+    descriptionField_->setPlainText(description);
+    if (renameMode) {
+        descriptionField_->selectAll();
+        descriptionField_->ensureCursorVisible();
+        descriptionField_->setFocus();
+    } else {
+        nameField_->setFocus();
+        nameField_->selectAll();
+    }
+    return QDialog::exec();
+}
+
+void CSaveRecDlg::accept() {
+    const QString typed = nameField_->text();
+    if (typed.isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("Please input a Record Name."));
+        return;
+    }
+    // The name becomes a file name in the records folder; a "/" would put
+    // the record into another folder (even outside the records folder, with
+    // "../"), where the library no longer finds it.
+    if (typed.contains(u'/')) {
+        ShowMessageBox(this, QStringLiteral("A Record Name can not contain '/'.\nPlease specify "
+                                            "a different name."));
+        nameField_->setFocus();
+        return;
+    }
+    const QString path = RecordPath(folder_, typed);
+    if (QFileInfo::exists(path)) {
+        if (renameMode) {
+            if (path != oldPath) {
+                ShowMessageBox(this, QStringLiteral("Can not rename the record to '%1': A record "
+                                                    "with the name you specified already "
+                                                    "exist.\nPlease specify a different name.")
+                                         .arg(typed));
+                nameField_->setFocus();
+                return;
+            }
+        } else if (ShowMessageBox(this,
+                                  QStringLiteral("Record file '%1' already exists, do you want to "
+                                                 "overwrite it?")
+                                      .arg(path),
+                                  MbButtons::YesNo, MbIcon::Question) != MbAnswer::Yes) {
+            nameField_->setFocus();
+            return;
+        }
+    }
+    name = typed;
+    description = descriptionField_->toPlainText();
+    QDialog::accept();
+}

@@ -1,0 +1,11 @@
+#include "frames/recorder/save_record.h"
+
+#include "ui/message_box.h"
+
+bool SaveRecordOrTell(QWidget* parent, const QString& path, const QString& description,
+                      const EventList& events) {
+    QString error;
+    if (SaveRecordFile(path, description, events, &error)) return true;
+    ShowMessageBox(parent, error, MbButtons::Ok, MbIcon::Warning);
+    return false;
+}

@@ -1,0 +1,115 @@
+#include "frames/recorder/shutdown_dlg.h"
+
+#include "engine/record/recorder_identity.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include "platform/shutdown.h"
+#include "ui/control_ids.h"
+
+namespace {
+
+QString SecondsText(int seconds) {
+    return QString::asprintf("%d seconds", seconds);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int id) {
+    auto* button = new QPushButton(text, parent);
+    SetControlId(button, id);
+    // Neither button is the default, so Enter presses neither of them.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+CShutdownDlg::CShutdownDlg(QWidget* parent)
+    : CShutdownDlg(parent, {Identity().shutdownPrompt, Identity().shutdownImmediateId}) {}
+
+CShutdownDlg::CShutdownDlg(QWidget* parent, const ShutdownDlgVariant& variant) : QDialog(parent) {
+    setWindowTitle("Shutdown Computer");
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(246, 246, 246));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* prompt = new QLabel(variant.prompt, this);
+    countdown_ = new QLabel(this);
+    countdown_->setAlignment(Qt::AlignCenter);
+    SetControlId(countdown_, kCountdownLineId);
+    QPushButton* immediate = MakeButton(this, "Shutdown Immediate", variant.immediateId);
+    QPushButton* cancel = MakeButton(this, "Cancel", kCancelId);
+    connect(immediate, &QPushButton::clicked, this, &CShutdownDlg::ShutdownNow);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(immediate);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addWidget(countdown_);
+    layout->addLayout(buttons);
+
+    secondsLeft_ = kStartSeconds;
+    countdown_->setText(SecondsText(secondsLeft_));
+    timerId_ = startTimer(1000);
+}
+
+CShutdownDlg::~CShutdownDlg() {
+    StopTimer();
+}
+
+void CShutdownDlg::Tick() {
+    if (timerId_ == 0) return;
+    --secondsLeft_;
+    if (secondsLeft_ > 0) {
+        countdown_->setText(SecondsText(secondsLeft_));
+        return;
+    }
+    StartShutdown();
+}
+
+void CShutdownDlg::ShutdownNow() {
+    StartShutdown();
+}
+
+void CShutdownDlg::StartShutdown() {
+    StopTimer();
+    countdown_->setText("Shutting down...");
+    // A refusal is not reported: the line keeps saying "Shutting down..." and
+    // Cancel is the way out, after which the run ends normally.
+    ShutDownComputer();
+}
+
+void CShutdownDlg::StopTimer() {
+    if (timerId_ != 0) killTimer(timerId_);
+    timerId_ = 0;
+}
+
+void CShutdownDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        Tick();
+        return;
+    }
+    QDialog::timerEvent(event);
+}
+
+void CShutdownDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter does what Cancel does: without a default button it must not end
+    // the dialog as if a shutdown had been started.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

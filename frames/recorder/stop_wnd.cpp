@@ -1,0 +1,71 @@
+#include "frames/recorder/stop_wnd.h"
+
+#include <QTimerEvent>
+#include "ui/xp_button.h"
+
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "platform/hotkeys.h"
+#include "ui/control_ids.h"
+#include "ui/hotkey_text.h"
+#include "ui/message_box.h"
+
+CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
+    MakeFloating(this);
+    setWindowTitle(QString());
+    setFixedSize(kWidth, kHeight);
+
+    const HotkeyValue hk = ReadHotkey(Identity().stopRecord);
+    const QString text = HotkeyText(hk.vk, hk.mods);
+    button_ = new CXPButton(QStringLiteral("Stop (%1)").arg(text), this);
+    SetControlId(button_, kButtonId);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setGeometry(rect().adjusted(4, 3, -4, -3));
+    connect(button_, &QPushButton::clicked, this, &CStopWnd::StopRecording);
+
+    hotkeyRegistered_ = RegisterHotKey(this, kStopHotkeyId, ToHotkeyFlags(hk.mods), hk.vk);
+    if (!hotkeyRegistered_) {
+        ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(text), MbButtons::Ok);
+    }
+    timerId_ = startTimer(1000);
+}
+
+CStopWnd::~CStopWnd() {
+    if (hotkeyRegistered_) UnregisterHotKey(this, kStopHotkeyId);
+}
+
+void CStopWnd::Present() {
+    PlaceBottomRight(this);
+    show();
+}
+
+void CStopWnd::OnTimerTick() {
+    dodge_.Tick(this);
+}
+
+void CStopWnd::StopRecording() {
+    if (hotkeyRegistered_) UnregisterHotKey(this, kStopHotkeyId);
+    hotkeyRegistered_ = false;
+    Flags().Stop = 1;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool CStopWnd::event(QEvent* event) {
+    if (event->type() == HotkeyEvent::EventType()) {
+        if (static_cast<HotkeyEvent*>(event)->id() == kStopHotkeyId) StopRecording();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CStopWnd::paintEvent(QPaintEvent*) {
+    PaintFloatingFace(this);
+}
+
+void CStopWnd::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        OnTimerTick();
+        return;
+    }
+    QWidget::timerEvent(event);
+}

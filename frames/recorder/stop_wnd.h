@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/floating_window.h"
+
+class CXPButton;
+
+// The small floating window shown while a recording runs: a Stop button
+// (id 1002) captioned "Stop (<stop-recording hotkey>)" and that hotkey
+// (id 32771). Either sets the run flag Stop and closes the window. Created by
+// capture when the recording starts, destroyed when its loop ends.
+class CStopWnd : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kWidth = 120;
+    static constexpr int kHeight = 50;
+    static constexpr int kButtonId = 1002;
+    static constexpr int kStopHotkeyId = 32771;
+
+    // Reads the hotkey from the settings, registers it (a message tells when
+    // it is taken) and starts the dodge timer. The window is placed and shown
+    // by Present.
+    explicit CStopWnd(QWidget* parent = nullptr);
+    ~CStopWnd() override;
+
+    // At the bottom-right corner of the work area, shown without activation.
+    void Present();
+
+    // One tick of the one-second dodge timer.
+    void OnTimerTick();
+    const CursorDodge& Dodge() const { return dodge_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    void StopRecording();
+
+    CXPButton* button_ = nullptr;
+    CursorDodge dodge_;
+    int timerId_ = 0;
+    bool hotkeyRegistered_ = false;
+};

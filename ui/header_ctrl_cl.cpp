@@ -1,0 +1,143 @@
+#include "ui/header_ctrl_cl.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include "platform/folders.h"
+
+namespace {
+
+struct SkinBitmaps {
+    QString folder;    // empty: <program folder>/Skin
+    QImage column[3];  // first pixel column of middle, left, right; null until loaded
+};
+
+SkinBitmaps& Skins() {
+    static SkinBitmaps skins;
+    return skins;
+}
+
+const char* const kSkinFiles[3] = {"list_header.bmp", "list_header_left.bmp",
+                                   "list_header_right.bmp"};
+
+void LoadMissingSkins() {
+    SkinBitmaps& s = Skins();
+    const QString folder = s.folder.isEmpty() ? ProgramFolder() + "/Skin" : s.folder;
+    for (int i = 0; i < 3; ++i) {
+        if (!s.column[i].isNull()) continue;
+        QImageReader reader(folder + "/" + kSkinFiles[i], "bmp");
+        const QImage image = reader.read();
+        if (image.isNull() || image.width() < 1) continue;
+        s.column[i] = image.copy(0, 0, 1, image.height()).convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+// The dialog font at the largest size whose line is at most height pixels.
+QFont HeaderFont(int height) {
+    QFont font = QApplication::font();
+    for (int px = height; px > 4; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).height() <= height) break;
+    }
+    return font;
+}
+
+// Copies a 1-pixel column of a skin bitmap to (x, top), h pixels high (as
+// far as the bitmap reaches); a bitmap not loaded copies nothing.
+void CopyColumn(QPainter& p, const QImage& column, int x, int top, int h) {
+    if (column.isNull() || h <= 0) return;
+    p.drawImage(QPoint(x, top), column, QRect(0, 0, 1, std::min(h, column.height())));
+}
+
+}  // namespace
+
+CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    LoadMissingSkins();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CHeaderCtrlCl::~CHeaderCtrlCl() = default;
+
+bool CHeaderCtrlCl::SkinLoaded(Skin which) {
+    return !Skins().column[int(which)].isNull();
+}
+
+void CHeaderCtrlCl::SetSkinFolder(const QString& folder) {
+    SkinBitmaps& s = Skins();
+    s.folder = folder;
+    for (QImage& c : s.column) c = QImage();
+}
+
+QSize CHeaderCtrlCl::sizeHint() const {
+    return QSize(QHeaderView::sizeHint().width(), height_);
+}
+
+QSize CHeaderCtrlCl::minimumSizeHint() const {
+    return QSize(QHeaderView::minimumSizeHint().width(), height_);
+}
+
+void CHeaderCtrlCl::paintEvent(QPaintEvent*) {
+    QWidget* target = viewport();
+    const QSize client = target->size();
+    if (client.isEmpty()) return;
+    // Drawn in memory, then copied to the window in one piece. Pixels no
+    // bitmap covers stay as a fresh memory bitmap has them: black.
+    QImage canvas(client, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    const SkinBitmaps& s = Skins();
+    const QImage& middle = s.column[0];
+    const QImage& leftEdge = s.column[1];
+    const QImage& rightEdge = s.column[2];
+
+    static const QFont font = HeaderFont(kFontHeight);
+    const QFontMetrics fm(font);
+
+    int lastRight = 0, lastTop = 0, lastHeight = client.height();
+    int items = 0;
+    for (int visual = 0; visual < count(); ++visual) {
+        const int logical = logicalIndex(visual);
+        if (logical < 0 || isSectionHidden(logical)) continue;
+        const int l = sectionViewportPosition(logical);
+        const int rt = l + sectionSize(logical);
+        const int t = 0, b = client.height();
+        int x = l;
+        if (items > 0 && rt - l > 0) {
+            CopyColumn(p, leftEdge, x, t, b - t);
+            ++x;
+        }
+        for (; x < rt - 1; ++x) CopyColumn(p, middle, x, t, b - t);
+        if (rt - l > 1) CopyColumn(p, rightEdge, rt - 1, t, b - t);
+
+        const QString text =
+            model()
+                ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString().left(255)
+                : QString();
+        QRect box(QPoint(l + 3, t), QPoint(rt - 1, b - 1));
+        box.translate(0, (box.height() - fm.height()) / 2);
+        p.save();
+        p.setFont(font);
+        p.setPen(textColour_);
+        p.setClipRect(box);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, text);
+        p.restore();
+
+        lastRight = rt;
+        lastTop = t;
+        lastHeight = b - t;
+        ++items;
+    }
+
+    if (items == 0) {
+        for (int x = 0; x < client.width(); ++x) CopyColumn(p, middle, x, 0, client.height());
+    } else if (lastRight < client.width()) {
+        CopyColumn(p, leftEdge, lastRight, lastTop, lastHeight);
+        for (int x = lastRight + 1; x < client.width(); ++x)
+            CopyColumn(p, middle, x, lastTop, lastHeight);
+    }
+    p.end();
+    QPainter(target).drawImage(0, 0, canvas);
+}

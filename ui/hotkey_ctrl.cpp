@@ -1,0 +1,141 @@
+#include "ui/hotkey_ctrl.h"
+
+#include <QKeyEvent>
+
+#include "platform/keys.h"
+#include "ui/hotkey_text.h"
+
+namespace {
+
+constexpr unsigned kShift = 1;
+constexpr unsigned kCtrl = 2;
+constexpr unsigned kAlt = 4;
+constexpr unsigned kExtended = 8;
+
+unsigned ModifierBits(Qt::KeyboardModifiers m) {
+    unsigned bits = 0;
+    if (m & Qt::ShiftModifier) bits |= kShift;
+    if (m & Qt::ControlModifier) bits |= kCtrl;
+    if (m & Qt::AltModifier) bits |= kAlt;
+    return bits;
+}
+
+unsigned ModifierKeyBit(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+            return kShift;
+        case Qt::Key_Control:
+            return kCtrl;
+        case Qt::Key_Alt:
+            return kAlt;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+CHotKeyCtrl::CHotKeyCtrl(QWidget* parent) : QLineEdit(parent) {
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    ShowValue();
+}
+
+void CHotKeyCtrl::SetHotKey(unsigned vk, unsigned mods) {
+    held_ = 0;
+    Set(vk & 0xFF, mods & 0xFF);
+    ShowValue();
+}
+
+void CHotKeyCtrl::Set(unsigned vk, unsigned mods) {
+    if (vk == vk_ && mods == mods_) return;
+    vk_ = vk;
+    mods_ = mods;
+    emit hotKeyChanged(vk_, mods_);
+}
+
+void CHotKeyCtrl::ShowValue() {
+    if (vk_ == 0 && held_ != 0)
+        setText(HotkeyText(0, held_));
+    else if (vk_ == 0 && mods_ == 0)
+        setText(tr("None"));
+    else
+        setText(HotkeyText(vk_, mods_));
+    end(false);
+}
+
+bool CHotKeyCtrl::event(QEvent* e) {
+    // Every key but the dialog's own goes to the control, not to shortcuts
+    // and mnemonics of the window.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        switch (k->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+                break;
+            default:
+                e->accept();
+                return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            e->ignore();
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Space:
+            held_ = 0;
+            Set(0, 0);
+            ShowValue();
+            e->accept();
+            return;
+        default:
+            break;
+    }
+    e->accept();
+    if (const unsigned bit = ModifierKeyBit(key)) {
+        // A modifier starts a new entry.
+        held_ = ModifierBits(e->modifiers()) | bit;
+        Set(0, 0);
+        ShowValue();
+        return;
+    }
+    const EventKey k =
+        KeyOfEvent(e->nativeVirtualKey(), key, e->modifiers().testFlag(Qt::KeypadModifier));
+    const unsigned vk = k.vk;
+    // Unknown keys and the sided modifiers (Alt Gr) are no hotkey keys.
+    if (vk == 0 || (vk >= 0xA0 && vk <= 0xA5)) return;
+    unsigned mods = ModifierBits(e->modifiers());
+    if (k.extended) mods |= kExtended;
+    held_ = 0;
+    Set(vk, mods);
+    ShowValue();
+}
+
+void CHotKeyCtrl::keyReleaseEvent(QKeyEvent* e) {
+    e->accept();
+    if (const unsigned bit = ModifierKeyBit(e->key())) {
+        held_ = ModifierBits(e->modifiers()) & ~bit & held_;
+        ShowValue();
+    }
+}
+
+void CHotKeyCtrl::focusOutEvent(QFocusEvent* e) {
+    held_ = 0;
+    ShowValue();
+    QLineEdit::focusOutEvent(e);
+}

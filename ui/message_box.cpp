@@ -1,0 +1,131 @@
+#include "ui/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <mutex>
+
+namespace {
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+struct Script {
+    std::mutex lock;
+    QList<MbAnswer> answers;
+    QList<MessageBoxRequest> shown;
+};
+
+QString& DefaultCaption() {
+    static QString caption;
+    return caption;
+}
+
+Script& TheScript() {
+    static Script script;
+    return script;
+}
+
+MbAnswer DefaultAnswer(MbButtons buttons) {
+    return buttons == MbButtons::YesNo
+               ? MbAnswer::No
+               : (buttons == MbButtons::Ok ? MbAnswer::Ok : MbAnswer::Cancel);
+}
+
+}  // namespace
+
+void SetDefaultMessageBoxCaption(const QString& caption) {
+    DefaultCaption() = caption;
+}
+
+MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons, MbIcon icon,
+                        const QString& caption) {
+    const QString fallback =
+        DefaultCaption().isEmpty() ? QApplication::applicationName() : DefaultCaption();
+    MessageBoxRequest request{text, caption.isEmpty() ? fallback : caption, buttons, icon};
+    if (Handler()) return Handler()(request);
+
+    QMessageBox box(parent);
+    box.setWindowTitle(request.caption);
+    box.setText(text);
+    switch (icon) {
+        case MbIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MbIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MbIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MbIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MbIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+    }
+    switch (buttons) {
+        case MbButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MbButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MbButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MbButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Ok:
+            return MbAnswer::Ok;
+        case QMessageBox::Yes:
+            return MbAnswer::Yes;
+        case QMessageBox::No:
+            return MbAnswer::No;
+        case QMessageBox::Cancel:
+            return MbAnswer::Cancel;
+        default:
+            return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
+    }
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    Handler() = std::move(handler);
+}
+
+void ScriptedMessageBoxes::Install() {
+    SetMessageBoxHandler([](const MessageBoxRequest& request) {
+        Script& s = TheScript();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.shown.append(request);
+        if (!s.answers.isEmpty()) return s.answers.takeFirst();
+        return DefaultAnswer(request.buttons);
+    });
+}
+
+void ScriptedMessageBoxes::Answer(MbAnswer answer) {
+    std::lock_guard<std::mutex> guard(TheScript().lock);
+    TheScript().answers.append(answer);
+}
+
+QList<MessageBoxRequest> ScriptedMessageBoxes::Shown() {
+    std::lock_guard<std::mutex> guard(TheScript().lock);
+    return TheScript().shown;
+}
+
+QString ScriptedMessageBoxes::LastText() {
+    std::lock_guard<std::mutex> guard(TheScript().lock);
+    return TheScript().shown.isEmpty() ? QString() : TheScript().shown.last().text;
+}
+
+void ScriptedMessageBoxes::Clear() {
+    std::lock_guard<std::mutex> guard(TheScript().lock);
+    TheScript().shown.clear();
+    TheScript().answers.clear();
+}
