@@ -7,9 +7,9 @@
 // while (point capture): as long as the grab holds, every button and key
 // press anywhere on the screen is reported here instead of going to any
 // window, and the pointer shows a cross-hair. Presses are reported on the
-// thread that created the grab, from its event loop. On X these are active
-// pointer and keyboard grabs on a connection of their own
-// (platform/x11/x11_input_grab.cpp).
+// thread that created the grab, from its event loop. The backend provides
+// the grabs (on X: active pointer and keyboard grabs on a connection of
+// their own, platform/x11/x11_input_grab.cpp).
 class InputGrab {
   public:
     // A button went down: 1 left, 2 middle, 3 right (after the user's button
@@ -39,5 +39,9 @@ class InputGrab {
     KeyProc onKey_;
 };
 
-// A new grab object (not grabbing yet) on this thread.
+// A new grab object (not grabbing yet) on this thread, from the backend; one
+// whose Grab always fails when no backend provides grabs.
 std::unique_ptr<InputGrab> CreateInputGrab();
+
+using InputGrabFactory = std::unique_ptr<InputGrab> (*)();
+void SetInputGrabFactory(InputGrabFactory factory);

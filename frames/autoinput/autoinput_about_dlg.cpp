@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "frames/autoinput/autoinput_style.h"
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/version_info.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_style.h"
 #include "ui/hyper_link.h"
 
 AutoInputAboutDlg::AutoInputAboutDlg(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About %1").arg(identity.programName));
-    ApplyAutoInputStyle(this);
+    ApplyDialogStyle(this);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(identity.iconResource).pixmap(32, 32));

@@ -7,12 +7,9 @@
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/folders.h"
 #include "platform/quit_signals.h"
-#include "platform/x11/x11_backend.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_extensions.h"
 #include "resources/resources.h"
-#include "ui/window_forward.h"
 #include "ui/message_box.h"
+#include "ui/window_forward.h"
 
 AutoInputPaths& AutoInputFolders() {
     static AutoInputPaths paths;
@@ -47,9 +44,9 @@ bool AutoInputApp::InitInstance() {
 
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
+    AutoInputWindow* w = window.get();
     // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
     // close box, so a run ends and lets go of what it pressed.
-    AutoInputWindow* w = window.get();
     CallOnQuitRequest(w, [w] { w->close(); });
     QObject::connect(&instance_, &SingleInstance::activationRequested, w,
                      [w] { BringWindowForward(w, false); });
@@ -57,33 +54,10 @@ bool AutoInputApp::InitInstance() {
     return false;
 }
 
-namespace {
-
-QString MissingSupportText(const QString& program, const XInputSupport& support) {
-    if (!support.displayOpened)
-        return QStringLiteral(
-                   "%1 cannot open the X display \"%2\". It needs an X11 session (or "
-                   "Xwayland) to send input.")
-            .arg(program, support.displayName);
-    return QStringLiteral(
-               "%1 cannot send input on this display: the X server lacks the XTEST "
-               "extension.")
-        .arg(program);
-}
-
-}  // namespace
-
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
-                        AutoInputApp::WindowFactory makeWindow) {
-    InitX11Threads();
-    InstallX11Backend();
-    // Checked before Qt opens the display, which would abort without one.
-    XInputSupport support = CheckXInputSupport();
-    // Only injection is needed: these programs never capture input.
-    support.missing.removeAll(QStringLiteral("RECORD"));
-    if (!support.displayOpened) {
-        std::fprintf(stderr, "%s\n",
-                     MissingSupportText(identity.programName, support).toLocal8Bit().constData());
+                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
+    if (!display.opened) {
+        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
         return 1;
     }
     // Windows, hotkeys and injection all live on the X display, also in a
@@ -94,10 +68,9 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     // to append; message boxes take the program's name as their caption.
     SetDefaultMessageBoxCaption(identity.programName);
     InitVelquinResources();
-    if (!support.ok()) {
-        const QString text = MissingSupportText(identity.programName, support);
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Error);
+    if (!display.missingText.isEmpty()) {
+        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
+        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
         return 1;
     }
     AutoInputApp theApp(identity, std::move(makeWindow));

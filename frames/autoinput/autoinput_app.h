@@ -47,9 +47,18 @@ class AutoInputApp {
     SingleInstance instance_;
 };
 
-// The whole of an auto-input program's main(): checks the X display (and
-// its XTEST extension, which injection needs) before Qt opens it, starts
-// Qt on X, loads the compiled-in resources, names message boxes after the
-// program, and runs the application object. Returns the exit code.
+// What the display offers the program, as its main found it before Qt
+// started: whether it could be opened, and the text of what it lacks (empty
+// when it offers all the program needs).
+struct AutoInputDisplay {
+    bool opened = false;
+    QString missingText;
+};
+
+// The rest of an auto-input program's main() once its backend is installed:
+// without a display it prints why and returns 1; else it starts Qt on X,
+// loads the compiled-in resources, names message boxes after the program,
+// shows what the display lacks (returning 1), or runs the application
+// object. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
-                        AutoInputApp::WindowFactory makeWindow);
+                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);

@@ -14,12 +14,12 @@
 #include "engine/click/message_wait.h"
 #include "frames/autoinput/autoinput_about_dlg.h"
 #include "frames/autoinput/autoinput_app.h"
-#include "frames/autoinput/autoinput_style.h"
 #include "platform/hotkeys.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/thread_priority.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_style.h"
 #include "ui/menu_ex.h"
 #include "ui/message_box.h"
 
@@ -48,7 +48,7 @@ AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* par
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
-    ApplyAutoInputStyle(this);
+    ApplyDialogStyle(this);
 }
 
 AutoInputWindow::~AutoInputWindow() {

@@ -1,3 +1,5 @@
+#include "platform/x11/x11_input_grab.h"
+
 #include "platform/input_grab.h"
 
 // Qt before Xlib, whose macros (None, KeyPress) clash with Qt's names.
@@ -97,6 +99,6 @@ class X11InputGrab : public InputGrab {
 
 }  // namespace
 
-std::unique_ptr<InputGrab> CreateInputGrab() {
+std::unique_ptr<InputGrab> CreateX11InputGrab() {
     return std::make_unique<X11InputGrab>();
 }
