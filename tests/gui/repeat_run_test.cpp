@@ -22,6 +22,7 @@
 #include "frames/recorder/stop_tip_dlg.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
@@ -31,10 +32,8 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
 class FakeStatusLine : public StatusLineSeam {
   public:
     FakeStatusLine() {
-        SetStatusLine(this);
         SetPausedStatusText(FormPausedStatusText());  // as the progress window forms it
     }
-    ~FakeStatusLine() override { SetStatusLine(nullptr); }
     QString Text() override {
         std::lock_guard<std::mutex> lock(mutex_);
         return text_;
@@ -47,6 +46,7 @@ class FakeStatusLine : public StatusLineSeam {
   private:
     std::mutex mutex_;
     QString text_;
+    const ScopedOverride installed_{&SetStatusLine, this};
 };
 
 class ReplayTest : public testing::Test {
