@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +34,28 @@
 #include "tests/support/x_user.h"
 
 namespace {
+
+// Forwards to the real seam and counts the key-downs sent.
+class CountingSeam : public InputSeam {
+  public:
+    explicit CountingSeam(InputSeam* real) : real_(real) {}
+    void SetCursorPos(int x, int y) override { real_->SetCursorPos(x, y); }
+    bool GetCursorPos(QPoint* pos) override { return real_->GetCursorPos(pos); }
+    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+        real_->MouseEvent(flags, dx, dy, data);
+    }
+    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
+        if (!(flags & kKeyEventKeyUp)) ++downs;
+        real_->KeybdEvent(vk, scan, flags);
+    }
+    unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
+    int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
+    int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
+    int downs = 0;
+
+  private:
+    InputSeam* real_;
+};
 
 struct Periods {
     size_t presses = 0;
@@ -91,14 +112,18 @@ bool RunXdotool(int repeat, int delayMs) {
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// utime + stime of a process, in seconds.
+// Processor time a process has used, in seconds: the sum over its threads of
+// the scheduler's own accounting (nanoseconds), not the 10 ms ticks of
+// /proc/<pid>/stat.
 double ProcessCpuSeconds(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        total += double(f.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return total;
 }
 
 // The real program, started in a home of its own with a 1000 ms run of "A"
@@ -205,11 +230,19 @@ int main(int argc, char** argv) {
     params.hold = true;
     observer.WaitQuiet(50, 500);
     observer.Clear();
+    CountingSeam counting(&Input());
+    SetInput(&counting);
     const int64_t cpuUs = RunEngine(params, 2000);
+    SetInput(nullptr);
     observer.WaitQuiet(100, 2000);
     Periods hold = Measure(observer.Events(), keyA, 1);
-    std::printf("  engine    %zu key-downs, %.0f per second; run thread CPU %.1f ms per second\n",
-                hold.presses, 1000.0 / hold.mean, double(cpuUs) / 1000.0 / 2.0);
+    std::printf(
+        "  engine    %d key-downs sent (%.0f per second), run thread CPU %.1f ms per second\n",
+        counting.downs, counting.downs / 2.0, double(cpuUs) / 1000.0 / 2.0);
+    std::printf(
+        "  display   %zu key presses of the held key seen: the first, then the server's own\n"
+        "            key repeat (a press of a key already down is not passed on)\n",
+        hold.presses);
     Print("engine", hold, 1);
     if (haveXdotool) {
         observer.Clear();
@@ -220,6 +253,6 @@ int main(int argc, char** argv) {
                     1000.0 / x.mean);
         Print("xdotool", x, 1);
     }
-    MeasureProgram(user, observer, keyA, 8);
+    MeasureProgram(user, observer, keyA, 20);
     return 0;
 }

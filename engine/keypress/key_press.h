@@ -83,7 +83,7 @@ constexpr int64_t kServeEveryUs = 50'000;
 // still ends a run while some other grab keeps the hotkey from us (an open
 // menu, a hotkey taken by another program). Each look is a round trip to
 // the X server, so a long delay is not spent polling it.
-constexpr int64_t kStopKeysPollUs = 100'000;
+constexpr int64_t kStopKeysPollUs = 250'000;
 // Period of the key-down stream while holding.
 constexpr int64_t kHoldPeriodUs = 1'000;
 
