@@ -26,8 +26,8 @@ InputSeam& Input() {
     return *real;
 }
 
-void SetInput(InputSeam* seam) {
-    g_input.store(seam, std::memory_order_release);
+InputSeam* SetInput(InputSeam* seam) {
+    return g_input.exchange(seam, std::memory_order_acq_rel);
 }
 
 // The hooks are made apart from the seam: a program that never hooks input
@@ -42,6 +42,6 @@ InputHooks& Hooks() {
     return *real;
 }
 
-void SetHooks(InputHooks* hooks) {
-    g_hooks.store(hooks, std::memory_order_release);
+InputHooks* SetHooks(InputHooks* hooks) {
+    return g_hooks.exchange(hooks, std::memory_order_acq_rel);
 }

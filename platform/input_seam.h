@@ -117,9 +117,11 @@ using InputSeamFactory = InputSeam* (*)();
 using InputHooksFactory = InputHooks* (*)();
 void SetInputBackend(InputSeamFactory input, InputHooksFactory hooks);
 
-// The process-wide seam: the backend's unless another has been set.
+// The process-wide seam: the backend's unless another has been set. The
+// setters put another in its place (nullptr: the backend's again) and
+// return the one they replaced.
 InputSeam& Input();
-void SetInput(InputSeam* seam);  // nullptr restores the backend's
+InputSeam* SetInput(InputSeam* seam);
 
 InputHooks& Hooks();
-void SetHooks(InputHooks* hooks);  // nullptr restores the backend's
+InputHooks* SetHooks(InputHooks* hooks);

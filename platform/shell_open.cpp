@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 UrlOpener& Opener() {
@@ -19,12 +21,12 @@ ProgramStarter& Starter() {
 
 }  // namespace
 
-void SetUrlOpener(UrlOpener opener) {
-    Opener() = std::move(opener);
+UrlOpener SetUrlOpener(UrlOpener opener) {
+    return std::exchange(Opener(), std::move(opener));
 }
 
-void SetProgramStarter(ProgramStarter starter) {
-    Starter() = std::move(starter);
+ProgramStarter SetProgramStarter(ProgramStarter starter) {
+    return std::exchange(Starter(), std::move(starter));
 }
 
 bool OpenUrl(const QString& url) {

@@ -12,9 +12,9 @@ bool OpenUrl(const QString& url);
 // it. False when the file is missing, not executable, or cannot be started.
 bool StartProgram(const QString& path);
 
-// Replace the real actions (an empty function restores them), so tests see
-// what would have been opened or started and nothing is.
+// Put other actions in place of the real ones (an empty function: the real
+// ones again); each returns the one it replaced.
 using UrlOpener = std::function<bool(const QString& url)>;
 using ProgramStarter = std::function<bool(const QString& path)>;
-void SetUrlOpener(UrlOpener opener);
-void SetProgramStarter(ProgramStarter starter);
+UrlOpener SetUrlOpener(UrlOpener opener);
+ProgramStarter SetProgramStarter(ProgramStarter starter);

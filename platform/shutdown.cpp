@@ -4,6 +4,7 @@
 #include <QDBusInterface>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -41,7 +42,7 @@ bool ShutDownComputer() {
     return PowerOffThroughLogind();
 }
 
-void SetShutdownHandler(ShutdownHandler handler) {
+ShutdownHandler SetShutdownHandler(ShutdownHandler handler) {
     std::lock_guard<std::mutex> guard(HandlerLock());
-    Handler() = std::move(handler);
+    return std::exchange(Handler(), std::move(handler));
 }

@@ -10,8 +10,7 @@
 // machine is going down); false when it was refused or nobody answered.
 bool ShutDownComputer();
 
-// What ShutDownComputer does instead of asking the system, while set. Test
-// programs install one at start (tests/support), so no test can ever power
-// a machine off. An empty handler restores the real request.
+// What ShutDownComputer does instead of asking the system, while set (an
+// empty handler: the real request again); returns the one it replaced.
 using ShutdownHandler = std::function<bool()>;
-void SetShutdownHandler(ShutdownHandler handler);
+ShutdownHandler SetShutdownHandler(ShutdownHandler handler);

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <utility>
+
 #include "platform/folders.h"
 
 namespace {
@@ -65,10 +67,11 @@ bool CHeaderCtrlCl::SkinLoaded(Skin which) {
     return !Skins().column[int(which)].isNull();
 }
 
-void CHeaderCtrlCl::SetSkinFolder(const QString& folder) {
+QString CHeaderCtrlCl::SetSkinFolder(const QString& folder) {
     SkinBitmaps& s = Skins();
-    s.folder = folder;
+    QString previous = std::exchange(s.folder, folder);
     for (QImage& c : s.column) c = QImage();
+    return previous;
 }
 
 QSize CHeaderCtrlCl::sizeHint() const {

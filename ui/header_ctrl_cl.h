@@ -32,10 +32,10 @@ class CHeaderCtrlCl : public QHeaderView {
     enum class Skin { Middle, Left, Right };
     // Whether that bitmap is loaded.
     static bool SkinLoaded(Skin which);
-    // Reads the bitmaps from folder from now on, forgetting those loaded
-    // (for tests and the control gallery; the programs keep the default,
-    // "<program folder>/Skin").
-    static void SetSkinFolder(const QString& folder);
+    // Reads the bitmaps from folder from now on (empty: the default,
+    // "<program folder>/Skin"), forgetting those loaded; returns the folder
+    // it replaced.
+    static QString SetSkinFolder(const QString& folder);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

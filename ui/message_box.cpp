@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -12,20 +12,9 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
-struct Script {
-    std::mutex lock;
-    QList<MbAnswer> answers;
-    QList<MessageBoxRequest> shown;
-};
-
 QString& DefaultCaption() {
     static QString caption;
     return caption;
-}
-
-Script& TheScript() {
-    static Script script;
-    return script;
 }
 
 MbAnswer DefaultAnswer(MbButtons buttons) {
@@ -95,37 +84,6 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
     }
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) {
-    Handler() = std::move(handler);
-}
-
-void ScriptedMessageBoxes::Install() {
-    SetMessageBoxHandler([](const MessageBoxRequest& request) {
-        Script& s = TheScript();
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.shown.append(request);
-        if (!s.answers.isEmpty()) return s.answers.takeFirst();
-        return DefaultAnswer(request.buttons);
-    });
-}
-
-void ScriptedMessageBoxes::Answer(MbAnswer answer) {
-    std::lock_guard<std::mutex> guard(TheScript().lock);
-    TheScript().answers.append(answer);
-}
-
-QList<MessageBoxRequest> ScriptedMessageBoxes::Shown() {
-    std::lock_guard<std::mutex> guard(TheScript().lock);
-    return TheScript().shown;
-}
-
-QString ScriptedMessageBoxes::LastText() {
-    std::lock_guard<std::mutex> guard(TheScript().lock);
-    return TheScript().shown.isEmpty() ? QString() : TheScript().shown.last().text;
-}
-
-void ScriptedMessageBoxes::Clear() {
-    std::lock_guard<std::mutex> guard(TheScript().lock);
-    TheScript().shown.clear();
-    TheScript().answers.clear();
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    return std::exchange(Handler(), std::move(handler));
 }

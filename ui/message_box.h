@@ -7,8 +7,8 @@
 
 class QWidget;
 
-// The one way the programs show a message box. Tests install a scripted
-// answerer (ScriptedMessageBoxes), so no test ever blocks on a box.
+// The one way the programs show a message box. A handler may answer in the
+// box's place (SetMessageBoxHandler), so no test ever blocks on a box.
 enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MbIcon { None, Information, Warning, Error, Question };
 enum class MbAnswer { Ok, Cancel, Yes, No };
@@ -33,17 +33,6 @@ void SetDefaultMessageBoxCaption(const QString& caption);
 
 using MessageBoxHandler = std::function<MbAnswer(const MessageBoxRequest&)>;
 
-// Replaces the real box (an empty handler restores it).
-void SetMessageBoxHandler(MessageBoxHandler handler);
-
-// The answerer tests use: answers boxes from a queue of expected answers,
-// keeps every request, and answers a box nobody expected with Cancel (No
-// where there is no Cancel).
-class ScriptedMessageBoxes {
-  public:
-    static void Install();
-    static void Answer(MbAnswer answer);  // queues the answer to the next box
-    static QList<MessageBoxRequest> Shown();
-    static QString LastText();
-    static void Clear();  // forgets the requests and the queued answers
-};
+// Answers boxes in place of the real one (an empty handler: the real box
+// again); returns the handler it replaced.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -31,8 +31,8 @@ StatusLineSeam& StatusLine() {
     return none;
 }
 
-void SetStatusLine(StatusLineSeam* seam) {
-    g_statusLine.store(seam, std::memory_order_release);
+StatusLineSeam* SetStatusLine(StatusLineSeam* seam) {
+    return g_statusLine.exchange(seam, std::memory_order_acq_rel);
 }
 
 void SetPausedStatusText(const QString& text) {

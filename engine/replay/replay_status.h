@@ -14,7 +14,8 @@ class StatusLineSeam {
 
 // The registered status line; without one, a line that keeps nothing.
 StatusLineSeam& StatusLine();
-void SetStatusLine(StatusLineSeam* seam);  // nullptr: none
+// Puts a status line in place (nullptr: none); returns the one it replaced.
+StatusLineSeam* SetStatusLine(StatusLineSeam* seam);
 
 // The text the pause shows while it holds the replay ("Paused, Press Ctrl + P
 // to Continue"), formed by whoever starts the run; from any thread.

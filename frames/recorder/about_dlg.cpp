@@ -20,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/orrindel/icon128.png")).pixmap(32, 32));
+    icon->setPixmap(QIcon(Identity().iconResource).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 
     auto* version = new QLabel(

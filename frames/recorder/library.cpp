@@ -82,8 +82,8 @@ bool RecorderWindow::ShowRecordInLibrary(const QString& path) {
     return true;
 }
 
-void RecorderWindow::SetOpenFileChooser(OpenFileChooser chooser) {
-    Chooser() = std::move(chooser);
+RecorderWindow::OpenFileChooser RecorderWindow::SetOpenFileChooser(OpenFileChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
 }
 
 void RecorderWindow::OpenRecordFile() {

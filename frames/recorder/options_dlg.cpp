@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "engine/record/recorder_settings.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -45,8 +47,8 @@ const HotkeyRow kHotkeyRows[5] = {
 
 }  // namespace
 
-void COptionsDlg::SetFolderChooser(FolderChooser chooser) {
-    Chooser() = std::move(chooser);
+COptionsDlg::FolderChooser COptionsDlg::SetFolderChooser(FolderChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
 }
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {

@@ -31,11 +31,12 @@ class COptionsDlg : public QDialog {
     explicit COptionsDlg(QWidget* parent = nullptr);
 
     // Asks for a folder (parent, title, folder to start in); empty when the
-    // user cancels. The default is the desktop's folder chooser; tests put an
-    // answerer in its place. An empty function restores the default.
+    // user cancels. The default is the desktop's folder chooser; another may
+    // be put in its place (an empty function: the default again). Returns the
+    // one it replaced.
     using FolderChooser =
         std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
-    static void SetFolderChooser(FolderChooser chooser);
+    static FolderChooser SetFolderChooser(FolderChooser chooser);
 
   public slots:
     void accept() override;

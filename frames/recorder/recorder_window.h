@@ -146,11 +146,11 @@ class RecorderWindow : public QDialog {
 
     // Asks for a record file to open (parent, title, filter list as
     // QFileDialog takes it); empty when the user cancels. The default is the
-    // desktop's file chooser; tests put an answerer in its place. An empty
-    // function restores the default.
+    // desktop's file chooser; another may be put in its place (an empty
+    // function: the default again). Returns the one it replaced.
     using OpenFileChooser =
         std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
-    static void SetOpenFileChooser(OpenFileChooser chooser);
+    static OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
     // Set while the options dialog is shown; the start hotkeys are ignored then.
     bool OptionsOpen() const { return optionsOpen_; }

@@ -27,6 +27,7 @@
 #include "ui/control_ids.h"
 #include "ui/hover_bitmap_button.h"
 #include "ui/menu_ex.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/message_box.h"
 
 // Xlib last: its macros clash with Qt's names.

@@ -11,6 +11,7 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
 

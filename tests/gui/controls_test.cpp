@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "tests/support/scoped_override.h"
 #include "ui/decoded_image.h"
 #include "ui/header_ctrl_cl.h"
 #include "ui/hover_bitmap_button.h"
@@ -219,7 +220,7 @@ void WriteSkin(const QString& folder, int which, const char* name) {
 TEST(HeaderCtrlCl, PaintsFromFirstColumnsOfSkinBitmaps) {
     QTemporaryDir dir;
     WriteSkin(dir.path(), 0, "list_header.bmp");
-    CHeaderCtrlCl::SetSkinFolder(dir.path());
+    const ScopedOverride skins(&CHeaderCtrlCl::SetSkinFolder, dir.path());
 
     // Only the middle bitmap: the others are missing, drawn without, and
     // tried again by the next header.
@@ -261,7 +262,6 @@ TEST(HeaderCtrlCl, PaintsFromFirstColumnsOfSkinBitmaps) {
     for (const Column& c : columns)
         for (int y = 0; y < 20; ++y)
             ASSERT_EQ(Pixel(image, c.x, y), SkinColour(c.skin, y)) << c.x << "," << y;
-    CHeaderCtrlCl::SetSkinFolder(QString());
 }
 
 // Arrows step the field within its range; the field keeps its decimal

@@ -22,6 +22,7 @@
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "tests/support/x_user.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"

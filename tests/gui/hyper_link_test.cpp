@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "platform/shell_open.h"
+#include "tests/support/scoped_override.h"
 #include "ui/hyper_link.h"
 
 namespace {
@@ -23,13 +24,10 @@ QImage Grab(QWidget& w) {
 
 struct Opened {
     QStringList urls;
-    Opened() {
-        SetUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
-        });
-    }
-    ~Opened() { SetUrlOpener({}); }
+    const ScopedOverride opener{&SetUrlOpener, [this](const QString& url) {
+                                    urls << url;
+                                    return true;
+                                }};
 };
 
 // A window with one link placed by hand, shown.
@@ -97,7 +95,7 @@ TEST(HyperLink, ClickOpensTheAddressAndMarksItVisited) {
     EXPECT_TRUE(given.link->IsVisited());
 
     // A failing handler still leaves the link visited.
-    SetUrlOpener([&](const QString& url) {
+    const ScopedOverride failing(&SetUrlOpener, [&](const QString& url) {
         opened.urls << url;
         return false;
     });

@@ -12,6 +12,7 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "tests/support/x_user.h"
 #include "ui/control_ids.h"
 #include "ui/menu_ex.h"

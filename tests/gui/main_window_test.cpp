@@ -30,6 +30,8 @@
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/version_info.h"
+#include "tests/support/scoped_override.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
@@ -114,11 +116,7 @@ class MainWindowTest : public testing::Test {
         Folders().programFolder = dir_.filePath("bin");
         ScriptedMessageBoxes::Clear();
     }
-    void TearDown() override {
-        StopDialogPolls();
-        RecorderWindow::SetOpenFileChooser({});
-        COptionsDlg::SetFolderChooser({});
-    }
+    void TearDown() override { StopDialogPolls(); }
 
     void MakeRecords(std::initializer_list<const char*> names) {
         QDir().mkpath(Folders().recordsFolder);
@@ -583,12 +581,12 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    RecorderWindow::SetOpenFileChooser(
-        [&](QWidget* parent, const QString& title, const QString& filter) {
-            EXPECT_EQ(parent, &dlg);
-            asked << title << filter;
-            return chosen;
-        });
+    const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
+                                 [&](QWidget* parent, const QString& title, const QString& filter) {
+                                     EXPECT_EQ(parent, &dlg);
+                                     asked << title << filter;
+                                     return chosen;
+                                 });
     dlg.OnCommand(MainCmd::Open);
     EXPECT_EQ(asked,
               QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)"}));
@@ -658,10 +656,11 @@ TEST_F(OptionsTest, ChosenFolderThenCancelChangesNothing) {
     const QString other = dir_.filePath("Other");
     QDir().mkpath(other);
     QFile(QDir(other).filePath("there.orrk")).open(QIODevice::WriteOnly);
-    COptionsDlg::SetFolderChooser([&](QWidget*, const QString& title, const QString&) {
-        EXPECT_EQ(title, "Select folder");
-        return other;
-    });
+    const ScopedOverride chooser(&COptionsDlg::SetFolderChooser,
+                                 [&](QWidget*, const QString& title, const QString&) {
+                                     EXPECT_EQ(title, "Select folder");
+                                     return other;
+                                 });
     RecorderWindow dlg;
     dlg.InitDialog();
     OnNextDialog([&](QDialog* d) {
@@ -670,7 +669,6 @@ TEST_F(OptionsTest, ChosenFolderThenCancelChangesNothing) {
         ClickCancel(d);
     });
     dlg.OnCommand(MainCmd::Options);
-    COptionsDlg::SetFolderChooser({});
     EXPECT_EQ(Folders().recordsFolder, dir_.filePath("Records"));
     ASSERT_EQ(dlg.RecordCount(), 1);
     EXPECT_EQ(dlg.RecordName(0), "here");
@@ -720,7 +718,7 @@ namespace {
 
 TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
     QStringList started;
-    SetProgramStarter([&](const QString& path) {
+    const ScopedOverride starter(&SetProgramStarter, [&](const QString& path) {
         started << path;
         return false;  // as if missing
     });
@@ -728,7 +726,6 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }
-    SetProgramStarter({});
     const QString bin = Folders().programFolder;
     EXPECT_EQ(started, QStringList({bin + "/fennick", bin + "/corvane", bin + "/sapphel",
                                     bin + "/tessary"}));
@@ -737,7 +734,7 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
 
 TEST_F(MainWindowTest, HelpOpensTheShippedPageElseTheVendorsOne) {
     QStringList opened;
-    SetUrlOpener([&](const QString& url) {
+    const ScopedOverride opener(&SetUrlOpener, [&](const QString& url) {
         opened << url;
         return true;
     });
@@ -750,7 +747,6 @@ TEST_F(MainWindowTest, HelpOpensTheShippedPageElseTheVendorsOne) {
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.close();
     dlg.OnCommand(MainCmd::Help);
-    SetUrlOpener({});
     ASSERT_EQ(opened.size(), 3);
     EXPECT_TRUE(opened[0].startsWith("https://")) << opened[0].toStdString();
     EXPECT_TRUE(opened[0].endsWith("/help-Orrindel.html"));

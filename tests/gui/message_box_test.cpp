@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/message_box.h"
 
 // Tests answer boxes by script, and a box nobody expected never blocks.

@@ -18,6 +18,8 @@
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/stop_wnd.h"
+#include "tests/support/scoped_override.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
 
@@ -72,12 +74,11 @@ class RecordCommandTest : public testing::Test {
         Folders().settingsFile = dir_.filePath("conf.ini");
         Folders().recordsFolder = dir_.filePath("Records");  // made by the save
         ScriptedMessageBoxes::Clear();
-        SetHooks(&hooks_);
     }
-    void TearDown() override { SetHooks(nullptr); }
 
     QTemporaryDir dir_;
     TestHooks hooks_;
+    const ScopedOverride hooksInstalled_{&SetHooks, &hooks_};
 };
 
 TEST_F(RecordCommandTest, FailedHooksAreReportedAndTheWindowComesBack) {

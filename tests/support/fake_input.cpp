@@ -6,13 +6,9 @@
 #include "platform/clock.h"
 #include "platform/keys.h"
 
-FakeInput::FakeInput() {
-    SetInput(this);
-}
+FakeInput::FakeInput() = default;
 
-FakeInput::~FakeInput() {
-    SetInput(nullptr);
-}
+FakeInput::~FakeInput() = default;
 
 void FakeInput::SetCursor(QPoint pos) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input_seam.h"
+#include "tests/support/scoped_override.h"
 
 // An input seam for tests: records every call with the time it was made (in
 // microseconds of NowUs) and answers queries from settable state. The cursor
@@ -14,8 +15,8 @@
 // would with SetCursor. Thread-safe: the player thread calls it while the
 // test reads and changes it.
 //
-// Installed for the life of the object with SetInput; the real seam comes
-// back when it is destroyed.
+// Installed for the life of the object with SetInput; the seam that was in
+// place comes back when it is destroyed.
 class FakeInput : public InputSeam {
   public:
     enum class Op {
@@ -72,4 +73,5 @@ class FakeInput : public InputSeam {
     bool swapped_ = false;
     bool readable_ = true;
     std::vector<int> keysDown_;
+    const ScopedOverride installed_{&SetInput, this};
 };

@@ -1,4 +1,5 @@
 #include "tests/support/test_app.h"
+#include "tests/support/scripted_message_boxes.h"
 
 #include "apps/orrindel/orrindel_identity.h"
 #include "platform/x11/x11_backend.h"

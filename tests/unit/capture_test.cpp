@@ -7,6 +7,7 @@
 
 #include "engine/record/capture.h"
 #include "frames/recorder/record_command.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ class FakeHooks : public InputHooks {
 
 TEST(CaptureHooks, InstallRoutesBothHooksAndAFailureUndoesTheOther) {
     FakeHooks fake;
-    SetHooks(&fake);
+    const ScopedOverride hooks(&SetHooks, &fake);
     uint32_t error = 0;
     ASSERT_TRUE(InstallCaptureHooks(&error));
     EXPECT_TRUE(fake.mouse && fake.keyboard && CaptureHooksInstalled());
@@ -193,7 +194,6 @@ TEST(CaptureHooks, InstallRoutesBothHooksAndAFailureUndoesTheOther) {
     EXPECT_FALSE(InstallCaptureHooks(&error));
     EXPECT_EQ(error, 2u);
     EXPECT_FALSE(fake.mouse || fake.keyboard || CaptureHooksInstalled());
-    SetHooks(nullptr);
 }
 
 TEST(ProposeRecordName, SkipsNamesWhoseFilesExist) {

@@ -9,6 +9,8 @@
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/save_record.h"
+#include "tests/support/scoped_override.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -261,7 +263,7 @@ TEST(RecordFile, MissingAndEmptyFiles) {
 // A save that cannot be written shows its message and leaves the old
 // record as it was; a save over an old record replaces it whole.
 TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
-    ScriptedMessageBoxes::Install();
+    const ScopedOverride boxes(&SetMessageBoxHandler, ScriptedMessageBoxes::Handler());
     ScriptedMessageBoxes::Clear();
     QTemporaryDir dir;
     const QString path = dir.filePath("Rec.orrk");
@@ -293,5 +295,4 @@ TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
     ASSERT_TRUE(SaveRecordFile(path, "new", Events(5)));
     EXPECT_EQ(*ReadWholeFile(path), *BuildRecordFile("new", Events(5)));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rec.orrk"});
-    SetMessageBoxHandler({});
 }

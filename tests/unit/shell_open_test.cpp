@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/shell_open.h"
+#include "tests/support/scoped_override.h"
 
 // Only an existing executable file starts; anything else is refused.
 TEST(ShellOpen, StartProgramNeedsAnExecutableFile) {
@@ -27,18 +28,18 @@ TEST(ShellOpen, StartProgramNeedsAnExecutableFile) {
 
 TEST(ShellOpen, TestsReplaceTheRealActions) {
     QStringList seen;
-    SetUrlOpener([&](const QString& url) {
-        seen << "open " + url;
-        return false;
-    });
-    SetProgramStarter([&](const QString& path) {
-        seen << "start " + path;
-        return true;
-    });
-    EXPECT_FALSE(OpenUrl("https://www.velquin.example/"));
-    EXPECT_TRUE(StartProgram("/nowhere/fennick"));
+    {
+        const ScopedOverride opener(&SetUrlOpener, [&](const QString& url) {
+            seen << "open " + url;
+            return false;
+        });
+        const ScopedOverride starter(&SetProgramStarter, [&](const QString& path) {
+            seen << "start " + path;
+            return true;
+        });
+        EXPECT_FALSE(OpenUrl("https://www.velquin.example/"));
+        EXPECT_TRUE(StartProgram("/nowhere/fennick"));
+    }
     EXPECT_EQ(seen, (QStringList{"open https://www.velquin.example/", "start /nowhere/fennick"}));
-    SetUrlOpener({});
-    SetProgramStarter({});
     EXPECT_FALSE(StartProgram("/nowhere/fennick"));
 }
