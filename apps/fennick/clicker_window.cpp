@@ -292,7 +292,7 @@ class WindowHost : public ClickRunHost {
     bool WindowIsForeground() override { return window_->IsForeground(); }
     void Wait(int ms) override { window_->WaitWithMessages(ms); }
     bool StopRequested() override { return window_->StopRequested(); }
-    int64_t WallSeconds() override { return WallSeconds(); }
+    int64_t WallSeconds() override { return ::WallSeconds(); }
 
   private:
     AutoInputWindow* window_;
@@ -328,7 +328,7 @@ void ClickerWindow::RunClicks() {
     if (controls.noActivate) MinimizeWithoutActivating();
 
     ClickWriteBacks writeBacks;
-    const ClickRunParameters params = ResolveClickRun(controls, WallSeconds(), &writeBacks);
+    const ClickRunParameters params = ResolveClickRun(controls, ::WallSeconds(), &writeBacks);
     if (writeBacks.interval) interval_->setText(*writeBacks.interval);
     if (writeBacks.fixedX) fixedX_->setText(*writeBacks.fixedX);
     if (writeBacks.fixedY) fixedY_->setText(*writeBacks.fixedY);
