@@ -328,7 +328,7 @@ void ClickerWindow::RunClicks() {
     if (controls.noActivate) MinimizeWithoutActivating();
 
     ClickWriteBacks writeBacks;
-    const ClickRunParameters params = ResolveClickRun(controls, WallSeconds(), &writeBacks);
+    const ClickRunParameters params = ResolveClickRun(controls, ::WallSeconds(), &writeBacks);
     if (writeBacks.interval) interval_->setText(*writeBacks.interval);
     if (writeBacks.fixedX) fixedX_->setText(*writeBacks.fixedX);
     if (writeBacks.fixedY) fixedY_->setText(*writeBacks.fixedY);
