@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/message_box.h"
+#include "platform/program_info.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "recorder/app/corvane_app.h"
@@ -27,6 +28,7 @@ QString MissingSupportText(const XInputSupport& support) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
     InitX11Threads();
     // Checked before Qt opens the display, which would abort without one.
     const XInputSupport support = CheckXInputSupport();
