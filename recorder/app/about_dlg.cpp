@@ -1,6 +1,7 @@
 #include "recorder/app/about_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -19,7 +20,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/orrindel/icon128.png")).pixmap(32, 32));
+    // The application's icon, which the main window shows too.
+    icon->setPixmap(QGuiApplication::windowIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 
     auto* version =
