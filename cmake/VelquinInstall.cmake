@@ -67,13 +67,13 @@ set(CPACK_PACKAGE_CONTACT "The Velquin developers <maintainers@velquin.example>"
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "desktop automation: record and repeat input, click and press keys automatically")
+# The summary above is the synopsis line; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "desktop automation: record and repeat input, click and press keys automatically
- Velquin drives the mouse and the keyboard on an X11 desktop. Orrindel
- records mouse and keyboard input into record files and repeats them, with
- global hotkeys and a command line for schedulers; Corvane is its mouse-only
- sibling; Fennick clicks automatically and Sapphel presses a key
- automatically.")
+    "Velquin drives the mouse and the keyboard on an X11 desktop. Orrindel
+records mouse and keyboard input into record files and repeats them, with
+global hotkeys and a command line for schedulers; Corvane is its mouse-only
+sibling; Fennick clicks automatically and Sapphel presses a key
+automatically.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
