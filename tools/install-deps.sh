@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth openbox x11-utils xdotool
   fonts-dejavu-core xdg-utils
+  dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
 )
 
 missing=()

@@ -24,7 +24,7 @@ const AutoInputIdentity& SapphelIdentity() {
         id.programName = QStringLiteral("Sapphel");
         id.mutexName = QStringLiteral("Velquin_Sapphel_EIOJGO89E");
         id.windowClass = QStringLiteral("VelquinSapphel_KOEOPWD");
-        id.iconResource = QStringLiteral(":/sapphel/icon128.png");
+        id.iconResource = QStringLiteral(":/icons/hicolor/64x64/apps/sapphel.png");
         id.menuImagesResource = QStringLiteral(":/sapphel/menu131.png");
         id.helpPage = QStringLiteral("/help-Sapphel.html");
         id.startText = QStringLiteral("Start (Ctrl + F1)");
