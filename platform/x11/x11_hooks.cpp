@@ -172,11 +172,7 @@ class X11InputHooks final : public InputHooks {
         while (XEventsQueued(control_, QueuedAfterReading) > 0) {
             XEvent ev;
             XNextEvent(control_, &ev);
-            if (ev.type == MappingNotify) {
-                XRefreshKeyboardMapping(&ev.xmapping);
-                if (layouts_) layouts_->Invalidate();
-                ReadModifierMasks();
-            }
+            if (layouts_ && layouts_->ServeEvent(&ev)) ReadModifierMasks();
         }
     }
 

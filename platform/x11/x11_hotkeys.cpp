@@ -258,18 +258,12 @@ void X11HotkeyService::ReadEvents() {
                 down_.erase(ev.xkey.keycode);
                 break;
             }
-            case MappingNotify:
-                if (ev.xmapping.request == MappingKeyboard ||
-                    ev.xmapping.request == MappingModifier) {
-                    XRefreshKeyboardMapping(&ev.xmapping);
-                    layouts_.Invalidate();
+            default:
+                if (layouts_.ServeEvent(&ev)) {
                     group_ = layouts_.CurrentGroup();
                     MappingChanged();
-                }
-                break;
-            default:
-                if (const int group = GroupChangeOf(xkbEvent_, &ev);
-                    group >= 0 && group != group_) {
+                } else if (const int group = GroupChangeOf(xkbEvent_, &ev);
+                           group >= 0 && group != group_) {
                     group_ = group;
                     MappingChanged();
                 }

@@ -324,10 +324,16 @@ class X11InputSeam : public InputSeam {
                 return;
             }
         }
-        KeyCode kc = KeycodeOf(display, cache, vk);
+        const KeySym keysym = VkToKeysym(vk);
+        // A keysym pressed on a borrowed keycode is released there, which
+        // hands the keycode back, though the key map now shows it.
+        const bool borrowed = keysym != NoSymbol &&
+                              std::any_of(cache.spares.begin(), cache.spares.end(),
+                                          [&](const SpareKey& s) { return s.keysym == keysym; });
+        KeyCode kc = borrowed ? 0 : KeycodeOf(display, cache, vk);
         if (kc) {
             XTestFakeKeyEvent(display, kc, press ? True : False, CurrentTime);
-        } else if (KeySym keysym = VkToKeysym(vk); keysym != NoSymbol) {
+        } else if (keysym != NoSymbol) {
             InjectMissingKeysym(display, cache, keysym, press);
         }
         XFlush(display);

@@ -257,6 +257,37 @@ unsigned KeyLayout::Level1(unsigned keycode) const {
     return it == keys_.end() ? 0 : it->second.level1;
 }
 
+KeyLayouts::KeyLayouts(Display* display) : display_(display) {
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
+        xkbEvent_ = -1;
+        return;
+    }
+    constexpr unsigned kMaps = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, kMaps, kMaps);
+}
+
+bool KeyLayouts::ServeEvent(const void* xevent) {
+    const auto* ev = static_cast<const XEvent*>(xevent);
+    if (ev->type == MappingNotify) {
+        XMappingEvent mapping = ev->xmapping;
+        XRefreshKeyboardMapping(&mapping);
+        if (mapping.request == MappingPointer) return false;
+        Invalidate();
+        return true;
+    }
+    if (xkbEvent_ < 0 || ev->type != xkbEvent_) return false;
+    const auto* xkb = static_cast<const XkbEvent*>(xevent);
+    if (xkb->any.xkb_type == XkbMapNotify) {
+        XkbMapNotifyEvent map = xkb->map;
+        XkbRefreshKeyboardMapping(&map);
+    } else if (xkb->any.xkb_type != XkbNewKeyboardNotify) {
+        return false;
+    }
+    Invalidate();
+    return true;
+}
+
 void KeyLayouts::Invalidate() {
     read_ = false;
     descs_.clear();
@@ -334,13 +365,11 @@ KeyLayouts& ThreadKeyLayouts(Display* display) {
 }
 
 void ServeThreadMappingChanges(Display* display) {
+    KeyLayouts& layouts = ThreadKeyLayouts(display);
     while (XEventsQueued(display, QueuedAfterReading) > 0) {
         XEvent ev;
         XNextEvent(display, &ev);
-        if (ev.type == MappingNotify) {
-            XRefreshKeyboardMapping(&ev.xmapping);
-            if (ev.xmapping.request != MappingPointer) ThreadKeyLayouts(display).Invalidate();
-        }
+        layouts.ServeEvent(&ev);
     }
 }
 

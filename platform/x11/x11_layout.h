@@ -77,9 +77,15 @@ bool KeysymIsCharacter(unsigned keysym);
 // again after a mapping change. Use from the connection's thread.
 class KeyLayouts {
   public:
-    explicit KeyLayouts(Display* display) : display_(display) {}
+    // Asks the server to tell the connection of new key maps (XKB's map and
+    // keyboard notifications: the core MappingNotify only reaches clients
+    // that read the core key map).
+    explicit KeyLayouts(Display* display);
     Display* display() const { return display_; }
 
+    // Serves an event the connection read: true when it told of a new key
+    // map, which is then read again when next asked for.
+    bool ServeEvent(const void* xevent);
     // Forgets what was read: the key map changed.
     void Invalidate();
     // The group in force (0 when the map has one group; otherwise asked of
@@ -94,6 +100,7 @@ class KeyLayouts {
     void Read();
 
     Display* display_;
+    int xkbEvent_ = -1;
     bool read_ = false;
     int groups_ = 1;
     std::vector<std::vector<LayoutKeyDesc>> descs_;  // per group

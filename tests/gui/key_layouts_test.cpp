@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/input_seam.h"
+#include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layout.h"
+#include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 
 #include <X11/XKBlib.h>
@@ -133,6 +140,89 @@ TEST_F(KeyLayoutsTest, GroupsAreLayoutsOfTheirOwn) {
     EXPECT_EQ(layouts.Current().VkOfKeycode(codes.at("AD11")), 0xDBu);
     XkbLockGroup(user_.display(), XkbUseCoreKbd, 0);
     XSync(user_.display(), False);
+}
+
+// Injection presses the key the layout in force has for a virtual key, at
+// once after the layout or the group changes, and a keysym the key map lacks
+// on a keycode borrowed for the moment and handed back.
+TEST_F(KeyLayoutsTest, InjectionPressesTheKeyOfTheLayoutInForce) {
+    InputSeam& input = Input();
+    auto pressed = [&](unsigned vk) {
+        XObserver observer;
+        EXPECT_TRUE(observer.Ok());
+        input.KeybdEvent(uint8_t(vk), 0, 0);
+        input.KeybdEvent(uint8_t(vk), 0, kKeyEventKeyUp);
+        EXPECT_TRUE(observer.WaitForCount(2, 5000));
+        const std::vector<ObservedEvent> seen = observer.Events();
+        return seen.empty() ? 0u : seen.front().detail;
+    };
+    std::map<std::string, unsigned> codes = KeycodesByName(user_.display());
+    EXPECT_EQ(pressed(0x5A), codes.at("AB01"));
+    EXPECT_EQ(pressed(0xA5), codes.at("RALT"));
+
+    ASSERT_TRUE(XUser::SetLayout("de"));
+    EXPECT_EQ(pressed(0x5A), codes.at("AD06"));
+    EXPECT_EQ(pressed(0xDB), codes.at("AD11"));
+    EXPECT_EQ(pressed(0xA5), codes.at("RALT"));  // AltGr's key, not the left Alt
+
+    ASSERT_TRUE(XUser::SetLayout("us,de"));
+    EXPECT_EQ(pressed(0x5A), codes.at("AB01"));
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 1);
+    XSync(user_.display(), False);
+    EXPECT_EQ(pressed(0x5A), codes.at("AD06"));
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 0);
+    XSync(user_.display(), False);
+
+    // VK_F24: no key of the map gives F24.
+    ASSERT_TRUE(XUser::SetLayout("us"));
+    ASSERT_EQ(user_.KeycodeOf(XK_F24), 0u);
+    const unsigned borrowed = pressed(0x87);
+    EXPECT_NE(borrowed, 0u);
+    EXPECT_TRUE(user_.KeysDown().empty());
+    int n = 0;
+    KeySym* syms = XGetKeyboardMapping(user_.display(), KeyCode(borrowed), 1, &n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(syms[i], KeySym(NoSymbol)) << "not handed back";
+    XFree(syms);
+    EXPECT_EQ(pressed(0x87), borrowed);
+}
+
+// Capture reads each key with the layout in force: a new key map applies
+// from the next round of the hooks (a few milliseconds), another group to the
+// very next key.
+TEST_F(KeyLayoutsTest, CaptureReadsKeysWithTheLayoutInForce) {
+    std::unique_ptr<InputHooks> hooks(CreateX11InputHooks());
+    std::vector<uint32_t> downs;
+    uint32_t error = 0;
+    ASSERT_TRUE(hooks->InstallKeyboardHook(
+        [&](const KeyHookEvent& k) {
+            if (k.message == KeyMessage::KeyDown) downs.push_back(k.vk);
+        },
+        &error));
+    auto tap = [&](const char* name) {
+        const size_t before = downs.size();
+        const unsigned kc = user_.KeycodeAt(name);
+        user_.KeycodeDown(kc);
+        user_.KeycodeUp(kc);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return downs.size() > before; }, 5000)) << name;
+    };
+    auto setLayout = [&](const char* layout) {
+        ASSERT_TRUE(XUser::SetLayout(layout));
+        QTest::qWait(50);
+    };
+    tap("AD06");
+    setLayout("de");
+    tap("AD06");
+    tap("AD11");
+    setLayout("us,de");
+    tap("AD06");
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 1);
+    XSync(user_.display(), False);
+    tap("AD06");
+    XkbLockGroup(user_.display(), XkbUseCoreKbd, 0);
+    XSync(user_.display(), False);
+    tap("AD06");
+    EXPECT_EQ(downs, (std::vector<uint32_t>{0x59, 0x5A, 0xDB, 0x59, 0x5A, 0x59}));
+    hooks->RemoveKeyboardHook();
 }
 
 }  // namespace
