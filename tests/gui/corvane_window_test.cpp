@@ -437,6 +437,28 @@ TEST_F(CorvaneWindow, FloatingWindowsAndCountdownUseTheFixedTexts) {
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
+// A fixed hotkey that is taken says so by its text, and the window works on.
+TEST_F(CorvaneWindow, TakenHotkeysShowTheirConflicts) {
+    QObject other;
+    ASSERT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Shift, 0x70));
+    ASSERT_TRUE(RegisterHotKey(&other, 2, HotkeyFlag::Shift, 0x72));
+    ASSERT_TRUE(RegisterHotKey(&other, 3, HotkeyFlag::Shift, 0x71));
+    {
+        RecorderWindow dlg;
+        dlg.InitDialog();
+        CProgDlg progress;
+        QStringList texts;
+        for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
+        EXPECT_EQ(texts,
+                  QStringList({"Hotkey 'Shift + F1' conflict!", "Hotkey 'Shift + F3' conflict!",
+                               "Hotkey 'Shift + F2' conflict!"}));
+        EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
+        EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
+                  "Record (Shift + F1)");
+    }
+    for (int id : {1, 2, 3}) UnregisterHotKey(&other, id);
+}
+
 class CorvaneRun : public CorvaneWindow {
   protected:
     void SetUp() override {
