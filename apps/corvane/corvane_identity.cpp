@@ -11,6 +11,7 @@ const RecorderIdentity& CorvaneIdentity() {
         id.openFileFilter = QStringLiteral("Velquin Mouse Record File(*.corv)");
         id.sampleRecordName.clear();  // no sample record to remove
         id.helpPage = QStringLiteral("/help-Corvane.html");
+        id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");  // the same Help image
         id.lockName = QStringLiteral("Kmgzvos_Rpgbzyl_obyx71yxa7");
         id.serverName = QStringLiteral("VelquinCorvane_JIO9OSE");
         id.restoreOnActivate = false;
