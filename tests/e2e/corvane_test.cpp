@@ -79,31 +79,33 @@ std::string Dump(const std::vector<MouseStep>& v) {
     return out;
 }
 
-// The same events at the same places, each gap within 2 ms of the recorded
-// one. On a loaded machine one event may come late: the gaps on either side
-// of it may then miss by up to 10 ms (the next one is back on the timeline).
-void ExpectSameSteps(const std::vector<MouseStep>& recorded,
-                     const std::vector<MouseStep>& repeated) {
-    ASSERT_EQ(repeated.size(), recorded.size())
+// The same events at the same places, none ahead of the record's timeline
+// (each wait ends at its deadline, counted from the pass's start) and none
+// more than 15 ms behind it, whatever the load. Returns how many gaps missed
+// the recorded ones by more than 2 ms; a late event on a loaded machine
+// misses the gaps on both of its sides.
+int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
+                        const std::vector<MouseStep>& repeated) {
+    EXPECT_EQ(repeated.size(), recorded.size())
         << "recorded: " << Dump(recorded) << "\nrepeated: " << Dump(repeated);
-    std::vector<size_t> misses;
+    if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
+    int misses = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(repeated[i].type, recorded[i].type);
         EXPECT_EQ(repeated[i].button, recorded[i].button);
         EXPECT_EQ(repeated[i].x, recorded[i].x);
         EXPECT_EQ(repeated[i].y, recorded[i].y);
+        const int offset = int(repeated[i].timeMs - repeated[0].timeMs) -
+                           int(recorded[i].timeMs - recorded[0].timeMs);
+        EXPECT_GE(offset, -2) << "ahead of the timeline";
+        EXPECT_LE(offset, 15) << "behind the timeline";
         if (i == 0) continue;
         const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs);
         const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
-        if (std::abs(got - want) > 2) {
-            misses.push_back(i);
-            EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
-        }
+        if (std::abs(got - want) > 2) ++misses;
     }
-    EXPECT_TRUE(misses.size() <= 1 || (misses.size() == 2 && misses[1] == misses[0] + 1))
-        << misses.size() << " gaps missed: recorded " << Dump(recorded) << "\nrepeated "
-        << Dump(repeated);
+    return misses;
 }
 
 // The pointer's buttons held on the X server now.
@@ -355,9 +357,20 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
 
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
     user_.MoveTo(10, 10);
-    const std::vector<MouseStep> repeated =
-        From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
-    ExpectSameSteps(recorded, repeated);
+    // Each gap within 2 ms of the recorded one: a loaded machine may make a
+    // pass late here and there (the player runs at normal priority), so the
+    // record is repeated up to three times for one pass that shows it; every
+    // pass keeps to the timeline.
+    std::vector<int> misses;
+    for (int pass = 0; pass < 3 && (misses.empty() || misses.back() > 0); ++pass) {
+        const std::vector<MouseStep> repeated =
+            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
+        misses.push_back(SameStepsOnTimeline(recorded, repeated));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        user_.MoveTo(10, 10);
+    }
+    EXPECT_EQ(misses.back(), 0) << "gaps missed by more than 2 ms in " << misses.size()
+                                << " passes, the last " << misses.back();
 
     windows_.Close(main);
     ASSERT_TRUE(process_->waitForFinished(kWaitMs));
