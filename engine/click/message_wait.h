@@ -14,7 +14,9 @@ inline constexpr int kServiceIntervalMs = 50;
 
 // Waits until ms milliseconds from now have passed, ending on that deadline
 // to within the scheduler's wake-up latency. Events are served at the start
-// and then at least every kServiceIntervalMs; the thread sleeps in between.
+// (of a wait of less than 10 ms only when the last service is 10 ms ago)
+// and then every kServiceIntervalMs, but not after the deadline; the thread
+// sleeps in between.
 // Returns early once *stop is non-zero (checked before and after serving
 // events); a null stop never ends the wait early.
 void WaitWithMessages(int ms, const int* stop);
