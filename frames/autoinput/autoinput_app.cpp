@@ -6,6 +6,7 @@
 
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/folders.h"
+#include "platform/quit_signals.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
 #include "ui/window_forward.h"
@@ -44,6 +45,9 @@ bool AutoInputApp::InitInstance() {
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
     AutoInputWindow* w = window.get();
+    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // close box, so a run ends and lets go of what it pressed.
+    CallOnQuitRequest(w, [w] { w->close(); });
     QObject::connect(&instance_, &SingleInstance::activationRequested, w,
                      [w] { BringWindowForward(w, false); });
     window->exec();

@@ -153,6 +153,7 @@ bool AutoInputWindow::event(QEvent* e) {
                 this, [this] { OnCommand(AutoInputCmd::Start); }, Qt::QueuedConnection);
         } else if (id == kHotkeyStop) {
             RequestStop();
+            OnStopHotkey();
         }
         return true;
     }

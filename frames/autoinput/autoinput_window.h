@@ -45,7 +45,8 @@ constexpr int kHotkeyStop = 32772;
 //     TryBeginRun (false: a run is active, return at once), sets the stop
 //     flag to 0 with ClearStop, waits with WaitWithMessages, and ends with
 //     EndRun;
-//   - OnProgramCommand: the program's own command ids.
+//   - OnProgramCommand: the program's own command ids;
+//   - OnStopHotkey: what Ctrl+F2 does besides stopping a run.
 // The application (AutoInputApp) constructs the window and calls InitDialog
 // before running it modally.
 class AutoInputWindow : public QDialog {
@@ -97,6 +98,9 @@ class AutoInputWindow : public QDialog {
     virtual void AfterLoad() {}
     virtual void StartCommand() = 0;
     virtual bool OnProgramCommand(int id);
+    // Called after the stop hotkey (Ctrl+F2) set the stop flag, whether or
+    // not a run is active.
+    virtual void OnStopHotkey() {}
 
     // The run guard: false when a run is already active; otherwise marks
     // the window running, and the thread time-critical for the run (real-time
