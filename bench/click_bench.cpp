@@ -3,24 +3,29 @@
 // with tools/bench.sh, which starts Xvfb).
 //
 // For intervals of 1, 10, 70 and 1000 ms:
-//  - a counted run (Ctrl+F1, N clicks): the period between successive
-//    presses against the interval, by the arrival of each press at an
-//    XRecord observer kept prompt by a round trip every 100 us (microsecond
-//    resolution) and by the X server's own time stamps (millisecond
-//    resolution, so single periods are whole milliseconds); clicks lost
-//    (asked for, never seen); the CPU time of the whole process per second
-//    of the run, from its threads' scheduler statistics;
+//  - the click run of Fennick's own window in this process, on the X11
+//    input seam with the time of each press noted as it is sent
+//    (microseconds): the period between successive presses against the
+//    interval, and the presses that reached the display;
+//  - a counted run of the real program (Ctrl+F1, N clicks): the period by
+//    the X server's own time stamps of the presses (milliseconds, so single
+//    periods read as whole milliseconds; their mean is exact) and by their
+//    arrival at an XRecord observer kept prompt by a round trip every 100 us
+//    (microseconds, but with the observer's own delays on a busy machine);
+//    clicks lost (asked for, never seen); the CPU time of the whole process
+//    per second of the run, from its threads' scheduler statistics;
 //  - the stop latency: from Ctrl+F2 to the end of the run, seen as Fennick's
 //    window coming to the front, as it does when a run ends (several stops
 //    at random moments of an unlimited run);
 //  - xdotool click --repeat N --delay D, measured the same way (its CPU
 //    from the kernel's account of the finished process; it has no stop key).
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <spawn.h>
@@ -35,9 +40,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/fennick/clicker_window.h"
+#include "frames/autoinput/autoinput_app.h"
 #include "platform/clock.h"
+#include "platform/input_seam.h"
 #include "platform/thread_priority.h"
+#include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_display.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
@@ -53,6 +64,29 @@ namespace {
 
 const QString kFennick = QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick");
 constexpr int kStops = 8;  // stop latency samples per interval
+
+// Forwards to the real seam and notes when each left press is sent.
+class TimingSeam : public InputSeam {
+  public:
+    explicit TimingSeam(InputSeam* real) : real_(real) {}
+    void SetCursorPos(int x, int y) override { real_->SetCursorPos(x, y); }
+    bool GetCursorPos(QPoint* pos) override { return real_->GetCursorPos(pos); }
+    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+        if (flags & MouseFlag::LeftDown) times_.push_back(NowUs());
+        real_->MouseEvent(flags, dx, dy, data);
+    }
+    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
+        real_->KeybdEvent(vk, scan, flags);
+    }
+    unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
+    int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
+    int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
+
+    std::vector<int64_t> times_;
+
+  private:
+    InputSeam* real_;
+};
 
 struct Stats {
     double median = 0, p99 = 0, max = 0;
@@ -94,6 +128,8 @@ int64_t ProcessCpuNs(long long pid) {
 
 struct Figures {
     size_t asked = 0, seen = 0;
+    Stats sentMs;  // periods as sent, in-process
+    bool hasSent = false;
     Stats arrivalMs;    // periods by arrival, in ms
     Stats stampMs;      // periods by server time stamps, in ms
     double meanMs = 0;  // (last - first) / (n - 1), by server time stamps
@@ -126,6 +162,7 @@ class Bench {
     bool ObserverRealtime() const { return observerRealtime_; }
 
     Figures RunFennick(int intervalMs, int count);
+    Figures RunWindow(int intervalMs, int count);
     Figures RunXdotool(int intervalMs, int count);
 
   private:
@@ -260,6 +297,37 @@ Figures Bench::RunFennick(int intervalMs, int count) {
     return f;
 }
 
+// Fennick's window and click run in this process, through the X11 seam.
+Figures Bench::RunWindow(int intervalMs, int count) {
+    Figures f;
+    f.asked = size_t(count);
+    QTemporaryDir dir;
+    AutoInputPaths& paths = AutoInputFolders();
+    paths.programFolder = QStringLiteral(VELQUIN_PROGRAM_DIR);
+    paths.dataFolder = dir.path();
+    paths.settingsFile = dir.path() + "/conf.ini";
+    QFile conf(paths.settingsFile);
+    if (!conf.open(QIODevice::WriteOnly)) return f;
+    conf.write("[Option]\r\nClickCount=" + QByteArray::number(count) +
+               "\r\nInterval=" + QByteArray::number(intervalMs) + "\r\n");
+    conf.close();
+    TimingSeam timing(&Input());
+    const ScopedOverride seam(&SetInput, &timing);
+    user_.MoveTo(1700, 900);
+    ClickerWindow window;
+    window.InitDialog();
+    observer_.Clear();
+    window.OnCommand(1000);
+    observer_.WaitQuiet(300, 10000);
+    f.seen = Presses(observer_.Events(), 1).size();
+    std::vector<double> sent;
+    for (size_t i = 1; i < timing.times_.size(); ++i)
+        sent.push_back((timing.times_[i] - timing.times_[i - 1]) / 1000.0);
+    f.sentMs = Summarise(sent, intervalMs);
+    f.hasSent = true;
+    return f;
+}
+
 Figures Bench::RunXdotool(int intervalMs, int count) {
     Figures f;
     f.asked = size_t(count);
@@ -289,21 +357,27 @@ Figures Bench::RunXdotool(int intervalMs, int count) {
 }
 
 void Print(const char* tool, int intervalMs, const Figures& f) {
-    std::printf(
-        "%5d ms  %-8s %5zu/%-5zu %4zd | %8.3f %7.3f %7.3f | %5.0f %3.0f %4.0f %8.3f | %8.5f",
-        intervalMs, tool, f.seen, f.asked, ssize_t(f.asked) - ssize_t(f.seen), f.arrivalMs.median,
-        f.arrivalMs.p99, f.arrivalMs.max, f.stampMs.median, f.stampMs.p99, f.stampMs.max, f.meanMs,
-        f.cpuPerS);
+    std::printf("%5d ms  %-15s %5zu/%-5zu %4zd", intervalMs, tool, f.seen, f.asked,
+                ssize_t(f.asked) - ssize_t(f.seen));
+    if (f.hasSent) {
+        std::printf(" | %9.3f %6.3f %6.3f\n", f.sentMs.median, f.sentMs.p99, f.sentMs.max);
+        return;
+    }
+    std::printf(" |                         | %5.0f %3.0f %4.0f %9.3f | %9.3f %6.3f %6.3f | %8.5f",
+                f.stampMs.median, f.stampMs.p99, f.stampMs.max, f.meanMs, f.arrivalMs.median,
+                f.arrivalMs.p99, f.arrivalMs.max, f.cpuPerS);
     if (f.hasStop)
-        std::printf(" | %6.1f %6.1f\n", f.stopMs.median, f.stopMs.max);
+        std::printf(" | %5.1f %5.1f\n", f.stopMs.median, f.stopMs.max);
     else
-        std::printf(" |    n/a\n");
+        std::printf(" |   n/a\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    InitX11Threads();
+    InstallX11Backend();
+    QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Bench bench;
     if (!bench.Ok()) {
@@ -313,18 +387,21 @@ int main(int argc, char** argv) {
     struct Run {
         int intervalMs, count;
     };
-    const Run runs[] = {{1, 2000}, {10, 500}, {70, 100}, {1000, 10}};
+    const Run runs[] = {{1, 2000}, {10, 500}, {70, 200}, {1000, 10}};
     std::printf(
-        "Period between presses against the interval; |err| = |period - interval|.\n"
-        "arrival: at the XRecord observer (us resolution); stamps: X server time (ms).\n"
-        "interval tool      seen/asked lost | arrival: median  p99|err| max|err| | stamps: "
-        "median p99 max    mean | CPU s/s  | stop ms median max\n");
-    std::printf("observer thread %s\n\n",
-                bench.ObserverRealtime() ? "real-time" : "at normal priority (real-time refused)");
+        "Periods between successive presses, in ms; |err| = |period - interval|.\n"
+        "sent: Fennick's window in this process, each press timed as sent (us).\n"
+        "stamps: the X server's time stamps (ms; mean = (last - first) / (n - 1)).\n"
+        "arrival: at the observer (us, with the observer's own delays).\n"
+        "observer thread %s\n\n",
+        bench.ObserverRealtime() ? "real-time" : "at normal priority (real-time refused)");
+    std::printf(
+        "interval tool            seen/asked lost | sent: median p99   max | stamps: median p99 "
+        "max mean | arrival: median p99 max | CPU s/s | stop ms median max\n");
     for (const Run& r : runs) {
+        Print("fennick window", r.intervalMs, bench.RunWindow(r.intervalMs, r.count));
         Print("fennick", r.intervalMs, bench.RunFennick(r.intervalMs, r.count));
         Print("xdotool", r.intervalMs, bench.RunXdotool(r.intervalMs, r.count));
-        std::fflush(stdout);
     }
     return 0;
 }
