@@ -183,6 +183,7 @@ class RecorderWindow : public QDialog {
     void DeleteRecord();
     void ShowOptions();
     void ShowAbout();
+    void ShowUpdate();
     void ShowUpgrade();
     void OpenHelp();
     void StartTool(const QString& name);
