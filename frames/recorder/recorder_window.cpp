@@ -279,8 +279,8 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::Help, QStringLiteral("Help")),
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update")),
-                   MenuSeparator(), MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")), MenuSeparator(),
+                   MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
         MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
     menu_ = std::make_unique<CMenuEx>(this);
