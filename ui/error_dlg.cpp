@@ -10,8 +10,8 @@
 CErrorDlg::CErrorDlg(const QString& supportAddress, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Error Occurred "));
     // Above every other window, the frozen program's floating windows too.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFont(DialogFontOfSize(9));
     const DialogUnits du(font());
     setFixedSize(du.Size(243, 137));

@@ -66,8 +66,8 @@ CUpdateDlg::CUpdateDlg(const QString& programName, const QString& comparedExecut
       comparedExecutable_(comparedExecutable),
       vendorSite_(vendorSite) {
     setWindowTitle(programName);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(DialogFontOfSize(layout_.fontPoints));
     ApplyDialogStyle(this);
     const DialogUnits du(font());

@@ -197,4 +197,24 @@ TEST_F(CrashReport, AFaultOutsideARunIsNotReported) {
     EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, 500));
 }
 
+// During a run a fault on any thread but the user-interface thread (the
+// player, Qt's own) takes its default course as well.
+TEST_F(CrashReport, AFaultOnAnotherThreadDuringARunIsNotReported) {
+    QProcess* p = StartHoldingRun();
+    ASSERT_NE(p, nullptr);
+    const QString pid = QString::number(p->processId());
+    QStringList others =
+        QDir("/proc/" + pid + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    others.removeAll(pid);
+    ASSERT_FALSE(others.isEmpty());
+    SendToThread(p->processId(), others.last().toLongLong(), SIGSEGV);
+    ASSERT_TRUE(program_.Finished(kLongMs));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    QThread::msleep(1500);
+    EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, 500));
+    // Nothing let go of what the dead run held: the test does.
+    user_.KeyUp(XK_a);
+    user_.Release(1);
+}
+
 }  // namespace
