@@ -11,8 +11,18 @@ static void InitOrrindelResources() {
     Q_INIT_RESOURCE(velquin_icons);
 }
 
+static void InitFennickResources() {
+    Q_INIT_RESOURCE(fennick);
+}
+
+static void InitSapphelResources() {
+    Q_INIT_RESOURCE(sapphel);
+}
+
 void InitVelquinResources() {
     InitOrrindelResources();
+    InitFennickResources();
+    InitSapphelResources();
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setWindowIcon(ProgramIcon(QCoreApplication::applicationName()));
 }

@@ -42,8 +42,10 @@ QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
     return label;
 }
 
+// The stop and pause keys work while the replay holds other modifiers.
 bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
-    if (RegisterHotKey(target, id, ToHotkeyFlags(hk.mods), hk.vk)) return true;
+    const unsigned flags = ToHotkeyFlags(hk.mods) | HotkeyFlag::WithOtherModifiers;
+    if (RegisterHotKey(target, id, flags, hk.vk)) return true;
     ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(HotkeyText(hk.vk, hk.mods)),
                    MbButtons::Ok);
     return false;

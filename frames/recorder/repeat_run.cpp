@@ -58,6 +58,9 @@ class GuardRelease {
 
 void Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the round posted (a hotkey read from its socket) is served now,
+    // not a wait later.
+    QCoreApplication::sendPostedEvents();
 }
 
 // The bar counts in int; records longer than 24 days stop at its end.

@@ -15,8 +15,12 @@
 #include <memory>
 #include <vector>
 
+#include "apps/fennick/clicker_window.h"
+#include "apps/sapphel/presser_window.h"
 #include "engine/record/recorder_settings.h"
+#include "frames/autoinput/autoinput_app.h"
 #include "frames/recorder/recorder_window.h"
+#include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "tests/support/scoped_override.h"
 #include "ui/control_ids.h"
@@ -309,6 +313,52 @@ TEST_F(UpdateDlgTest, TheRecordersHelpUpdate) {
     SetRecorderIdentity(own);
     ASSERT_EQ(server_.Requests().size(), 2);
     EXPECT_TRUE(server_.Requests()[0].startsWith("GET /Orrindel-checkupdate.html "));
+}
+
+// Fennick's and Sapphel's Help > Update compare the Orrindel in their
+// program folder: 0.0 while it is missing, the built one's version when it is
+// there.
+TEST_F(UpdateDlgTest, TheSmallerProgramsCompareTheRecorderBesideThem) {
+    const AutoInputPaths saved = AutoInputFolders();
+    AutoInputFolders().settingsFile = dir_.filePath("auto.ini");
+    ASSERT_TRUE(ProfileWriteString("Option", "VendorSite", server_.Site(),
+                                   AutoInputFolders().settingsFile));
+    server_.Answer(200, "0.5");
+    struct Case {
+        const char* program;
+        QString recorder;
+        UpdateOutcome outcome;
+    };
+    const Case cases[] = {
+        {"Fennick", dir_.filePath("missing/orrindel"), UpdateOutcome::Newer},
+        {"Fennick", VELQUIN_PROGRAM_DIR "/orrindel", UpdateOutcome::Latest},
+        {"Sapphel", dir_.filePath("missing/orrindel"), UpdateOutcome::Newer},
+        {"Sapphel", VELQUIN_PROGRAM_DIR "/orrindel", UpdateOutcome::Latest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.recorder.toStdString());
+        AutoInputFolders().recorderExecutable = c.recorder;
+        std::unique_ptr<AutoInputWindow> window;
+        if (QString(c.program) == "Fennick")
+            window = std::make_unique<ClickerWindow>();
+        else
+            window = std::make_unique<PresserWindow>();
+        UpdateOutcome outcome = UpdateOutcome::Waiting;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<CUpdateDlg*>(QApplication::activeModalWidget());
+            if (!dlg || dlg->Outcome() == UpdateOutcome::Waiting) return;
+            EXPECT_EQ(dlg->windowTitle(), c.program);
+            EXPECT_EQ(dlg->TemplateId(), 106);
+            outcome = dlg->Outcome();
+            dlg->CancelButton()->click();
+        });
+        poll.start(20);
+        EXPECT_TRUE(window->OnCommand(AutoInputCmd::Update));
+        EXPECT_EQ(outcome, c.outcome);
+    }
+    AutoInputFolders() = saved;
+    EXPECT_EQ(server_.Requests().size(), int(std::size(cases)));
 }
 
 }  // namespace
