@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ void SendToThread(qint64 pid, qint64 tid, int signal) {
 class CrashReport : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The faults taking their default course leave no core files behind.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
         ASSERT_TRUE(QDir().mkpath(program_.home() + "/Documents"));
         ASSERT_TRUE(watch_.Ok());
