@@ -77,12 +77,15 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
     progress_->setGeometry(10, 30, kWidth - 20, 16);
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
-
     const HotkeyValue stop = ReadHotkey(Identity().stopRepeat);
-    hotkeyLine_->setText(QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+    if (Identity().progressHotkeyLine) {
+        hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
+        hotkeyLine_->setText(
+            QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+    }
     stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
-    pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
+    if (Identity().pauseHotkey)
+        pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
     timerId_ = startTimer(1000);
 }
 

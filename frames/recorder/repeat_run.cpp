@@ -165,7 +165,8 @@ void RepeatRun(RecorderWindow* dlg) {
         return;
     }
     if (context.events.IsEmpty()) {
-        ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
+        if (Identity().emptyRecordMessage)
+            ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
         // An unattended start (invisible window) has nothing else to do either.
         if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;
@@ -238,7 +239,7 @@ void RepeatRun(RecorderWindow* dlg) {
             Pump();
             if (!flags.PassRequest) break;
         }
-        ReleaseModifiers();
+        if (Identity().playKeys) ReleaseModifiers();
 
         // The clock is looked at only after a pass: a pass is never cut short.
         if (settings.mode == RepeatMode::ForTime && WallSeconds() >= end) break;
@@ -246,9 +247,11 @@ void RepeatRun(RecorderWindow* dlg) {
         progress->SetProgressPos(BarValue(total));
         Pump();
 
-        if (settings.delayOn && !flags.Stop) {
+        if ((settings.delayOn || Identity().delayStatusEveryPass) && !flags.Stop) {
             setStatus(kDelayStatusText);
             Pump();
+        }
+        if (settings.delayOn && !flags.Stop) {
             uint32_t d = uint32_t(delay);
             if (settings.randomDelay) d = RandomDelaySeconds(d, uint32_t(random() % 32768));
             report.delays.append(d);
@@ -266,7 +269,7 @@ void RepeatRun(RecorderWindow* dlg) {
     flags.Stop = 1;
     progress.reset();
 
-    if (flags.HandMoved && UserCtrlTip()) {
+    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

@@ -110,19 +110,23 @@ class CrashReport : public ::testing::Test {
     }
 
     // The report as the dialog shows it: its field has the focus with all of
-    // it selected; Ctrl+C copies it.
+    // it selected; Ctrl+C copies it. The keys are tapped again while nothing
+    // has come: on a loaded machine the dialog may take the focus only after
+    // the window manager has made it active.
     QString CopyReport(unsigned long dialog) {
         XWindows windows;
         EXPECT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == dialog; }, kLongMs));
         QGuiApplication::clipboard()->clear();
-        user_.Tap(XK_c, {XK_Control_L});
         QString text;
-        WaitUntil(
-            [&] {
-                text = QGuiApplication::clipboard()->text();
-                return !text.isEmpty();
-            },
-            kLongMs);
+        for (int attempt = 0; attempt < 15 && text.isEmpty(); ++attempt) {
+            user_.Tap(XK_c, {XK_Control_L});
+            WaitUntil(
+                [&] {
+                    text = QGuiApplication::clipboard()->text();
+                    return !text.isEmpty();
+                },
+                2000);
+        }
         return text;
     }
 

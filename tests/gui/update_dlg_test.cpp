@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/corvane/corvane_identity.h"
 #include "apps/fennick/clicker_window.h"
 #include "apps/sapphel/presser_window.h"
 #include "engine/record/recorder_settings.h"
@@ -22,6 +23,7 @@
 #include "frames/recorder/recorder_window.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
+#include "tests/support/scoped_identity.h"
 #include "tests/support/scoped_override.h"
 #include "ui/control_ids.h"
 #include "ui/menu_ex.h"
@@ -282,36 +284,45 @@ TEST_F(UpdateDlgTest, EachProgramHasItsOwnDialog) {
     }
 }
 
-// Help > Update of a recorder asks the site of its settings and compares its
-// own version (this test program has none: 0.0), or, where its identity
-// names one, that of the recorder executable in its program folder (the
-// built Orrindel's, above 0.5).
+// A recorder's Help > Update asks the site of its settings. Orrindel
+// compares its own version (this test program has none: 0.0); Corvane that
+// of the Orrindel in its program folder (the built one's, above 0.5), and
+// 0.0 when it is missing there.
 TEST_F(UpdateDlgTest, TheRecordersHelpUpdate) {
     Folders().settingsFile = dir_.filePath("conf.ini");
-    Folders().programFolder = VELQUIN_PROGRAM_DIR;
     WriteSetting(kSectionOption, "VendorSite", server_.Site() + "/");
     server_.Answer(200, "0.5");
-    const RecorderIdentity own = Identity();
-    for (const QString& compared : {QString(), QString("orrindel")}) {
-        RecorderIdentity identity = own;
-        identity.updateComparedProgram = compared;
-        SetRecorderIdentity(identity);
+    struct Case {
+        RecorderIdentity identity;
+        QString programFolder;
+        UpdateOutcome outcome;
+    };
+    const Case cases[] = {
+        {Identity(), VELQUIN_PROGRAM_DIR, UpdateOutcome::Newer},  // Orrindel
+        {CorvaneIdentity(), VELQUIN_PROGRAM_DIR, UpdateOutcome::Latest},
+        {CorvaneIdentity(), dir_.filePath("empty"), UpdateOutcome::Newer},
+    };
+    for (const Case& c : cases) {
+        const ScopedIdentity identity(c.identity);
+        SCOPED_TRACE(Identity().programName.toStdString() + " " + c.programFolder.toStdString());
+        Folders().programFolder = c.programFolder;
         RecorderWindow window;
         UpdateOutcome outcome = UpdateOutcome::Waiting;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dlg = qobject_cast<CUpdateDlg*>(QApplication::activeModalWidget());
             if (!dlg || dlg->Outcome() == UpdateOutcome::Waiting) return;
-            EXPECT_EQ(dlg->windowTitle(), "Orrindel");
+            EXPECT_EQ(dlg->windowTitle(), Identity().programName);
+            EXPECT_EQ(dlg->TemplateId(), 107);
             outcome = dlg->Outcome();
             dlg->CancelButton()->click();
         });
         poll.start(20);
+        EXPECT_TRUE(window.Menu()->FindCommand(MainCmd::Update)->isEnabled());
         EXPECT_TRUE(window.OnCommand(MainCmd::Update));
-        EXPECT_EQ(outcome, compared.isEmpty() ? UpdateOutcome::Newer : UpdateOutcome::Latest);
+        EXPECT_EQ(outcome, c.outcome);
     }
-    SetRecorderIdentity(own);
-    ASSERT_EQ(server_.Requests().size(), 2);
+    ASSERT_EQ(server_.Requests().size(), int(std::size(cases)));
     EXPECT_TRUE(server_.Requests()[0].startsWith("GET /Orrindel-checkupdate.html "));
 }
 
