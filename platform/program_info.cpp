@@ -41,6 +41,8 @@ argument or as several, for example:
 Exit status:
   0    Orrindel ended normally, also after a repeat from the command line
   1    no X display, or the X server lacks the XTEST or RECORD extension
+  253  a fault ended a repeat run; the error report was shown (and written
+       to standard error)
   254  the user stopped a repeat started from the command line (the stop
        hotkey, or the mouse moved by hand)
 

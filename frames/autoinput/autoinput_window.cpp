@@ -22,6 +22,7 @@
 #include "ui/dialog_style.h"
 #include "ui/menu_ex.h"
 #include "ui/message_box.h"
+#include "ui/update_dlg.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ void AutoInputWindow::BuildMenu() {
                   {MenuCommand(AutoInputCmd::Exit, QStringLiteral("E&xit"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(AutoInputCmd::About, QStringLiteral("About")),
-                   // Grayed until the program has an update check to run.
-                   MenuCommand(AutoInputCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(AutoInputCmd::Update, QStringLiteral("Update")),
                    MenuCommand(AutoInputCmd::Help, QStringLiteral("Help"))}),
     };
     menu_ = std::make_unique<CMenuEx>(this);
@@ -130,6 +130,9 @@ bool AutoInputWindow::OnCommand(int id) {
             return true;
         case AutoInputCmd::About:
             ShowAbout();
+            return true;
+        case AutoInputCmd::Update:
+            ShowUpdate();
             return true;
         case AutoInputCmd::Help:
             OpenHelp();
@@ -210,6 +213,13 @@ void AutoInputWindow::BringToForeground() {
 void AutoInputWindow::ShowAbout() {
     AutoInputAboutDlg dlg(identity_, this);
     dlg.exec();
+}
+
+// The latest published version against that of the recorder beside the
+// program (0.0 when it is missing).
+void AutoInputWindow::ShowUpdate() {
+    RunUpdateCheck(this, identity_.programName, AutoInputFolders().recorderExecutable,
+                   AutoInputVendorSite());
 }
 
 // The help page that ships with the programs, so help works offline; the

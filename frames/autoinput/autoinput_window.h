@@ -17,7 +17,7 @@ namespace AutoInputCmd {
 constexpr int Start = 1000;  // Start button, start hotkey
 constexpr int Stop = 1001;   // Stop button
 constexpr int About = 32773;
-constexpr int Update = 32775;  // grayed: no update check yet
+constexpr int Update = 32775;
 constexpr int Help = 32776;
 constexpr int Exit = 32777;
 }  // namespace AutoInputCmd
@@ -123,6 +123,7 @@ class AutoInputWindow : public QDialog {
     void RegisterHotkeys();
     void UnregisterHotkeys();
     void ShowAbout();
+    void ShowUpdate();
     void OpenHelp();
     void CloseWindow();
 

@@ -277,7 +277,7 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::HelpAbout, QStringLiteral("About")),
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")),
                    MenuCommand(MainCmd::CompactUpgrade, QStringLiteral("Upgrade")),
                    MenuCommand(MainCmd::Help, QStringLiteral("Help"))}),
     };
@@ -298,9 +298,8 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::Help, QStringLiteral("Help")),
-                   // Grayed until the program has an update check to run.
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
-                   MenuSeparator(), MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")), MenuSeparator(),
+                   MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
         MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
     menu_ = std::make_unique<CMenuEx>(this);
@@ -379,6 +378,9 @@ bool RecorderWindow::OnCommand(int id) {
             return true;
         case MainCmd::Help:
             OpenHelp();
+            return true;
+        case MainCmd::Update:
+            ShowUpdate();
             return true;
         case MainCmd::Upgrade:
             ShowUpgrade();

@@ -187,6 +187,7 @@ class RecorderWindow : public QDialog {
     void DeleteRecord();
     void ShowOptions();
     void ShowAbout();
+    void ShowUpdate();
     void ShowUpgrade();
     void OpenHelp();
     void StartTool(const QString& name);

@@ -19,7 +19,9 @@
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
+#include "frames/recorder/vendor_site.h"
 #include "platform/clock.h"
+#include "platform/crash_guard.h"
 #include "platform/input_seam.h"
 #include "platform/process_exit.h"
 #include "ui/message_box.h"
@@ -125,6 +127,9 @@ const RepeatRunReport& LastRepeatRun() {
 }
 
 void RecorderWindow::StartRepeat() {
+    // A fault on this thread from here to the end of the run (the events it
+    // pumps included) is reported, and the program ends; the player stops.
+    const CrashGuard crashGuard({Identity().programName, SupportAddress(), &Flags().Stop});
     if (!CmdLine().commandLineRun) SaveRepeatOptions();
     RepeatRun(this);
 }

@@ -387,7 +387,7 @@ TEST_F(ClickerWindowTest, MenuBarAndExit) {
         help << QString("%1 %2 %3").arg(item->text).arg(item->commandId).arg(item->imageIndex);
     EXPECT_EQ(help, (QStringList{"About 32773 -1", "Update 32775 -1", "Help 32776 0"}));
     EXPECT_EQ(menu->Items()[0]->submenu->Items()[0]->text, "E&xit");
-    EXPECT_FALSE(menu->FindCommand(32775)->isEnabled());
+    EXPECT_TRUE(menu->FindCommand(32775)->isEnabled());
     EXPECT_TRUE(menu->FindCommand(32776)->isEnabled());
 
     menu->FindCommand(32777)->trigger();

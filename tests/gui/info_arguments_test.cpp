@@ -86,7 +86,7 @@ TEST(InfoArguments, HelpAndVersionPrintAndExitBeforeTheDisplayOrSettings) {
 TEST(InfoArguments, OrrindelHelpNamesTheSchedulerFormAndExitStatuses) {
     const QString help = QString::fromUtf8(kOrrindelInfo.help);
     for (const char* line : {"  noquit ", "  r N ", "  rtms N ", "  rts N ", "  rtm N ", "  rth N ",
-                             "  d H:M:S ", "  s N ", "  0 ", "  1 ", "  254 "})
+                             "  d H:M:S ", "  s N ", "  0 ", "  1 ", "  253 ", "  254 "})
         EXPECT_TRUE(help.contains("\n" + QString(line))) << line;
     EXPECT_TRUE(help.contains("orrindel \"<OPTIONS> RECORD\""));
 }
