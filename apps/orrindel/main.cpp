@@ -1,8 +1,7 @@
 #include <QApplication>
 
-#include <cstdio>
-
 #include "apps/orrindel/orrindel_identity.h"
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_app.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
@@ -35,8 +34,8 @@ int main(int argc, char** argv) {
     // Checked before Qt opens the display, which would abort without one.
     const XInputSupport support = CheckXInputSupport();
     if (!support.displayOpened) {
-        std::fprintf(stderr, "%s\n", MissingSupportText(support).toLocal8Bit().constData());
-        return 1;
+        WriteToStandardError(MissingSupportText(support));
+        return ExitStatus::NoDisplay;
     }
 
     // Windows, hotkeys, capture and injection all live on the X display,
@@ -49,12 +48,12 @@ int main(int argc, char** argv) {
     InitVelquinResources();
     if (!support.ok()) {
         const QString text = MissingSupportText(support);
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        WriteToStandardError(text);
         ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Error);
-        return 1;
+        return ExitStatus::NoInputSupport;
     }
 
     RecorderApp theApp;
     theApp.InitInstance();
-    return 0;
+    return ProgramExitStatus();
 }

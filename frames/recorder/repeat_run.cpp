@@ -9,12 +9,14 @@
 #include <climits>
 #include <random>
 
+#include "engine/record/capture.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 #include "engine/replay/replay.h"
 #include "engine/replay/replay_status.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/shutdown_dlg.h"
@@ -112,6 +114,16 @@ void PostClose(RecorderWindow* dlg) {
         dlg, [dlg] { dlg->close(); }, Qt::QueuedConnection);
 }
 
+// A run the command line asked for reports its failure to the scheduler too
+// (standard error and the exit status); one the user started shows the box.
+void TellRunFailure(RecorderWindow* dlg, const QString& text, int status) {
+    if (CmdLine().commandLineRun) {
+        ReportStartFailure(dlg, text, status);
+    } else {
+        ShowMessageBox(dlg, text);
+    }
+}
+
 // The player thread of the previous run leaves its pass within a few
 // milliseconds of Stop (it clears PassRequest when it does); the record is
 // reloaded only after that.
@@ -156,12 +168,12 @@ void RepeatRun(RecorderWindow* dlg) {
     QString description;
     QString error;
     if (!LoadRecordFile(path, context.events, description, error)) {
-        ShowMessageBox(dlg, error);
+        TellRunFailure(dlg, error, ExitStatus::RecordNotLoaded);
         if (CmdLine().commandLineRun) PostClose(dlg);
         return;
     }
     if (context.events.IsEmpty()) {
-        ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
+        TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path), ExitStatus::RecordEmpty);
         // An unattended start (invisible window) has nothing else to do either.
         if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;

@@ -282,13 +282,20 @@ TEST_F(RepeatRunTest, ChecksShowTheirMessages) {
 
 // An unattended start ends the program with its window: after a record that
 // cannot be loaded or is empty (once the box is answered), and after a run
-// that ends by itself.
+// that ends by itself; each failure with its own exit status.
 TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
     const QString empty = Save(EventList(), "empty");
     const QString missing = dir_.filePath("missing.orrk");
     const QString good = Save(ShortRecord(), "good");
-    for (const QString& path : {missing, empty, good}) {
+    const struct {
+        QString path;
+        int status;
+    } cases[] = {{missing, ExitStatus::RecordNotLoaded},
+                 {empty, ExitStatus::RecordEmpty},
+                 {good, ExitStatus::Finished}};
+    for (const auto& [path, status] : cases) {
         SCOPED_TRACE(path.toStdString());
+        ResetProgramExitStatus();
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->SetInvisible(true);
         dlg_->ShowRecordInLibrary(path);
@@ -303,8 +310,10 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         EXPECT_TRUE(finished);
         EXPECT_EQ(LastRepeatRun().passes, path == good ? 1 : 0);
         EXPECT_FALSE(RepeatGuardSet());
+        EXPECT_EQ(ProgramExitStatus(), status);
     }
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
+    ResetProgramExitStatus();
 }
 
 // A second request while a run is going (a hotkey pumped during the run) is
