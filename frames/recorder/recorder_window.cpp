@@ -463,9 +463,20 @@ void RecorderWindow::SetInvisible(bool invisible) {
 
 void RecorderWindow::CloseWindow() {
     if (closing_) return;
-    closing_ = true;
+    // Ends a recording or a repeat in progress.
     Flags().Stop = 1;
+    if (runs_ > 0) {
+        closeRequested_ = true;
+        return;
+    }
+    closing_ = true;
     UnregisterMainHotkeys();
+    // Only hiding a visible dialog ends its modal loop: a hidden window is
+    // first made visible again, without appearing on the screen.
+    if (!isVisible()) {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        QWidget::setVisible(true);
+    }
     QDialog::reject();
 }
 
@@ -475,7 +486,22 @@ void RecorderWindow::reject() {
 
 void RecorderWindow::closeEvent(QCloseEvent* e) {
     CloseWindow();
-    e->accept();
+    // During a run the window closes once the run is over.
+    if (closing_) {
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+RecorderWindow::RunScope::RunScope(RecorderWindow* window) : window_(window) {
+    ++window_->runs_;
+}
+
+RecorderWindow::RunScope::~RunScope() {
+    if (--window_->runs_ > 0 || !window_->closeRequested_) return;
+    window_->closeRequested_ = false;
+    window_->CloseWindow();
 }
 
 // A dialog of this window that was open while a recording or a repeat hid

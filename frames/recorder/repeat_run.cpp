@@ -83,12 +83,9 @@ void HideMainWindow(RecorderWindow* dlg) {
     dlg->QWidget::setVisible(false);
 }
 
-// Closes the main window at the end of an unattended run. The dialog's loop
-// ends only when a visible dialog is hidden, so the window is first made
-// visible again, without appearing on the screen.
+// Closes the main window at the end of an unattended run (the window ends
+// its modal loop also while hidden, once the run is over).
 void CloseMainWindow(RecorderWindow* dlg) {
-    dlg->setAttribute(Qt::WA_DontShowOnScreen, true);
-    dlg->QWidget::setVisible(true);
     dlg->close();
 }
 
@@ -138,13 +135,20 @@ const RepeatRunReport& LastRepeatRun() {
 }
 
 void RecorderWindow::StartRepeat() {
+    // While a run or a recording is under way the request is dropped, as the
+    // run would drop it, and the settings are left as they are.
+    if (RepeatGuardSet() || RecordingGuardSet()) return;
     if (!CmdLine().commandLineRun) SaveRepeatOptions();
     RepeatRun(this);
 }
 
 void RepeatRun(RecorderWindow* dlg) {
+    // Recording and repeating never run together.
+    if (RecordingGuardSet()) return;
     if (!EnterRepeatGuard()) return;
     GuardRelease guard;
+    // A close request during the run stops it; the program ends afterwards.
+    const RecorderWindow::RunScope run(dlg);
     RunFlags& flags = Flags();
     Report() = RepeatRunReport();
     RepeatRunReport& report = Report();
@@ -287,11 +291,16 @@ void RepeatRun(RecorderWindow* dlg) {
         return;
     }
 
+    // Closed during the run: the window closes once the run is over.
+    if (dlg->CloseRequested()) return;
+
     if (!flags.UserStopped && settings.shutdown) {
         report.countdownShown = true;
         CShutdownDlg countdown(dlg);
-        // Anything but Cancel means the system is going down: the window stays hidden.
-        if (countdown.exec() != QDialog::Rejected) return;
+        // Cancelled, or the shutdown failed (the countdown said why): the
+        // window comes back. A shutdown under way keeps the countdown open
+        // until the system ends the program.
+        if (countdown.exec() == QDialog::Accepted) return;
     }
 
     if (activate)

@@ -11,6 +11,7 @@
 
 #include "platform/shutdown.h"
 #include "ui/control_ids.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -86,9 +87,17 @@ void CShutdownDlg::ShutdownNow() {
 void CShutdownDlg::StartShutdown() {
     StopTimer();
     countdown_->setText("Shutting down...");
-    // A refusal is not reported: the line keeps saying "Shutting down..." and
-    // Cancel is the way out, after which the run ends normally.
-    ShutDownComputer();
+    // Painted before the request, which may take a moment to be answered.
+    countdown_->repaint();
+    QString reason;
+    if (ShutDownComputer(&reason)) return;
+    // Refused or failed: said with the system's reason, and the countdown
+    // ends, so the run ends as after Cancel instead of waiting forever.
+    ShowMessageBox(this,
+                   QStringLiteral("%1 could not shut down the computer.\n%2")
+                       .arg(Identity().programName, reason),
+                   MbButtons::Ok, MbIcon::Warning);
+    done(kShutdownFailed);
 }
 
 void CShutdownDlg::StopTimer() {
