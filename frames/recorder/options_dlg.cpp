@@ -26,11 +26,6 @@ COptionsDlg::FolderChooser& Chooser() {
     return chooser;
 }
 
-QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
-    if (Chooser()) return Chooser()(parent, title, start);
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
-}
-
 struct HotkeyRow {
     int id;
     const char* label;
@@ -49,6 +44,11 @@ const HotkeyRow kHotkeyRows[5] = {
 
 COptionsDlg::FolderChooser COptionsDlg::SetFolderChooser(FolderChooser chooser) {
     return std::exchange(Chooser(), std::move(chooser));
+}
+
+QString COptionsDlg::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    if (Chooser()) return Chooser()(parent, title, start);
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
