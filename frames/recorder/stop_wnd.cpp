@@ -52,7 +52,10 @@ void CStopWnd::StopRecording() {
 
 bool CStopWnd::event(QEvent* event) {
     if (event->type() == HotkeyEvent::EventType()) {
-        if (static_cast<HotkeyEvent*>(event)->id() == kStopHotkeyId) StopRecording();
+        if (static_cast<HotkeyEvent*>(event)->id() == kStopHotkeyId) {
+            stoppedByHotkey_ = true;
+            StopRecording();
+        }
         return true;
     }
     return QWidget::event(event);

@@ -30,6 +30,9 @@ class CStopWnd : public QWidget {
     // One tick of the one-second dodge timer.
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
+    // The recording was stopped by the hotkey (not by the button): its
+    // keystrokes are the last ones captured.
+    bool StoppedByHotkey() const { return stoppedByHotkey_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -43,4 +46,5 @@ class CStopWnd : public QWidget {
     CursorDodge dodge_;
     int timerId_ = 0;
     bool hotkeyRegistered_ = false;
+    bool stoppedByHotkey_ = false;
 };
