@@ -62,6 +62,10 @@ CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     top->addWidget(new QLabel(QStringLiteral("Description:"), this));
     top->addWidget(descriptionField_, 1);
     top->addWidget(buttons);
+    // Tab goes down the dialog as it reads, through the folder row when shown.
+    setTabOrder(nameField_, folderField_);
+    setTabOrder(folderField_, browse);
+    setTabOrder(browse, descriptionField_);
 }
 
 void CSaveRecDlg::OfferFolderChoice() {
