@@ -51,8 +51,8 @@ RecorderApp* RecorderApp::Current() {
 }
 
 bool RecorderApp::InitInstance() {
-    // 1. One copy per user; a second one asks the first to restore its
-    // window and leaves, with no other effect. A second one with a command
+    // One copy per user; a second one asks the first to bring its window
+    // forward and leaves, with no other effect. A second one with a command
     // line (a scheduler's start) fails instead: the first copy's window holds
     // the user's own settings and work, so the run is not handed to it.
     if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
@@ -69,19 +69,19 @@ bool RecorderApp::InitInstance() {
         }
         return false;
     }
-    // 2. No privilege to enable: XTest injects as the user, without root.
-    // 3.-7. OS version and the folders.
+    // No privilege to enable: XTest injects as the user, without root.
+    // The OS version and the folders.
     InitRecorderFolders(Identity().dataFolderName, CurrentOsVersion());
 
-    // 8. The desktop's dialog font at 9 points, and its bold.
+    // The desktop's dialog font at 9 points, and its bold.
     dialogFont_ = QApplication::font();
     dialogFont_.setPointSize(9);
     boldFont_ = dialogFont_;
     boldFont_.setBold(true);
 
-    // 9.-10. Qt's widgets need no registration; the local socket named
-    // after the window class is how a second copy finds this one.
-    // 11. The main window, run modally.
+    // Qt's widgets need no registration; the local socket named after the
+    // window class is how a second copy finds this one. The main window runs
+    // modally and comes forward when a second copy asks.
     RecorderWindow dlg;
     InitMainWindow(&dlg, ProgramCommandLine());
     const bool restore = Identity().restoreOnActivate;

@@ -65,10 +65,6 @@ int BarValue(uint32_t ms) {
     return int(std::min<uint32_t>(ms, INT32_MAX));
 }
 
-int64_t WallSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 // A stopped pass may leave keys down; the three modifiers are always let go
 // so the user's keyboard is not left with Shift, Ctrl or Alt held.
 void ReleaseModifiers() {
