@@ -8,8 +8,9 @@ class QWidget;
 
 // The exit statuses of a recorder program, for schedulers that start it with
 // a command line and read how the run went. Every failure has its own status,
-// and its message goes to standard error as well as into its box. The
-// program's --help and the README list this table; keep the three in step.
+// and its message goes to standard error as well as into its box. Orrindel's
+// --help (platform/program_info.cpp, checked against this table by a test),
+// its man page, its help page and the README list them; keep them in step.
 namespace ExitStatus {
 constexpr int Finished = 0;          // the run ended as asked, or the window was closed
 constexpr int NoDisplay = 1;         // no X display could be opened
