@@ -106,6 +106,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
     top->addWidget(generalBox);
     top->addWidget(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSizeDialog(this);
 }
 
 void COptionsDlg::Browse() {

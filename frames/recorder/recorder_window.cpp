@@ -27,6 +27,7 @@
 #include "frames/recorder/command_line.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
+#include "ui/focus_button.h"
 #include "ui/header_ctrl_cl.h"
 #include "ui/menu_ex.h"
 #include "ui/num_edit.h"
@@ -36,23 +37,32 @@ namespace {
 
 constexpr int kNumberMax = 10000000;
 
-// A digits-only numeric field with its spin control beside it.
+// A digits-only numeric field with its spin control against its right edge,
+// as tall as the field: one control to the eye.
 struct NumberPair {
     QLineEdit* field;
     QWidget* spin;
+    QWidget* joined;  // the two in one box, for the layouts
 };
 
 NumberPair MakeNumber(QWidget* parent, int fieldId, int spinId, int lo, const QString& text) {
-    auto* field = new CNumEdit(parent);
+    auto* joined = new QWidget(parent);
+    auto* field = new CNumEdit(joined);
     field->SetDigitsOnly(true);
     field->setText(text);
     field->setFixedWidth(64);
     SetControlId(field, fieldId);
-    auto* spin = new CNumSpinCtrl(parent);
+    auto* spin = new CNumSpinCtrl(joined);
     spin->SetBuddy(field);
     spin->SetRange(float(lo), float(kNumberMax));
+    spin->setFixedHeight(field->sizeHint().height());
     SetControlId(spin, spinId);
-    return {field, spin};
+    auto* box = new QHBoxLayout(joined);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(field);
+    box->addWidget(spin);
+    return {field, spin, joined};
 }
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
@@ -62,6 +72,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
     if (stretch) row->addStretch(1);
     return row;
 }
+
+// The first column's share of the library's width; the second takes the rest.
+constexpr double kNameColumnShare = 0.25;
 
 // The leading number of a field, as "%d" reads it; def when there is none.
 int FieldNumber(const QLineEdit* field, int def) {
@@ -81,13 +94,33 @@ RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
-    // Column widths: a quarter and 71 hundredths of the list's client width,
-    // once the layout has given the list its size.
+    // Column widths: a quarter of the list's client width for the names, the
+    // rest for the locations, once the layout has given the list its size.
     layout()->activate();
-    const int client = list_->contentsRect().width();
-    list_->setColumnWidth(0, int(client * 0.25));
-    list_->setColumnWidth(1, int(client * 0.71));
+    FitColumns();
     ScanRecords();
+}
+
+void RecorderWindow::FitColumns() {
+    // Before the list is first shown its viewport has not been laid out yet.
+    const int client = list_->viewport()->testAttribute(Qt::WA_PendingResizeEvent)
+                           ? list_->contentsRect().width()
+                           : list_->viewport()->width();
+    list_->setColumnWidth(0, int(client * kNameColumnShare));
+}
+
+bool RecorderWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) FitColumns();
+    return QDialog::eventFilter(watched, e);
+}
+
+void RecorderWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // A dialog not moved by the program is placed anew on every show; the
+    // window is hidden and shown for each recording and repeat, and would
+    // jump (by the frame's size, the first time). Once shown, it stays
+    // where it is, or where the user puts it.
+    setAttribute(Qt::WA_Moved, true);
 }
 
 RecorderWindow::~RecorderWindow() = default;
@@ -130,11 +163,10 @@ void RecorderWindow::BuildControls() {
     modeGrid->setHorizontalSpacing(6);
     modeGrid->addWidget(modeOnce_, 0, 0);
     modeGrid->addWidget(modeTimes_, 1, 0);
-    modeGrid->addLayout(Row({count.field, count.spin, new QLabel(QStringLiteral("times"), this)}),
-                        1, 1);
+    modeGrid->addLayout(Row({count.joined, new QLabel(QStringLiteral("times"), this)}), 1, 1);
     modeGrid->addWidget(modeForTime_, 2, 0);
-    modeGrid->addLayout(
-        Row({dur.field, dur.spin, durationUnit_, new QLabel(QStringLiteral("time"), this)}), 2, 1);
+    modeGrid->addLayout(Row({dur.joined, durationUnit_, new QLabel(QStringLiteral("time"), this)}),
+                        2, 1);
     modeGrid->setColumnStretch(1, 1);
 
     // Delay between repeats.
@@ -160,14 +192,12 @@ void RecorderWindow::BuildControls() {
     auto* delayBox = new QGroupBox(QStringLiteral("Delay time between two repeat"), this);
     auto* delayLayout = new QVBoxLayout(delayBox);
     delayLayout->addWidget(delayOn_);
-    auto* delayRow = Row({h.field, h.spin, new QLabel(QStringLiteral("hour"), this)}, false);
+    auto* delayRow = Row({h.joined, new QLabel(QStringLiteral("hour"), this)}, false);
     delayRow->addSpacing(12);
-    delayRow->addWidget(m.field);
-    delayRow->addWidget(m.spin);
+    delayRow->addWidget(m.joined);
     delayRow->addWidget(new QLabel(QStringLiteral("minute"), this));
     delayRow->addSpacing(12);
-    delayRow->addWidget(s.field);
-    delayRow->addWidget(s.spin);
+    delayRow->addWidget(s.joined);
     delayRow->addWidget(new QLabel(QStringLiteral("second"), this));
     delayRow->addStretch(1);
     delayLayout->addLayout(delayRow);
@@ -207,12 +237,12 @@ void RecorderWindow::BuildControls() {
     optionLayout->addWidget(optimize_);
 
     // Commands.
-    auto* record = new QPushButton(QStringLiteral("Record ()"), this);
+    auto* record = new CFocusButton(QStringLiteral("Record ()"), this);
     record->setDefault(true);
     record->setAutoDefault(true);
     recordButton_ = record;
     SetControlId(recordButton_, MainId::Record);
-    auto* repeat = new QPushButton(QStringLiteral("Repeat ()"), this);
+    auto* repeat = new CFocusButton(QStringLiteral("Repeat ()"), this);
     repeat->setAutoDefault(false);
     repeatButton_ = repeat;
     SetControlId(repeatButton_, MainId::Repeat);
@@ -240,7 +270,10 @@ void RecorderWindow::BuildControls() {
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Record Name"), QStringLiteral("Record Location")});
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list_->header()->setStretchLastSection(false);
+    // The second column reaches the list's right edge, so the header shows
+    // no empty section beyond it; the widths follow the list's (eventFilter).
+    list_->header()->setStretchLastSection(true);
+    list_->viewport()->installEventFilter(this);
     list_->setMinimumHeight(140);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (SelectedRecord() >= 0) OnRepeatCommand();

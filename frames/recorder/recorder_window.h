@@ -191,10 +191,13 @@ class RecorderWindow : public QDialog {
   protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void BuildControls();
     void BuildMenu();
+    void FitColumns();
     // The save dialog after a recording, and the record written.
     void SaveCapture();
     void SetModeButtons(bool once, bool times, bool forTime);

@@ -66,10 +66,12 @@ CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     setTabOrder(nameField_, folderField_);
     setTabOrder(folderField_, browse);
     setTabOrder(browse, descriptionField_);
+    MakeFixedSizeDialog(this);
 }
 
 void CSaveRecDlg::OfferFolderChoice() {
     folderField_->setText(folder_);
+    folderField_->setToolTip(folder_);
     folderRow_->show();
 }
 
@@ -79,6 +81,7 @@ void CSaveRecDlg::ChooseFolder() {
     if (chosen.isEmpty()) return;
     folder_ = chosen;
     folderField_->setText(chosen);
+    folderField_->setToolTip(chosen);
 }
 
 QString CSaveRecDlg::Path() const {

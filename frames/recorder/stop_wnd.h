@@ -6,7 +6,8 @@
 
 class CXPButton;
 
-// The small floating window shown while a recording runs: a Stop button
+// The small floating window shown while a recording runs (120 x 50, wider
+// only when its caption needs it): a Stop button
 // (id 1002) captioned "Stop (<stop-recording hotkey>)" and that hotkey
 // (id 32771). Either sets the run flag Stop and closes the window. Created by
 // capture when the recording starts, destroyed when its loop ends.
@@ -17,6 +18,8 @@ class CStopWnd : public QWidget {
     static constexpr int kHeight = 50;
     static constexpr int kButtonId = 1002;
     static constexpr int kStopHotkeyId = 32771;
+    // The smallest the caption's font gets before the window widens instead.
+    static constexpr double kSmallestCaptionPoints = 7.5;
 
     // Reads the hotkey from the settings, registers it (a message tells when
     // it is taken) and starts the dodge timer. The window is placed and shown
