@@ -70,7 +70,9 @@ when it is relative.
 
 Exit status:
   0    Corvane ended normally
-  1    no X display, or the X server lacks the XTEST or RECORD extension
+  1    no X display could be opened
+  2    the X server lacks the XTEST or RECORD extension
+  6    another copy of Corvane is running: the record given was not repeated
 
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names

@@ -1,5 +1,6 @@
-// The main window's repeat settings and section OrrindelOpt of the settings
-// file: loaded at an interactive start and after a confirmed options dialog,
+// The main window's repeat settings and the program's repeat section of the
+// settings file (NoAct and OptimizeSpeed only where the window has their
+// boxes): loaded at an interactive start and after a confirmed options dialog,
 // saved when a repeat starts.
 #include <QAbstractButton>
 #include <QComboBox>
@@ -47,7 +48,7 @@ void RecorderWindow::LoadRepeatOptions() {
         durationUnit_->setCurrentIndex(*unit >= 0 && *unit < durationUnit_->count() ? *unit : -1);
     }
     shutdown_->setChecked(ReadRepeatFlag(kOptShutdown));
-    noActivate_->setChecked(ReadRepeatFlag(kOptNoAct));
+    if (noActivate_) noActivate_->setChecked(ReadRepeatFlag(kOptNoAct));
     delayOn_->setChecked(ReadRepeatFlag(kOptDelay));
     LoadNumber(kOptDelayHour, delayHours_);
     LoadNumber(kOptDelayMin, delayMinutes_);
@@ -63,7 +64,7 @@ void RecorderWindow::LoadRepeatOptions() {
             }
         }
     }
-    optimize_->setChecked(ReadRepeatFlag(kOptOptimizeSpeed));
+    if (optimize_) optimize_->setChecked(ReadRepeatFlag(kOptOptimizeSpeed));
 }
 
 void RecorderWindow::SaveRepeatOptions() {
@@ -76,7 +77,7 @@ void RecorderWindow::SaveRepeatOptions() {
     WriteRepeatInt(kOptRepeatTime, SavedCount(duration_));
     WriteRepeatInt(kOptRepeatTimeType, durationUnit_->currentIndex());
     WriteRepeatFlag(kOptShutdown, shutdown_->isChecked());
-    WriteRepeatFlag(kOptNoAct, noActivate_->isChecked());
+    if (noActivate_) WriteRepeatFlag(kOptNoAct, noActivate_->isChecked());
     WriteRepeatFlag(kOptDelay, delayOn_->isChecked());
     WriteRepeatInt(kOptDelayHour, SavedNumber(delayHours_, 0));
     WriteRepeatInt(kOptDelayMin, SavedNumber(delayMinutes_, 0));
@@ -85,5 +86,5 @@ void RecorderWindow::SaveRepeatOptions() {
     WriteRepeatInt(kOptSpeed, speed_->value());
     const int row = SelectedRecord();
     if (row >= 0) WriteRepeatOption(kOptRecord, RecordLocation(row));
-    WriteRepeatFlag(kOptOptimizeSpeed, optimize_->isChecked());
+    if (optimize_) WriteRepeatFlag(kOptOptimizeSpeed, optimize_->isChecked());
 }

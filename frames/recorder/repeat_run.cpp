@@ -58,6 +58,9 @@ class GuardRelease {
 
 void Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the round posted (a hotkey read from its socket) is served now,
+    // not a wait later.
+    QCoreApplication::sendPostedEvents();
 }
 
 // The bar counts in int; records longer than 24 days stop at its end.
@@ -173,7 +176,9 @@ void RepeatRun(RecorderWindow* dlg) {
         return;
     }
     if (context.events.IsEmpty()) {
-        TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path), ExitStatus::RecordEmpty);
+        if (Identity().emptyRecordMessage)
+            TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path),
+                           ExitStatus::RecordEmpty);
         // An unattended start (invisible window) has nothing else to do either.
         if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;
@@ -246,7 +251,7 @@ void RepeatRun(RecorderWindow* dlg) {
             Pump();
             if (!flags.PassRequest) break;
         }
-        ReleaseModifiers();
+        if (Identity().playKeys) ReleaseModifiers();
 
         // The clock is looked at only after a pass: a pass is never cut short.
         if (settings.mode == RepeatMode::ForTime && WallSeconds() >= end) break;
@@ -254,9 +259,11 @@ void RepeatRun(RecorderWindow* dlg) {
         progress->SetProgressPos(BarValue(total));
         Pump();
 
-        if (settings.delayOn && !flags.Stop) {
+        if ((settings.delayOn || Identity().delayStatusEveryPass) && !flags.Stop) {
             setStatus(kDelayStatusText);
             Pump();
+        }
+        if (settings.delayOn && !flags.Stop) {
             uint32_t d = uint32_t(delay);
             if (settings.randomDelay) d = RandomDelaySeconds(d, uint32_t(random() % 32768));
             report.delays.append(d);
@@ -274,7 +281,7 @@ void RepeatRun(RecorderWindow* dlg) {
     flags.Stop = 1;
     progress.reset();
 
-    if (flags.HandMoved && UserCtrlTip()) {
+    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

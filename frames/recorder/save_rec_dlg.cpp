@@ -132,7 +132,9 @@ void CSaveRecDlg::accept() {
     const QString path = RecordPath(folder_, typed);
     if (QFileInfo::exists(path)) {
         if (renameMode) {
-            if (path != oldPath) {
+            // Where the own name is not kept, any existing file is refused,
+            // the record's own included.
+            if (path != oldPath || !Identity().renameKeepsOwnName) {
                 ShowMessageBox(this, QStringLiteral("Can not rename the record to '%1': A record "
                                                     "with the name you specified already "
                                                     "exist.\nPlease specify a different name.")

@@ -11,8 +11,9 @@ class QWidget;
 // Edit Record (rename mode). The name is taken without blanks at its ends;
 // OK is refused while it is empty, holds a "/" (the file must stay in its
 // folder) or is too long for a file name there, and a name whose file exists
-// is refused in rename mode (unless it is the record's own file) or asked
-// about otherwise.
+// is refused in rename mode (unless it is the record's own file and the
+// program keeps own names, Identity().renameKeepsOwnName) or asked about
+// otherwise.
 class CSaveRecDlg : public QDialog {
     Q_OBJECT
   public:
@@ -22,7 +23,7 @@ class CSaveRecDlg : public QDialog {
     static constexpr int kFolderId = 1023;  // shown by OfferFolderChoice
     static constexpr int kBrowseId = 1022;
 
-    // recordsFolder: where the record's file goes ("<folder>/<name>.orrk").
+    // recordsFolder: where the record's file goes ("<folder>/<name><extension>").
     explicit CSaveRecDlg(const QString& recordsFolder, QWidget* parent = nullptr);
 
     // Set by the caller before exec(); name and description hold the
