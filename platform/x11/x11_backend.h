@@ -2,5 +2,6 @@
 
 // Installs the X11 backend behind the platform seams: input injection and
 // queries, input hooks, system-wide hotkeys and the keys of Qt key events.
-// A program's main calls it once, before any of them is used.
+// A program's main calls it once, before any of them is used. From then on
+// every exit() of the process first releases what injection holds down.
 void InstallX11Backend();
