@@ -4,9 +4,11 @@
 
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/recorder_app.h"
+#include "platform/process_setup.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
+#include "platform/x11/x11_input_watch.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
 
@@ -29,8 +31,11 @@ QString MissingSupportText(const XInputSupport& support) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     InitX11Threads();
     InstallX11Backend();
+    // Forks: before the first thread and the first X connection.
+    StartInputWatcher();
     SetRecorderIdentity(OrrindelIdentity());
     // Checked before Qt opens the display, which would abort without one.
     const XInputSupport support = CheckXInputSupport();
