@@ -310,6 +310,10 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
 
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value,
                         const QString& file) {
+    return ProfileWriteStrings({{section, key, value}}, file);
+}
+
+bool ProfileWriteStrings(const std::vector<ProfileChange>& changes, const QString& file) {
     QByteArray bytes;
     {
         QFile f(file);
@@ -318,7 +322,11 @@ bool ProfileWriteString(const QString& section, const QString& key, const QStrin
             bytes = f.readAll();
         }
     }
-    const std::optional<QByteArray> updated = ProfileSetStringInBytes(bytes, section, key, value);
-    if (!updated) return false;
-    return WriteFileAtomically(file, *updated);
+    for (const ProfileChange& c : changes) {
+        std::optional<QByteArray> updated =
+            ProfileSetStringInBytes(bytes, c.section, c.key, c.value);
+        if (!updated) return false;
+        bytes = std::move(*updated);
+    }
+    return WriteFileAtomically(file, bytes);
 }

@@ -20,6 +20,9 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
@@ -333,6 +336,32 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
     Ctrl<QLineEdit>(dlg, MainId::RepeatCount)->setText("33");
     dlg.LoadRepeatOptions();
     EXPECT_EQ(Text(dlg, MainId::RepeatCount), "33");
+}
+
+// Saving the repeat options replaces the settings file once, with every
+// option in it: a crash in between can leave no mix of old and new.
+TEST_F(MainWindowTest, RepeatOptionsSaveInOneReplacement) {
+    MakeRecords({"r.orrk"});
+    RecorderWindow dlg;
+    dlg.InitDialog();
+    SetOpt("Speed", "3");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir_.path()).constData(), IN_MOVED_TO), 0);
+    Ctrl<QSlider>(dlg, MainId::Speed)->setValue(7);
+    dlg.SaveRepeatOptions();
+    int replacements = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;
+             p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            ++replacements;
+    }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(Opt("Speed"), "7");
+    EXPECT_EQ(Opt("RepeatType"), "Once");
+    EXPECT_EQ(Opt("OptimizeSpeed"), "1");
 }
 
 TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <optional>
+#include <tuple>
 
 #include "platform/profile.h"
 
@@ -196,6 +197,35 @@ TEST(Profile, FileFunctionsReadEveryTimeAndKeepPermissions) {
     EXPECT_FALSE(ProfileWriteString("Option", "K", "4", file));
     EXPECT_EQ(ProfileGetString("Option", "K", "d", file), "3");
     EXPECT_FALSE(ProfileWriteString("Option", "K", "4", dir.filePath("none/conf.ini")));
+}
+
+// Several keys in one replacement: each applied in order as a single write
+// would be; one name that cannot be stored leaves the file as it was.
+TEST(Profile, SeveralKeysAreWrittenTogetherOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("conf.ini");
+    const QByteArray before = Build({"[Option]", "K = 1", "; note"}, Form::Utf8Lf);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    ASSERT_TRUE(ProfileWriteStrings(
+        {{"Option", "K", "2"}, {"New", "A", "x"}, {"option", "L", "3"}, {"New", "A", "y"}}, file));
+    QByteArray expected = before;
+    for (const auto& [section, key, value] : {std::tuple{"Option", "K", "2"},
+                                              {"New", "A", "x"},
+                                              {"option", "L", "3"},
+                                              {"New", "A", "y"}})
+        expected = *ProfileSetStringInBytes(expected, section, key, value);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+    f.close();
+
+    EXPECT_FALSE(ProfileWriteStrings({{"Option", "K", "9"}, {"Option", "bad=key", "1"}}, file));
+    EXPECT_EQ(ProfileGetString("Option", "K", "", file), "2");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"conf.ini"});
 }
 
 namespace {
