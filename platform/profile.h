@@ -17,7 +17,9 @@
 constexpr int kProfileValueMax = 259;
 
 // The value of key in section, or def when the file, section or key is
-// missing. At most kProfileValueMax characters.
+// missing. At most kProfileValueMax characters. Only a regular file of at
+// most kSettingsFileLimit bytes is read (platform/file_read.h); anything
+// else reads as a missing file, and is not replaced by the writers.
 QString ProfileGetString(const QString& section, const QString& key, const QString& def,
                          const QString& file);
 
