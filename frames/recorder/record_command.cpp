@@ -15,6 +15,7 @@
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"
 #include "frames/recorder/stop_wnd.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "ui/message_box.h"
@@ -107,7 +108,7 @@ void RecorderWindow::RecordCommand() {
     const QString folder = Folders().recordsFolder;
     CSaveRecDlg save(folder, closed ? nullptr : this);
     save.name = ProposeRecordName(RecordCount(), [&folder](const QString& name) {
-        return QFileInfo::exists(RecordPath(folder, name));
+        return FileOrLinkExists(RecordPath(folder, name));
     });
     save.description.clear();
     if (save.exec() == QDialog::Accepted) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "frames/recorder/record_library.h"
+#include "platform/atomic_file.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/message_box.h"
@@ -75,7 +76,11 @@ void CSaveRecDlg::accept() {
         return;
     }
     const QString path = RecordPath(folder_, typed);
-    if (QFileInfo::exists(path)) {
+    // A dangling link is a name taken too: the save would replace it. The
+    // question names what the save will replace: a link's target when the
+    // link is followed.
+    if (FileOrLinkExists(path)) {
+        const QString replaced = QFileInfo(path).isSymLink() ? AtomicWriteTarget(path) : path;
         if (renameMode) {
             if (path != oldPath) {
                 ShowMessageBox(this, QStringLiteral("Can not rename the record to '%1': A record "
@@ -88,7 +93,7 @@ void CSaveRecDlg::accept() {
         } else if (ShowMessageBox(this,
                                   QStringLiteral("Record file '%1' already exists, do you want to "
                                                  "overwrite it?")
-                                      .arg(path),
+                                      .arg(replaced),
                                   MbButtons::YesNo, MbIcon::Question) != MbAnswer::Yes) {
             nameField_->setFocus();
             return;

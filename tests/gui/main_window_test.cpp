@@ -526,6 +526,39 @@ TEST_F(EditRecordTest, NameWithASlashIsRefused) {
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
 }
 
+// A name held by a link counts as taken, a dangling one too, and the
+// question names what the save would replace: the target of a link that is
+// followed.
+TEST_F(EditRecordTest, ANameHeldByALinkAsksAndNamesWhatIsReplaced) {
+    const QString folder = Folders().recordsFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = dir_.filePath("elsewhere.orrk");
+    struct {
+        const char* name;
+        bool targetExists;
+    } cases[] = {{"linked", true}, {"dangling", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        if (c.targetExists) Save(dir_.path(), "elsewhere", "d");
+        const QString link = QDir(folder).filePath(QString(c.name) + ".orrk");
+        ASSERT_TRUE(QFile::link(target, link));
+        CSaveRecDlg save(folder);
+        save.name = c.name;
+        ScriptedMessageBoxes::Clear();
+        ScriptedMessageBoxes::Answer(MbAnswer::No);
+        OnNextDialog([](QDialog* d) {
+            ClickOk(d);
+            ClickCancel(d);
+        });
+        EXPECT_EQ(save.exec(), QDialog::Rejected);
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(
+            ScriptedMessageBoxes::LastText(),
+            QString("Record file '%1' already exists, do you want to overwrite it?").arg(target));
+    }
+}
+
 // Hotkeys reach the window while the save dialog is open; a recording
 // started so adds a row, and the list may even be refilled meanwhile.
 TEST_F(EditRecordTest, RenameFindsItsRowAgainAfterTheListChanged) {
