@@ -8,7 +8,10 @@
 #include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "ui/message_box.h"
 #include "ui/window_forward.h"
+
+#include <cstdio>
 
 void InitRecorderFolders(const QString& programName, OsVersion os) {
     RecorderFolders& f = Folders();
@@ -53,7 +56,18 @@ bool RecorderApp::InitInstance() {
     // 1. One copy per user; a second one asks the first to restore its
     // window and leaves, with no other effect.
     if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
-        instance_.AskFirstToActivate();
+        // A start never ends without a trace: when the other copy does not
+        // answer, the user is told why nothing else happens.
+        if (!instance_.AskFirstToActivate()) {
+            const QString program = Identity().programName;
+            const QString text =
+                QStringLiteral(
+                    "%1 is already running, but it does not respond.\nClose it and "
+                    "start %1 again.")
+                    .arg(program);
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Warning);
+        }
         return false;
     }
     // 2. No privilege to enable: XTest injects as the user, without root.

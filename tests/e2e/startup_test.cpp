@@ -193,18 +193,26 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     EXPECT_NE(WindowOf(again), 0u) << "a new copy did not start after the first was killed";
 }
 
-// With no first copy listening yet (the lock holder has no socket), a
-// second copy exits silently instead of waiting or showing anything.
-TEST_F(OrrindelStartup, SecondCopyExitsSilentlyWhenFirstHasNoWindow) {
+// With no first copy answering (the lock holder has no socket), a second
+// copy waits a few seconds for it, then says so in a box instead of leaving
+// with nothing shown; it goes no further with start-up.
+TEST_F(OrrindelStartup, SecondCopyTellsWhenTheFirstDoesNotAnswer) {
     // A lock held by this test process stands for a first copy that is
-    // still starting.
+    // stuck.
     QFile f(runtime_ + "/Velquin_Orrindel_tj39fb43f.lock");
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_EQ(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
 
     QProcess* p = Start();
+    unsigned long box = 0;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (box = windows_.WindowOfPid(p->processId())) != 0; }, kStartMs));
+    EXPECT_EQ(windows_.Title(box), "Orrindel");
+    windows_.Close(box);
     ASSERT_TRUE(p->waitForFinished(kStartMs));
     EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(p->readAllStandardError().contains(
+        "Orrindel is already running, but it does not respond."));
     EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "the second copy went on with start-up";
 }
 
