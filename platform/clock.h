@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
-// Monotonic milliseconds since an arbitrary start (CLOCK_MONOTONIC), truncated.
-// Every millisecond time of the engines is taken this way.
+// The clock every time and wait of the engines goes through: the system's
+// (CLOCK_MONOTONIC, and the wall clock for the time of day) unless another is
+// put in its place, so that waits can be checked against exact deadlines.
+
+// Monotonic milliseconds since an arbitrary start, truncated.
 int64_t NowMs();
 
 // The same clock in microseconds, for waits that must end on their deadline.
@@ -15,5 +18,22 @@ void SleepMs(unsigned ms);
 // Sleeps until the monotonic clock reaches the given microsecond time.
 void SleepUntilUs(int64_t deadlineUs);
 
-// CPU time the calling thread has used, in microseconds.
+// Seconds since 1970 on the wall clock, for durations counted in whole
+// seconds and the time of day a run started at.
+int64_t WallSeconds();
+
+// CPU time the calling thread has used, in microseconds (always the system's).
 int64_t ThreadCpuUs();
+
+// What the functions above ask; every member may be called from any thread.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual int64_t NowUs() = 0;
+    virtual void SleepMs(unsigned ms) = 0;
+    virtual void SleepUntilUs(int64_t deadlineUs) = 0;
+    virtual int64_t WallSeconds() = 0;
+};
+
+// Puts a clock in place (nullptr: the system's); returns the one it replaced.
+Clock* SetClock(Clock* clock);

@@ -9,8 +9,9 @@ packages=(
   libx11-dev libxtst-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xauth openbox x11-utils
+  xvfb xauth openbox x11-utils xdotool
   fonts-dejavu-core xdg-utils
+  dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
 )
 
 missing=()

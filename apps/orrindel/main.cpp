@@ -5,6 +5,7 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/recorder_app.h"
 #include "platform/process_setup.h"
+#include "platform/program_info.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
@@ -31,6 +32,7 @@ QString MissingSupportText(const XInputSupport& support) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
     PrepareProcess();
     InitX11Threads();
     InstallX11Backend();

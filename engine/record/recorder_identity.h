@@ -37,8 +37,9 @@ struct RecorderIdentity {
     QString openFileFilter;    // File Open's filter of record files
     QString sampleRecordName;  // the sample record deleted from the default records folder
     QString helpPage;          // "/help-<program>.html" beside the program or on the vendor's site
-    QString lockName;          // single-instance lock
-    QString serverName;        // single-instance socket
+    QString menuImagesResource;  // the strip of 20 x 20 menu images, a Qt resource path
+    QString lockName;            // single-instance lock
+    QString serverName;          // single-instance socket
     bool restoreOnActivate =
         true;  // a second start restores the first's window, not just raises it
 

@@ -53,8 +53,8 @@ RecorderApp* RecorderApp::Current() {
 }
 
 bool RecorderApp::InitInstance() {
-    // 1. One copy per user; a second one asks the first to restore its
-    // window and leaves, with no other effect.
+    // One copy per user; a second one asks the first to bring its window
+    // forward and leaves, with no other effect.
     if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
         // A start never ends without a trace: when the other copy does not
         // answer, the user is told why nothing else happens.
@@ -70,19 +70,19 @@ bool RecorderApp::InitInstance() {
         }
         return false;
     }
-    // 2. No privilege to enable: XTest injects as the user, without root.
-    // 3.-7. OS version and the folders.
+    // No privilege to enable: XTest injects as the user, without root.
+    // The OS version and the folders.
     InitRecorderFolders(Identity().dataFolderName, CurrentOsVersion());
 
-    // 8. The desktop's dialog font at 9 points, and its bold.
+    // The desktop's dialog font at 9 points, and its bold.
     dialogFont_ = QApplication::font();
     dialogFont_.setPointSize(9);
     boldFont_ = dialogFont_;
     boldFont_.setBold(true);
 
-    // 9.-10. Qt's widgets need no registration; the local socket named
-    // after the window class is how a second copy finds this one.
-    // 11. The main window, run modally.
+    // Qt's widgets need no registration; the local socket named after the
+    // window class is how a second copy finds this one. The main window runs
+    // modally and comes forward when a second copy asks.
     RecorderWindow dlg;
     InitMainWindow(&dlg, ProgramCommandLine());
     const bool restore = Identity().restoreOnActivate;

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,7 +77,6 @@ CommandLineState& CmdLine() {
 
 RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Identity().programName);
-    setWindowIcon(QIcon(QStringLiteral(":/orrindel/icon128.png")));
     setObjectName(QStringLiteral("RecorderWindow"));
     ApplyDialogStyle(this);
     BuildControls();
@@ -262,7 +260,8 @@ void RecorderWindow::BuildControls() {
 }
 
 void RecorderWindow::BuildMenu() {
-    // Menu 130.
+    // The menu bar: File, Edit, Tools (the sibling programs and Options), Help
+    // and Upgrade.
     const MenuTemplate menu = {
         MenuPopup(QStringLiteral("&File"),
                   {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
@@ -289,9 +288,9 @@ void RecorderWindow::BuildMenu() {
     menu_->LoadMainMenu(menu);
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
-    // Bitmap 131: image 0 is the Help item's.
+    // The menu images; image 0 is the Help item's.
     auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
-    images->Add(QImage(QStringLiteral(":/orrindel/menu131.png")));
+    images->Add(QImage(Identity().menuImagesResource));
     menu_->SetImageList(images);
     const int withImages[] = {MainCmd::Help};
     menu_->SetImageIndexes(withImages, 1);

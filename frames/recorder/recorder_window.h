@@ -74,11 +74,11 @@ constexpr int kHotkeyStartRepeat = 32775;
 // dispatched by id (OnCommand).
 //
 // Start-up: the constructor builds the controls, scans the library and sets
-// up the menu. Then InitMainWindow (recorder/app/command_line.h) runs either
+// up the menu. Then InitMainWindow (frames/recorder/command_line.h) runs either
 //   - an interactive start: InitDialog loads the saved repeat options
 //     (LoadRepeatOptions), then FinishInit applies the enabling rules and
 //     registers the two start hotkeys; or
-//   - a command-line start (recorder/app/command_line.h): the controls are
+//   - a command-line start (frames/recorder/command_line.h): the controls are
 //     set from the command line (SetRepeatMode, SetRepeatCount, ...) instead
 //     of loading the saved options, the window may be made invisible
 //     (SetInvisible), the record is handed to ShowRecordInLibrary,
@@ -100,11 +100,11 @@ class RecorderWindow : public QDialog {
     // Runs a command or menu item by id; false for an unknown id.
     bool OnCommand(int id);
 
-    // Command 1000: records a new record (recorder/app/record_command.cpp).
+    // Command 1000: records a new record (frames/recorder/record_command.cpp).
     // Virtual so that tests of the window can stand in for the engines.
     virtual void RecordCommand();
     // Command 1002 and the start-repeating hotkey: repeats the selected record
-    // (recorder/app/repeat_run.cpp).
+    // (frames/recorder/repeat_run.cpp).
     virtual void StartRepeat();
 
     // Enabling rules of the repeat-mode and delay controls.

@@ -63,10 +63,6 @@ int BarValue(uint32_t ms) {
     return int(std::min<uint32_t>(ms, INT32_MAX));
 }
 
-int64_t WallSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 // The player thread of the previous run leaves its pass within a few
 // milliseconds of Stop (it clears PassRequest when it does); the record is
 // reloaded only after that.

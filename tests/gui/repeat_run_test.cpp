@@ -20,6 +20,8 @@
 #include "frames/recorder/repeat_run.h"
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
+#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
 #include "tests/support/scripted_message_boxes.h"
@@ -110,6 +112,8 @@ class RepeatRunTest : public testing::Test {
 };
 
 TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
+    // The two one-second delays pass on the fake clock, at once.
+    FakeClock clock;
     Save(ShortRecord());
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(3);
@@ -125,6 +129,7 @@ TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
     EXPECT_EQ(Presses(), 3);
     EXPECT_FALSE(r.countdownShown);
     EXPECT_FALSE(RepeatGuardSet());
+    EXPECT_GE(NowUs() - FakeClock::kStartUs, 2 * 1000000);  // both delays waited in full
     // Back in front, the record list focused.
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->isMinimized());

@@ -11,6 +11,7 @@
 #include "frames/recorder/prog_dlg.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/scoped_override.h"
 
@@ -21,8 +22,8 @@ using Op = FakeInput::Op;
 // Waits end on deadlines of the record's timeline, counted from the start of
 // the pass: an event is never played before the sum of the delays before it
 // (measured from a time taken just before the pass began), however late the
-// event before it came. Upper bounds are generous: the machine is shared.
-constexpr int64_t kLateUs = 50000;
+// event before it came. On the fake clock (ReplayTimingTest) they end exactly
+// there.
 
 RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
     return RecordEvent{kind, int16_t(x), int16_t(y), int16_t(wheel), delay};
@@ -91,7 +92,13 @@ class ReplayTest : public testing::Test {
     RecorderFolders savedFolders_;
 };
 
-TEST_F(ReplayTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
+// The same on the fake clock, for tests on one thread: every time is exact.
+class ReplayTimingTest : public ReplayTest {
+  protected:
+    FakeClock clock_;
+};
+
+TEST_F(ReplayTimingTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
     Folders().osMinor = 1;  // cursor-position moves: one call per event kind below
     Load({Ev(Move, 100, 200, 10), Ev(LeftDown, 110, 210, 5), Ev(LeftUp, 110, 210, 0)});
     PassPlayer player(false);
@@ -110,12 +117,10 @@ TEST_F(ReplayTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
     EXPECT_EQ(calls[4].op, Op::MouseEvent);
     EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
 
-    EXPECT_LT(calls[0].timeUs - t0, kLateUs);
-    EXPECT_GE(calls[1].timeUs - t0, 10000);  // about 10 ms after the move
-    EXPECT_LT(calls[1].timeUs - t0, 10000 + kLateUs);
-    EXPECT_GE(calls[3].timeUs - t0, 15000);  // about 5 ms after the press
-    EXPECT_LT(calls[3].timeUs - t0, 15000 + kLateUs);
-    EXPECT_LT(endUs - calls[4].timeUs, kLateUs);  // a 0 ms delay does not sleep
+    EXPECT_EQ(calls[0].timeUs, t0);
+    EXPECT_EQ(calls[1].timeUs - t0, 10000);  // 10 ms after the move
+    EXPECT_EQ(calls[3].timeUs - t0, 15000);  // 5 ms after the press
+    EXPECT_EQ(endUs, calls[4].timeUs);       // a 0 ms delay does not sleep
     EXPECT_EQ(ctx_.elapsed.load(), 15u);
 }
 
@@ -137,7 +142,7 @@ TEST_F(ReplayTest, SpeedSliderGivesFactorAndOptimizerThreshold) {
     EXPECT_EQ(ScaledDelayMs(7, SpeedFactor(0)), 42u);
 }
 
-TEST_F(ReplayTest, SlowestAndFastestSpeedsScaleTheWaits) {
+TEST_F(ReplayTimingTest, SlowestAndFastestSpeedsScaleTheWaits) {
     Folders().osMinor = 1;
     Load({Ev(Move, 1, 1, 10), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(0));
     PassPlayer slow(false);
@@ -145,9 +150,8 @@ TEST_F(ReplayTest, SlowestAndFastestSpeedsScaleTheWaits) {
     slow.PlayPass(ctx_);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_GE(calls[1].timeUs - t0, 60000);
-    EXPECT_GE(calls[2].timeUs - t0, 90000);
-    EXPECT_LT(calls[2].timeUs - t0, 90000 + kLateUs);
+    EXPECT_EQ(calls[1].timeUs - t0, 60000);
+    EXPECT_EQ(calls[2].timeUs - t0, 90000);
 
     // At the fastest speed 60 ms become 10, and sixty delays of 5 ms become
     // nothing at all (five sixths of a millisecond each, truncated).
@@ -162,11 +166,11 @@ TEST_F(ReplayTest, SlowestAndFastestSpeedsScaleTheWaits) {
     int64_t endUs = NowUs();
     calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 61u);
-    EXPECT_GE(calls[1].timeUs - t0, 10000);
-    EXPECT_LT(endUs - t0, 10000 + kLateUs);  // 10 + 60 x 5/6 ms would be 60 ms
+    EXPECT_EQ(calls[1].timeUs - t0, 10000);
+    EXPECT_EQ(endUs - t0, 10000);  // 10 + 60 x 5/6 ms would be 60 ms
 }
 
-TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
+TEST_F(ReplayTimingTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     Folders().osMinor = 1;
     // A first event, then ten moves 4 ms apart.
     ctx_.events.RemoveAll();
@@ -184,8 +188,8 @@ TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     EXPECT_EQ(calls[0].a, 5);
     EXPECT_EQ(calls[1].a, 80);
     EXPECT_EQ(calls[1].b, 160);
-    EXPECT_GE(calls[1].timeUs - t0, 4000);
-    EXPECT_GE(endUs - t0, 4000 + 32000);   // the merged move waits 4 x 8 ms
+    EXPECT_EQ(calls[1].timeUs - t0, 4000);
+    EXPECT_EQ(endUs - t0, 4000 + 32000);   // the merged move waits 4 x 8 ms
     EXPECT_EQ(player.CarriedDelay(), 8u);  // moves nine and ten: dropped, carried
     EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
 
@@ -201,7 +205,7 @@ TEST_F(ReplayTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
     EXPECT_EQ(ctx_.elapsed.load(), 4u + 32u);
 }
 
-TEST_F(ReplayTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
+TEST_F(ReplayTimingTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
     Folders().osMinor = 1;
     Load({Ev(LeftDown, 1, 1, 0), Ev(Move, 40, 40, 3), Ev(Move, 50, 50, 3), Ev(LeftUp, 60, 60, 0)},
          1.0, true);
@@ -212,12 +216,12 @@ TEST_F(ReplayTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[2].op, Op::SetCursorPos);  // the pending move, at the last move's point
     EXPECT_EQ(calls[2].a, 50);
-    EXPECT_GE(calls[3].timeUs - t0, 6000);  // after the summed delay
+    EXPECT_EQ(calls[3].timeUs - t0, 6000);  // after the summed delay
     EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
     EXPECT_EQ(player.CarriedDelay(), 0u);
 }
 
-TEST_F(ReplayTest, InjectsEachKindWithTheRightCall) {
+TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     struct Row {
         RecordEvent event;
         bool swapped;
@@ -270,7 +274,7 @@ TEST_F(ReplayTest, InjectsEachKindWithTheRightCall) {
     int64_t t0 = NowUs();
     InjectEvent(Ev(11, 1, 1, 500), 1.0, false);
     InjectEvent(Ev(NoEvent, 1, 1, 500), 1.0, false);
-    EXPECT_LT(NowUs() - t0, 100000);
+    EXPECT_EQ(NowUs(), t0);
     EXPECT_TRUE(fake_.Injected().empty());
 }
 
@@ -315,7 +319,7 @@ TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
     EXPECT_EQ(calls[3].a, int(MouseFlag::RightUp));
 }
 
-TEST_F(ReplayTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
+TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     static std::atomic<int> polls{0};
     PollRoutine count = [] {
         polls.fetch_add(1);
@@ -329,36 +333,35 @@ TEST_F(ReplayTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     polls = 0;
     int64_t t0 = NowUs();
     WaitMs(20, count);
-    EXPECT_GE(NowUs() - t0, 20000);
+    EXPECT_EQ(NowUs() - t0, 20000);
     EXPECT_GE(polls.load(), 5);
 
     // Stop ends a wait at once.
     Flags().Stop = 1;
     t0 = NowUs();
     WaitMs(5000, nullptr);
-    EXPECT_LT(NowUs() - t0, 100000);
+    EXPECT_EQ(NowUs(), t0);
     // The settling wait has no flag and runs its full length even then.
     t0 = NowUs();
     WaitMsUntilFlag(20, nullptr);
-    EXPECT_GE(NowUs() - t0, 20000);
+    EXPECT_EQ(NowUs() - t0, 20000);
     Flags().Stop = 0;
     // With a flag of its own, that flag ends it.
     std::atomic<int> flag{1};
     t0 = NowUs();
     WaitMsUntilFlag(5000, &flag);
-    EXPECT_LT(NowUs() - t0, 100000);
+    EXPECT_EQ(NowUs(), t0);
 
     // On a timeline every wait ends on its own deadline from the start, however
     // long each step took.
     ReplayTimeline timeline{NowUs()};
     int64_t start = timeline.deadlineUs;
     for (int i = 1; i <= 40; ++i) {
+        clock_.Advance(i % 4 == 0 ? 2500 : 100);  // steps that take a while
         WaitOnTimeline(&timeline, 3, nullptr);
-        int64_t now = NowUs();
-        EXPECT_GE(now - start, int64_t(i) * 3000);
+        EXPECT_EQ(NowUs() - start, int64_t(i) * 3000);
         EXPECT_EQ(timeline.deadlineUs, start + int64_t(i) * 3000);
     }
-    EXPECT_LT(NowUs() - start, 120000 + 50000);
 }
 
 TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
