@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     InitX11Threads();
     InstallX11Backend();
     // Forks: before the first thread and the first X connection.
-    StartInputWatcher();
+    GuardHeldInput();
     SetRecorderIdentity(OrrindelIdentity());
     // Checked before Qt opens the display, which would abort without one.
     const XInputSupport support = CheckXInputSupport();

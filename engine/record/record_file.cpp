@@ -129,7 +129,7 @@ class BytesSource final : public RecordSource {
     explicit BytesSource(const QByteArray& bytes) : bytes_(bytes) {}
     uint64_t Size() const override { return uint64_t(bytes_.size()); }
     bool ReadAt(uint64_t offset, void* out, size_t n) override {
-        std::memcpy(out, bytes_.constData() + offset, n);
+        if (n > 0) std::memcpy(out, bytes_.constData() + offset, n);
         return true;
     }
 

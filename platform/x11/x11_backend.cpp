@@ -10,24 +10,7 @@
 #include "platform/x11/x11_input_grab.h"
 #include "platform/x11/x11_keys.h"
 
-#include <cstdlib>
-#include <mutex>
-
-namespace {
-
-// Every exit() lets go of what injection holds: the ends after a broken
-// connection to the X server too (Qt's and Xlib's handlers exit with status
-// 1). Later presses of threads still playing are refused first.
-void ReleaseHeldInputAtExit() {
-    RefuseInputPresses();
-    ReleaseInjectedOnFreshConnection();
-}
-
-}  // namespace
-
 void InstallX11Backend() {
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(&ReleaseHeldInputAtExit); });
     static X11Hotkeys hotkeys;
     SetInputBackend(&CreateX11InputSeam, &CreateX11InputHooks);
     SetHotkeyService(&hotkeys);

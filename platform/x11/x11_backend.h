@@ -3,6 +3,5 @@
 // Installs the X11 backend behind the platform seams: input injection and
 // queries, input hooks, system-wide hotkeys, the keys of Qt key events and
 // the pointer and keyboard grab of point capture.
-// A program's main calls it once, before any of them is used. From then on
-// every exit() of the process first releases what injection holds down.
+// A program's main calls it once, before any of them is used.
 void InstallX11Backend();

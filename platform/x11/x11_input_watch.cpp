@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/input_seam.h"
+#include "platform/x11/x11_input.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -106,7 +109,19 @@ int ReleaseAllHeldOnServer(Display* display) {
     return sent;
 }
 
-bool StartInputWatcher() {
+namespace {
+
+// Later presses of threads still playing are refused first.
+void ReleaseHeldInputAtExit() {
+    RefuseInputPresses();
+    ReleaseInjectedOnFreshConnection();
+}
+
+}  // namespace
+
+bool GuardHeldInput() {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&ReleaseHeldInputAtExit); });
     if (g_socket.load() >= 0) return true;
     int fds[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
