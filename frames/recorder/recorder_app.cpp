@@ -6,6 +6,7 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_window.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "ui/message_box.h"
@@ -23,14 +24,20 @@ void InitRecorderFolders(const QString& programName, OsVersion os) {
     // The profile functions create the file on the first write.
     f.settingsFile = f.dataFolder + QStringLiteral("/conf.ini");
 
+    // Temporaries left by saves that were killed go at start-up too, not
+    // only before the next save in their folder.
+    RemoveStaleTemporaries(f.dataFolder);
+
     const QString configured =
         ProfileGetString(QString::fromLatin1(kSectionOption),
                          QString::fromLatin1(kKeyRecordDirectory), QString(), f.settingsFile);
     if (!configured.isEmpty()) {
         f.recordsFolder = configured;
+        RemoveStaleTemporaries(f.recordsFolder);
         return;
     }
     f.recordsFolder = DocumentsFolder() + QStringLiteral("/Velquin/Records");
+    RemoveStaleTemporaries(f.recordsFolder);
     // The sample record is kept on OS version 5.1 only (kernel 5.1 here).
     if (!(os.major == 5 && os.minor == 1))
         QFile::remove(f.recordsFolder + QLatin1Char('/') + Identity().sampleRecordName);
