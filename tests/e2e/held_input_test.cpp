@@ -9,16 +9,19 @@
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_target_window.h"
+#include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 // A run that dies with the program leaves nothing held down: the real
 // program replays a record that holds Ctrl, Shift, Alt, "a" and the left
 // button, and is killed (kill -9) or loses its X connection (the server
 // closes it, as xkill does) while they are down. Afterwards no key and no
-// button may read as down on the server. VELQUIN_ROUNDS sets the rounds of
-// each (tools/held-input-rounds.sh runs many and prints the times).
+// button may read as down on the server. A run stopped with the stop hotkey
+// lets go of what it holds too. VELQUIN_ROUNDS sets the rounds of each
+// (tools/fault-rounds.sh runs many and prints the times).
 
 namespace {
 
@@ -31,13 +34,16 @@ int Rounds() {
     return n > 0 ? n : 3;
 }
 
-// Left Ctrl, Shift, Alt, "a", the left button at (300, 300); then a minute
-// of waiting with all of them down.
-EventList HoldingRecord() {
+// Left Ctrl, Shift, Alt (unless without modifiers), "a", the left button at
+// (300, 300); then a minute of waiting with all of them down.
+EventList HoldingRecord(bool modifiers = true) {
     EventList events;
     events.Append({Move, 300, 300, 0, 20});
-    for (int16_t vk : {int16_t(0xA2), int16_t(0xA0), int16_t(0xA4), int16_t(0x41)})
-        events.Append({KeyDown, vk, 0, 0, 20});
+    if (modifiers) {
+        for (int16_t vk : {int16_t(0xA2), int16_t(0xA0), int16_t(0xA4)})
+            events.Append({KeyDown, vk, 0, 0, 20});
+    }
+    events.Append({KeyDown, 0x41, 0, 0, 20});
     events.Append({LeftDown, 300, 300, 0, 60000});
     events.Append({Move, 310, 310, 0, 0});
     return events;
@@ -77,15 +83,16 @@ class HeldInput : public ::testing::Test {
         return s;
     }
 
-    // Starts a run of the record and waits until the four keys and the
-    // button are down on the server.
-    QProcess* StartHolding(ProgramUnderTest& program) {
-        QProcess* p = program.Start({"<r 1> " + record_});
+    // Starts a run of the record and waits until its keys and the button are
+    // down on the server.
+    QProcess* StartHolding(ProgramUnderTest& program, const QString& options = "r 1",
+                           int keys = 4) {
+        QProcess* p = program.Start({"<" + options + "> " + record_});
         if (!p->waitForStarted(kLongMs)) return nullptr;
         const bool held = WaitUntil(
             [&] {
                 const ServerInput s = Read();
-                return s.keysDown >= 4 && (s.buttons & Button1Mask);
+                return s.keysDown >= keys && (s.buttons & Button1Mask);
             },
             kLongMs);
         return held ? p : nullptr;
@@ -140,6 +147,26 @@ TEST_F(HeldInput, ProgramWhoseConnectionIsClosedLeavesNothingDown) {
         const qint64 ms = MsUntilNothingHeld();
         std::printf("connection closed round %d: nothing down after %lld ms\n", round, ms);
         ASSERT_GE(ms, 0) << "round " << round;
+    }
+}
+
+// The stop hotkey (Alt+F2) during a run holding "a" and the left button:
+// the run lets go of both, and the program, told to stay, is still there.
+TEST_F(HeldInput, StopHotkeyLeavesNothingDown) {
+    ASSERT_TRUE(SaveRecordFile(record_, QString(), HoldingRecord(false)));
+    ASSERT_TRUE(Read().Nothing());
+    XUser user;
+    ASSERT_TRUE(user.Ok());
+    for (int round = 0; round < Rounds(); ++round) {
+        ProgramUnderTest program(kProgram);
+        ASSERT_TRUE(program.Ok());
+        QProcess* p = StartHolding(program, "noquit r 1", 1);
+        ASSERT_NE(p, nullptr) << "round " << round;
+        user.Tap(XK_F2, {XK_Alt_L});
+        const qint64 ms = MsUntilNothingHeld();
+        std::printf("stop hotkey round %d: nothing down after %lld ms\n", round, ms);
+        ASSERT_GE(ms, 0) << "round " << round;
+        EXPECT_EQ(p->state(), QProcess::Running);
     }
 }
 
