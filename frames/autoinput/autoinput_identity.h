@@ -21,7 +21,7 @@ struct AutoInputIdentity {
     // The help page's path on the vendor's site ("/help-Orrindel.html"); a
     // copy in <program folder>/help/ is opened instead when present.
     QString helpPage;
-    // Captions of the Start (1000) and Stop (1001) buttons.
+    // Captions of the Start and Stop buttons.
     QString startText;
     QString stopText;
     // The caption bar has a minimise box.

@@ -40,7 +40,7 @@ constexpr int kHotkeyStop = 32772;
 //   - LoadSettings: fill them from the settings file
 //     (AutoInputFolders().settingsFile);
 //   - AfterLoad: apply the enabling rules for the loaded values;
-//   - StartCommand: the whole run, called for command 1000 (Start button,
+//   - StartCommand: the whole run, called for the Start command (Start button,
 //     and the start hotkey, through the event loop). It begins with
 //     TryBeginRun (false: a run is active, return at once), sets the stop
 //     flag to 0 with ClearStop, waits with WaitWithMessages, and ends with

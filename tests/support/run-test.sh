@@ -55,4 +55,6 @@ if [ "$wm" = 1 ]; then
   fi
 fi
 export QT_QPA_PLATFORM=xcb
+# Read only by a sanitizer build; a person's own LSAN_OPTIONS come last.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$@"
