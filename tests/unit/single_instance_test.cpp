@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -167,6 +168,10 @@ TEST(SingleInstance, HoldsConnections) {
 // come in: it keeps its socket and goes on listening, and once descriptors
 // are free again the next request reaches it.
 TEST(SingleInstance, KeepsListeningWhenAcceptFails) {
+    // UndefinedBehaviorSanitizer checks each member call with a pipe of its
+    // own, which it cannot make when no descriptor is left.
+    if (dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        GTEST_SKIP() << "the sanitizer's checks need file descriptors of their own";
     RuntimeDirGuard guard;
     QTemporaryDir dir;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
