@@ -230,6 +230,9 @@ int main() {
         {"Normal speed at normal priority: the same record", 1, 50, 5, false},
         {"Normal speed with hand-move detection (a cursor read every ms): the same record", 1, 50,
          5, true, true},
+        {"Corvane's player (normal priority, detection on as with MoveNoStop clear): the same "
+         "record",
+         1, 50, 5, false, true},
         {"Fastest speed (slider 10): the same record", 1, 50, 10, true},
         {"No delays: 1000 moves of 0 ms (injection throughput)", 0, 0, 5, true},
     };

@@ -14,6 +14,9 @@ namespace HotkeyFlag {
 constexpr unsigned Alt = 1;
 constexpr unsigned Control = 2;
 constexpr unsigned Shift = 4;
+// The hotkey also fires while other modifiers are held besides its own (a
+// replay holding Shift and Ctrl does not keep Alt+F2 from stopping it).
+constexpr unsigned WithOtherModifiers = 0x10000;
 }  // namespace HotkeyFlag
 
 class HotkeyEvent : public QEvent {

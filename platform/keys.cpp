@@ -131,7 +131,15 @@ void SetEventKeyReader(EventKeyReader reader) {
     g_eventKeyReader.store(reader, std::memory_order_release);
 }
 
-EventKey KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad) {
+EventKey KeyOfEvent(const NativeKey& key) {
     const EventKeyReader reader = g_eventKeyReader.load(std::memory_order_acquire);
-    return reader ? reader(nativeKey, qtKey, keypad) : EventKey{};
+    return reader ? reader(key) : EventKey{};
+}
+
+EventKey KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad) {
+    NativeKey key;
+    key.virtualKey = nativeKey;
+    key.qtKey = qtKey;
+    key.keypad = keypad;
+    return KeyOfEvent(key);
 }

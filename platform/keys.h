@@ -23,11 +23,23 @@ struct EventKey {
     bool extended = false;
 };
 
-// Reads a key event's native virtual key (QKeyEvent::nativeVirtualKey); an
-// event made by a program carries none (0), and then its Qt key and whether
-// it came from the keypad decide.
-using EventKeyReader = EventKey (*)(unsigned nativeKey, int qtKey, bool keypad);
+// A key event as the window system delivered it to a widget
+// (QKeyEvent::nativeScanCode, nativeVirtualKey, nativeModifiers): the key's
+// code, its symbol and the modifier state, all 0 for an event made by a
+// program, whose Qt key and whether it came from the keypad then decide.
+struct NativeKey {
+    unsigned scanCode = 0;
+    unsigned virtualKey = 0;
+    unsigned modifiers = 0;
+    int qtKey = 0;
+    bool keypad = false;
+};
+
+// Reads the virtual key of a key event by the keyboard layout in force.
+using EventKeyReader = EventKey (*)(const NativeKey& key);
 
 // The input backend installs its reader at start; until then no event has a key.
 void SetEventKeyReader(EventKeyReader reader);
+EventKey KeyOfEvent(const NativeKey& key);
+// The same for an event known only by its symbol.
 EventKey KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad);

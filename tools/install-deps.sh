@@ -9,7 +9,7 @@ packages=(
   libx11-dev libxtst-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
-  xvfb openbox x11-utils xdotool
+  xvfb openbox x11-utils x11-xkb-utils xterm xdotool
   fonts-dejavu-core xdg-utils
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
 )

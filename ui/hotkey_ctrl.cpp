@@ -114,11 +114,17 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
         ShowValue();
         return;
     }
-    const EventKey k =
-        KeyOfEvent(e->nativeVirtualKey(), key, e->modifiers().testFlag(Qt::KeypadModifier));
+    NativeKey native;
+    native.scanCode = e->nativeScanCode();
+    native.virtualKey = e->nativeVirtualKey();
+    native.modifiers = e->nativeModifiers();
+    native.qtKey = key;
+    native.keypad = e->modifiers().testFlag(Qt::KeypadModifier);
+    const EventKey k = KeyOfEvent(native);
     const unsigned vk = k.vk;
-    // Unknown keys and the sided modifiers (Alt Gr) are no hotkey keys.
-    if (vk == 0 || (vk >= 0xA0 && vk <= 0xA5)) return;
+    // Unknown keys, keys with no name and the sided modifiers (Alt Gr) are
+    // no hotkey keys.
+    if (vk == 0 || (vk >= 0xA0 && vk <= 0xA5) || VkToScanCode(vk) == 0) return;
     unsigned mods = ModifierBits(e->modifiers());
     if (k.extended) mods |= kExtended;
     held_ = 0;

@@ -2,6 +2,7 @@
 
 class QWidget;
 
-// Brings a top-level window forward: un-minimised when restore is set and it
-// is minimised, then shown, raised and activated.
+// Brings a top-level window forward: shown, raised and activated. A
+// minimised window is un-minimised first when restore is set; otherwise it
+// stays minimised and its task-bar entry asks for the user's attention.
 void BringWindowForward(QWidget* window, bool restore);

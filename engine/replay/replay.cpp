@@ -144,6 +144,8 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
         input.SetCursorPos(x, y);
         input.MouseEvent(flag, 0, 0, 0);
     };
+    if (!Identity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
+        return;  // a mouse-only replay skips keys, and their waits
     switch (event.kind) {
         case Move:
             if (UseAbsoluteMoves()) {
@@ -157,22 +159,12 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
             }
             break;
         case LeftDown:
-            click(swapButtons ? MouseFlag::RightDown : MouseFlag::LeftDown);
-            break;
         case LeftUp:
-            click(swapButtons ? MouseFlag::RightUp : MouseFlag::LeftUp);
-            break;
         case MiddleDown:
-            click(MouseFlag::MiddleDown);
-            break;
         case MiddleUp:
-            click(MouseFlag::MiddleUp);
-            break;
         case RightDown:
-            click(swapButtons ? MouseFlag::LeftDown : MouseFlag::RightDown);
-            break;
         case RightUp:
-            click(swapButtons ? MouseFlag::LeftUp : MouseFlag::RightUp);
+            click(ButtonFlag(EventKind(event.kind), swapButtons));
             break;
         case Wheel:
             input.SetCursorPos(x, y);
@@ -209,6 +201,48 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
     shared.DetectArmed.store(false, std::memory_order_relaxed);
 }
 
+uint32_t ButtonFlag(EventKind kind, bool swapButtons) {
+    switch (kind) {
+        case LeftDown:
+            return swapButtons ? MouseFlag::RightDown : MouseFlag::LeftDown;
+        case LeftUp:
+            return swapButtons ? MouseFlag::RightUp : MouseFlag::LeftUp;
+        case MiddleDown:
+            return MouseFlag::MiddleDown;
+        case MiddleUp:
+            return MouseFlag::MiddleUp;
+        case RightDown:
+            return swapButtons ? MouseFlag::LeftDown : MouseFlag::RightDown;
+        case RightUp:
+            return swapButtons ? MouseFlag::LeftUp : MouseFlag::RightUp;
+        default:
+            return 0;
+    }
+}
+
+void HeldButtons::Note(uint32_t flag) {
+    constexpr uint32_t kDowns = MouseFlag::LeftDown | MouseFlag::RightDown | MouseFlag::MiddleDown;
+    if (flag & kDowns) {
+        held_ |= flag & kDowns;
+    } else {
+        // Each button's up flag is the bit above its down flag.
+        held_ &= ~((flag >> 1) & kDowns);
+    }
+}
+
+void HeldButtons::ReleaseAll(InputSeam& input) {
+    for (uint32_t down : {MouseFlag::LeftDown, MouseFlag::RightDown, MouseFlag::MiddleDown}) {
+        if (held_ & down) input.MouseEvent(down << 1, 0, 0, 0);
+    }
+    held_ = 0;
+}
+
+void PassPlayer::Play(const RecordEvent& event, double factor, ReplayTimeline* timeline) {
+    // Noted before the wait: a stop during it must find the button held.
+    held_.Note(ButtonFlag(EventKind(event.kind), swapButtons_));
+    InjectEvent(event, factor, swapButtons_, timeline);
+}
+
 void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline) {
     InjectEvent(pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
     context.elapsed.fetch_add(sum_, std::memory_order_relaxed);
@@ -235,7 +269,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         if (flags.Stop.load(std::memory_order_relaxed)) break;
         const RecordEvent& e = events[i];
         if (!optimize || i == 0) {
-            InjectEvent(e, factor, swapButtons_, &timeline);
+            Play(e, factor, &timeline);
             context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
             sum_ = pending_.delay;
             continue;
@@ -253,10 +287,13 @@ void PassPlayer::PlayPass(ReplayContext& context) {
             continue;
         }
         if (sum_ > 0) FlushPending(context, factor, &timeline);
-        InjectEvent(e, factor, swapButtons_, &timeline);
+        Play(e, factor, &timeline);
         context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
         sum_ = pending_.delay;
     }
+    // A stopped pass, or a record that ends with a button down, leaves no
+    // button of ours held on the user's mouse.
+    held_.ReleaseAll(Input());
 }
 
 namespace {

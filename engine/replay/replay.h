@@ -8,6 +8,8 @@
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_identity.h"
 
+class InputSeam;
+
 // The replay engine: plays one record's events back into the system on a
 // player thread of its own, one pass at a time, waiting after each event for
 // its recorded delay scaled by the speed factor. While it waits it serves the
@@ -87,10 +89,29 @@ int64_t PollDuringWait();
 bool UseAbsoluteMoves();
 
 // Performs one event and then waits factor x delay through the poll. Kinds
-// above KeyUp do nothing and do not wait. With a timeline the wait ends on
+// above KeyUp do nothing and do not wait, nor do keys where the program does
+// not play them (Identity().playKeys). With a timeline the wait ends on
 // the timeline's next deadline, otherwise that long after the action.
 void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline = nullptr);
+
+// The MouseFlag a button event is injected with (left and right exchanged
+// when the buttons are swapped); 0 for other kinds.
+uint32_t ButtonFlag(EventKind kind, bool swapButtons);
+
+// The mouse buttons a pass pressed and has not let go of yet.
+class HeldButtons {
+  public:
+    // Takes note of one injected MouseEvent flag (0 and non-button flags change nothing).
+    void Note(uint32_t flag);
+    // The down flags of the buttons still held.
+    uint32_t Held() const { return held_; }
+    // Lets go of each held button where the cursor is.
+    void ReleaseAll(InputSeam& input);
+
+  private:
+    uint32_t held_ = 0;
+};
 
 // The pass loop of a player thread: what it carries from one pass to the next
 // (the pending merged move and its summed delay).
@@ -98,16 +119,19 @@ class PassPlayer {
   public:
     explicit PassPlayer(bool swapButtons) : swapButtons_(swapButtons) {}
 
-    // Plays the context's events once; ends early when Stop is set.
+    // Plays the context's events once; ends early when Stop is set. Either
+    // way every button the pass pressed is up when it returns.
     void PlayPass(ReplayContext& context);
 
     // The summed delay of moves left pending at the end of the last pass.
     uint32_t CarriedDelay() const { return sum_; }
 
   private:
+    void Play(const RecordEvent& event, double factor, ReplayTimeline* timeline);
     void FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline);
 
     bool swapButtons_;
+    HeldButtons held_;
     RecordEvent pending_{NoEvent, -1, -1, 0, 0};
     uint32_t sum_ = 0;
 };

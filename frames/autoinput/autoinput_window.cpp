@@ -166,14 +166,16 @@ bool AutoInputWindow::TryBeginRun() {
     std::lock_guard<std::mutex> guard(lock_);
     if (running_) return false;
     running_ = 1;
-    // Waits end when they are due, not up to the default slack later.
-    SetFineTimerSlack();
+    // Waits end when they are due, not when the scheduler gets round to it
+    // on a busy machine.
+    EnterTimeCritical();
     return true;
 }
 
 void AutoInputWindow::EndRun() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = 0;
+    LeaveTimeCritical();
 }
 
 bool AutoInputWindow::IsRunning() {

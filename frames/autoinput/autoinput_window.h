@@ -103,7 +103,8 @@ class AutoInputWindow : public QDialog {
     virtual void OnStopHotkey() {}
 
     // The run guard: false when a run is already active; otherwise marks
-    // the window running. EndRun clears the mark.
+    // the window running, and the thread time-critical for the run (real-time
+    // scheduling where granted). EndRun clears both.
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }

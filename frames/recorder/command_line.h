@@ -59,8 +59,17 @@ inline constexpr int kUserStoppedExitCode = 254;
 // is posted.
 bool ProcessCommandLine(RecorderWindow* dlg, const QString& text);
 
+// The command line of a program without command-line options
+// (Identity().commandLineOptions clear): the whole text is the record's path,
+// as given. The program folder becomes the current directory, the record is
+// selected in the library and the Repeat command is posted; the window stays
+// visible and the program stays open after the run, which saves the window's
+// repeat options as any run does.
+void ProcessRecordPathCommandLine(RecorderWindow* dlg, const QString& text);
+
 // The main window's start-up after its construction, before it is run: with
 // an empty command line the saved repeat options are loaded; otherwise the
-// command line is processed. Then, unless the command line was malformed,
-// the enabling rules are applied and the start hotkeys registered.
+// command line is processed (the program's way). Then, unless the command
+// line was malformed, the enabling rules are applied and the start hotkeys
+// registered.
 void InitMainWindow(RecorderWindow* dlg, const QString& commandLine);

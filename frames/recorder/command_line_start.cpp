@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QMetaObject>
 
+#include "engine/record/recorder_identity.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
@@ -38,9 +39,22 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
     return true;
 }
 
+void ProcessRecordPathCommandLine(RecorderWindow* dlg, const QString& text) {
+    // A relative record path is taken from the program folder.
+    QDir::setCurrent(ProgramFolder());
+    dlg->ShowRecordInLibrary(text);
+    QMetaObject::invokeMethod(
+        dlg, [dlg] { dlg->OnCommand(MainCmd::Repeat); }, Qt::QueuedConnection);
+}
+
 void InitMainWindow(RecorderWindow* dlg, const QString& commandLine) {
     if (commandLine.isEmpty()) {
         dlg->InitDialog();
+        return;
+    }
+    if (!Identity().commandLineOptions) {
+        ProcessRecordPathCommandLine(dlg, commandLine);
+        dlg->FinishInit();
         return;
     }
     if (ProcessCommandLine(dlg, commandLine)) dlg->FinishInit();

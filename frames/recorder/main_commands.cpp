@@ -10,8 +10,6 @@
 #include "frames/recorder/vendor_site.h"
 #include "platform/shell_open.h"
 
-namespace {}
-
 void RecorderWindow::ShowOptions() {
     optionsOpen_ = true;
     COptionsDlg dlg(this);
@@ -19,11 +17,15 @@ void RecorderWindow::ShowOptions() {
         WriteSetting(QLatin1String(kSectionOption), QLatin1String(kKeyRecordDirectory),
                      Folders().recordsFolder);
         ScanRecords();
-        LoadRepeatOptions();
-        // The reloaded mode and delay decide again which fields are usable.
-        UpdateModeControls();
-        UpdateDelayControls();
-        RegisterMainHotkeys();
+        if (Identity().hotkeysFromSettings) {
+            // The saved repeat options come back, and the start hotkeys as
+            // the dialog may have set them.
+            LoadRepeatOptions();
+            // The reloaded mode and delay decide again which fields are usable.
+            UpdateModeControls();
+            UpdateDelayControls();
+            RegisterMainHotkeys();
+        }
     }
     optionsOpen_ = false;
 }

@@ -44,7 +44,7 @@ bool RecorderWindow::event(QEvent* e) {
 }
 
 void RecorderWindow::OnHotkey(int id) {
-    if (optionsOpen_) return;
+    if (optionsOpen_ && Identity().optionsBlockHotkeys) return;
     if (id == kHotkeyStartRecord) {
         OnCommand(MainCmd::Record);
     } else if (id == kHotkeyStartRepeat) {

@@ -47,6 +47,12 @@ const HotkeyRow kHotkeyRows[5] = {
 
 }  // namespace
 
+QString WithoutTrailingSeparators(const QString& folder) {
+    qsizetype end = folder.size();
+    while (end > 1 && folder[end - 1] == u'/') --end;
+    return folder.left(end);
+}
+
 COptionsDlg::FolderChooser COptionsDlg::SetFolderChooser(FolderChooser chooser) {
     return std::exchange(Chooser(), std::move(chooser));
 }
@@ -68,26 +74,29 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(browse);
 
-    auto* hotkeyBox = new QGroupBox(QStringLiteral("Hotkey Setting"), this);
-    auto* grid = new QGridLayout(hotkeyBox);
-    for (int i = 0; i < 5; ++i) {
-        const HotkeyRow& row = kHotkeyRows[i];
-        auto* ctrl = new CHotKeyCtrl(this);
-        SetControlId(ctrl, row.id);
-        const HotkeyValue hk = ReadHotkey(row.setting);
-        ctrl->SetHotKey(hk.vk, hk.mods);
-        hotkeys_[i] = ctrl;
-        grid->addWidget(new QLabel(QString::fromLatin1(row.label), this), i, 0);
-        grid->addWidget(ctrl, i, 1);
+    QGroupBox* hotkeyBox = nullptr;
+    if (Identity().hotkeysFromSettings) {
+        hotkeyBox = new QGroupBox(QStringLiteral("Hotkey Setting"), this);
+        auto* grid = new QGridLayout(hotkeyBox);
+        for (int i = 0; i < 5; ++i) {
+            const HotkeyRow& row = kHotkeyRows[i];
+            auto* ctrl = new CHotKeyCtrl(this);
+            SetControlId(ctrl, row.id);
+            const HotkeyValue hk = ReadHotkey(row.setting);
+            ctrl->SetHotKey(hk.vk, hk.mods);
+            hotkeys_[i] = ctrl;
+            grid->addWidget(new QLabel(QString::fromLatin1(row.label), this), i, 0);
+            grid->addWidget(ctrl, i, 1);
+        }
+        grid->setColumnStretch(1, 1);
     }
-    grid->setColumnStretch(1, 1);
 
     moveNoStop_ =
         new QCheckBox(QStringLiteral("Do not stop repeating if user move mouse by hand"), this);
-    SetControlId(moveNoStop_, kMoveNoStopId);
+    SetControlId(moveNoStop_, Identity().moveNoStopBoxId);
     moveNoStop_->setChecked(MoveNoStop());
     noProgWnd_ = new QCheckBox(QStringLiteral("Do not show progress window when repeating"), this);
-    SetControlId(noProgWnd_, kNoProgWndId);
+    SetControlId(noProgWnd_, Identity().noProgWndBoxId);
     noProgWnd_->setChecked(NoProgWnd());
     auto* generalBox = new QGroupBox(QStringLiteral("General"), this);
     auto* general = new QVBoxLayout(generalBox);
@@ -102,7 +111,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(folderBox);
-    top->addWidget(hotkeyBox);
+    if (hotkeyBox) top->addWidget(hotkeyBox);
     top->addWidget(generalBox);
     top->addWidget(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -114,7 +123,7 @@ void COptionsDlg::Browse() {
 }
 
 void COptionsDlg::accept() {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5 && hotkeys_[i]; ++i) {
         const HotkeyRow& row = kHotkeyRows[i];
         unsigned vk = 0;
         unsigned mods = 0;
@@ -126,7 +135,8 @@ void COptionsDlg::accept() {
         }
         WriteHotkey(QLatin1String(row.setting.key), vk, mods);
     }
-    const QString folder = folder_->text();
+    QString folder = folder_->text();
+    if (Identity().trimFolderSeparators) folder = WithoutTrailingSeparators(folder);
     if (folder.isEmpty()) {
         ShowMessageBox(this, QStringLiteral("Please select a directory!"));
         return;

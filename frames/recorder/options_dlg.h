@@ -9,11 +9,16 @@ class QAbstractButton;
 class QLineEdit;
 class CHotKeyCtrl;
 
-// The options dialog: the records folder, the five hotkeys and two repeat
-// behaviours. OK writes the hotkeys (a cleared control stores its default),
-// then refuses an empty folder; otherwise it sets the process-wide records
-// folder and writes MoveNoStop and NoProgWnd. The main window does the rest
-// (RecordDirectory, rescan, reload, hotkeys) after OK.
+// A folder without the "/" at its end ("/rec/" is "/rec"); the root "/" stays.
+QString WithoutTrailingSeparators(const QString& folder);
+
+// The options dialog: the records folder, the five hotkeys (where the
+// program's hotkeys are settings) and two repeat behaviours. OK writes the
+// hotkeys (a cleared control stores its default), then refuses an empty
+// folder; otherwise it sets the process-wide records folder (trimmed of
+// trailing "/" where the program says so) and writes MoveNoStop and
+// NoProgWnd. The main window does the rest (RecordDirectory, rescan, and
+// where hotkeys are settings reload and hotkeys) after OK.
 class COptionsDlg : public QDialog {
     Q_OBJECT
   public:
@@ -25,6 +30,8 @@ class COptionsDlg : public QDialog {
     static constexpr int kStartRepeatId = 1028;
     static constexpr int kStopRepeatId = 1029;
     static constexpr int kPauseRepeatId = 1030;
+    // Orrindel's ids of the two flags; a program's own are
+    // Identity().moveNoStopBoxId and noProgWndBoxId.
     static constexpr int kMoveNoStopId = 1039;
     static constexpr int kNoProgWndId = 1040;
 

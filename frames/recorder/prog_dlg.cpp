@@ -42,8 +42,10 @@ QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
     return label;
 }
 
+// The stop and pause keys work while the replay holds other modifiers.
 bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
-    if (RegisterHotKey(target, id, ToHotkeyFlags(hk.mods), hk.vk)) return true;
+    const unsigned flags = ToHotkeyFlags(hk.mods) | HotkeyFlag::WithOtherModifiers;
+    if (RegisterHotKey(target, id, flags, hk.vk)) return true;
     ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(HotkeyText(hk.vk, hk.mods)),
                    MbButtons::Ok);
     return false;
@@ -75,12 +77,15 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
     progress_->setGeometry(10, 30, kWidth - 20, 16);
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
-
     const HotkeyValue stop = ReadHotkey(Identity().stopRepeat);
-    hotkeyLine_->setText(QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+    if (Identity().progressHotkeyLine) {
+        hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
+        hotkeyLine_->setText(
+            QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+    }
     stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
-    pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
+    if (Identity().pauseHotkey)
+        pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
     timerId_ = startTimer(1000);
 }
 

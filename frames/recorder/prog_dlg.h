@@ -14,11 +14,12 @@ class QProgressBar;
 // what the replay's pause shows on the status line.
 QString FormPausedStatusText();
 
-// The floating progress window of a repeat run: status line, progress bar and
-// the line "Press <stop-repeating hotkey> to Stop". It owns the stop-repeating
-// hotkey (sets UserStopped and Stop) and the pause hotkey (toggles Paused) for
-// its whole life, also while it is not shown. It cannot be closed from the
-// keyboard or the window manager; the run that created it destroys it.
+// The floating progress window of a repeat run: status line, progress bar and,
+// where the program has it, the line "Press <stop-repeating hotkey> to Stop".
+// It owns the stop-repeating hotkey (sets UserStopped and Stop) and, where the
+// program can pause, the pause hotkey (toggles Paused) for its whole life,
+// also while it is not shown. It cannot be closed from the keyboard or the
+// window manager; the run that created it destroys it.
 class CProgDlg : public QDialog {
     Q_OBJECT
   public:
@@ -73,7 +74,7 @@ class CProgDlg : public QDialog {
   private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QLabel* hotkeyLine_ = nullptr;
+    QLabel* hotkeyLine_ = nullptr;  // only with Identity().progressHotkeyLine
     mutable std::mutex textLock_;
     QString statusText_;
     CursorDodge dodge_;

@@ -6,8 +6,8 @@
 // File-level rules of the record library.
 
 // The record files of a folder, in the order the file system lists them:
-// plain files whose name ends in ".orrk" in any letter case. A missing
-// folder lists nothing.
+// plain files whose name ends in the program's record extension (".orrk",
+// ".corv") in any letter case. A missing folder lists nothing.
 QStringList ListRecordFiles(const QString& folder);
 
 // A record's name: the file name after the last "/" of the path, cut before
@@ -21,5 +21,5 @@ bool SameLocation(const QString& a, const QString& b);
 // Whether two paths name the same existing file (also through links).
 bool SameFile(const QString& a, const QString& b);
 
-// "<folder>/<name>.orrk", the form ListRecordFiles gives its paths in.
+// "<folder>/<name><extension>", the form ListRecordFiles gives its paths in.
 QString RecordPath(const QString& folder, const QString& name);

@@ -39,7 +39,7 @@ void InitRecorderFolders(const QString& programName, OsVersion os) {
     f.recordsFolder = DocumentsFolder() + QStringLiteral("/Velquin/Records");
     RemoveStaleTemporaries(f.recordsFolder);
     // The sample record is kept on OS version 5.1 only (kernel 5.1 here).
-    if (!(os.major == 5 && os.minor == 1))
+    if (!Identity().sampleRecordName.isEmpty() && !(os.major == 5 && os.minor == 1))
         QFile::remove(f.recordsFolder + QLatin1Char('/') + Identity().sampleRecordName);
 }
 

@@ -11,10 +11,10 @@
 // its settings file "conf.ini" (not created), and the records folder:
 // RecordDirectory of section Option when set, used as written; else
 // <documents>/Velquin/Records, in which the sample record
-// (Identity().sampleRecordName) is deleted unless the OS version is exactly
-// 5.1. The records folder itself is not created. Stale temporaries of killed
-// saves are removed from the data and the records folder
-// (RemoveStaleTemporaries).
+// (Identity().sampleRecordName, where the program has one) is deleted unless
+// the OS version is exactly 5.1. The records folder itself is not created.
+// Stale temporaries of killed saves are removed from the data and the
+// records folder (RemoveStaleTemporaries).
 void InitRecorderFolders(const QString& programName, OsVersion os);
 
 // The application object of a recorder program (the one Identity() names):

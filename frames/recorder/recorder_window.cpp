@@ -81,12 +81,12 @@ RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
-    // Column widths: a quarter and 71 hundredths of the list's client width,
-    // once the layout has given the list its size.
+    // Column widths: a quarter and the program's share of the list's client
+    // width, once the layout has given the list its size.
     layout()->activate();
     const int client = list_->contentsRect().width();
     list_->setColumnWidth(0, int(client * 0.25));
-    list_->setColumnWidth(1, int(client * 0.71));
+    list_->setColumnWidth(1, int(client * Identity().locationColumnShare));
     ScanRecords();
 }
 
@@ -138,7 +138,7 @@ void RecorderWindow::BuildControls() {
     modeGrid->setColumnStretch(1, 1);
 
     // Delay between repeats.
-    delayOn_ = new QCheckBox(QStringLiteral("Set delay time between two repeat"), this);
+    delayOn_ = new QCheckBox(Identity().delayBoxText, this);
     SetControlId(delayOn_, MainId::DelayOn);
     connect(delayOn_, &QAbstractButton::clicked, this, [this] { OnCommand(MainId::DelayOn); });
     const NumberPair h =
@@ -155,7 +155,7 @@ void RecorderWindow::BuildControls() {
     spins_[4] = s.spin;
     randomDelay_ =
         new QCheckBox(QStringLiteral("Delay a random time (delay 0 to the above time)"), this);
-    SetControlId(randomDelay_, MainId::RandomDelay);
+    SetControlId(randomDelay_, Identity().randomDelayBoxId);
 
     auto* delayBox = new QGroupBox(QStringLiteral("Delay time between two repeat"), this);
     auto* delayLayout = new QVBoxLayout(delayBox);
@@ -190,21 +190,23 @@ void RecorderWindow::BuildControls() {
 
     // Options.
     shutdown_ = new QCheckBox(QStringLiteral("Shutdown computer when repeating finished"), this);
-    SetControlId(shutdown_, MainId::Shutdown);
-    noActivate_ =
-        new QCheckBox(QStringLiteral("Do not activate this window when repeating stopped"), this);
-    SetControlId(noActivate_, MainId::NoActivate);
-    optimize_ = new QCheckBox(QStringLiteral("Optimize repeating speed (Uncheck this if you want "
-                                             "the mouse movement to be smoother)"),
-                              this);
-    SetControlId(optimize_, MainId::Optimize);
-    optimize_->setChecked(true);
+    SetControlId(shutdown_, Identity().shutdownBoxId);
     QFrame* optionBox = MakeUntitledBox(this);
     auto* optionLayout = new QVBoxLayout(optionBox);
     optionLayout->setContentsMargins(13, 6, 13, 6);
     optionLayout->addWidget(shutdown_);
-    optionLayout->addWidget(noActivate_);
-    optionLayout->addWidget(optimize_);
+    if (Identity().activateAndOptimizeBoxes) {
+        noActivate_ = new QCheckBox(
+            QStringLiteral("Do not activate this window when repeating stopped"), this);
+        SetControlId(noActivate_, MainId::NoActivate);
+        optimize_ = new QCheckBox(QStringLiteral("Optimize repeating speed (Uncheck this if you "
+                                                 "want the mouse movement to be smoother)"),
+                                  this);
+        SetControlId(optimize_, MainId::Optimize);
+        optimize_->setChecked(true);
+        optionLayout->addWidget(noActivate_);
+        optionLayout->addWidget(optimize_);
+    }
 
     // Commands.
     auto* record = new QPushButton(QStringLiteral("Record ()"), this);
@@ -260,9 +262,26 @@ void RecorderWindow::BuildControls() {
 }
 
 void RecorderWindow::BuildMenu() {
-    // The menu bar: File, Edit, Tools (the sibling programs and Options), Help
-    // and Upgrade.
-    const MenuTemplate menu = {
+    // The menu bar: File, Edit, Tools and Help, and in the full menu Upgrade.
+    const MenuTemplate compact = {
+        MenuPopup(QStringLiteral("&File"),
+                  {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
+                   MenuCommand(MainCmd::Record, QStringLiteral("Re&cord")),
+                   MenuCommand(MainCmd::Repeat, QStringLiteral("&Repeat")), MenuSeparator(),
+                   MenuCommand(MainCmd::Exit, QStringLiteral("&Exit"))}),
+        MenuPopup(QStringLiteral("&Edit"),
+                  {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
+                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))}),
+        MenuPopup(QStringLiteral("&Tools"),
+                  {MenuCommand(MainCmd::Fennick, QStringLiteral("Fennick")),
+                   MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
+        MenuPopup(QStringLiteral("&Help"),
+                  {MenuCommand(MainCmd::HelpAbout, QStringLiteral("About")),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(MainCmd::CompactUpgrade, QStringLiteral("Upgrade")),
+                   MenuCommand(MainCmd::Help, QStringLiteral("Help"))}),
+    };
+    const MenuTemplate full = {
         MenuPopup(QStringLiteral("&File"),
                   {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
                    MenuCommand(MainCmd::Record, QStringLiteral("Re&cord")),
@@ -285,7 +304,7 @@ void RecorderWindow::BuildMenu() {
         MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
     menu_ = std::make_unique<CMenuEx>(this);
-    menu_->LoadMainMenu(menu);
+    menu_->LoadMainMenu(Identity().menu == RecorderMenu::Compact ? compact : full);
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     // The menu images; image 0 is the Help item's.
@@ -308,6 +327,21 @@ void RecorderWindow::FinishInit() {
 }
 
 bool RecorderWindow::OnCommand(int id) {
+    // The compact menu has no sibling items but Fennick; its Upgrade item
+    // takes the id the full menu gives Tessary.
+    if (Identity().menu == RecorderMenu::Compact) {
+        switch (id) {
+            case MainCmd::CompactUpgrade:
+                ShowUpgrade();
+                return true;
+            case MainCmd::Corvane:
+            case MainCmd::Sapphel:
+            case MainCmd::Upgrade:
+                return false;
+            default:
+                break;
+        }
+    }
     switch (id) {
         case MainCmd::Record:
             RecordCommand();
@@ -409,9 +443,10 @@ RepeatSettings RecorderWindow::GetRepeatSettings() const {
     s.delaySeconds = FieldNumber(delaySeconds_, 0);
     s.randomDelay = randomDelay_->isChecked();
     s.speed = speed_->value();
-    s.optimize = optimize_->isChecked();
+    // Without the two boxes: every move played, the window brought back.
+    s.optimize = optimize_ && optimize_->isChecked();
     s.shutdown = shutdown_->isChecked();
-    s.noActivate = noActivate_->isChecked();
+    s.noActivate = noActivate_ && noActivate_->isChecked();
     return s;
 }
 

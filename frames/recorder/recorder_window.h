@@ -38,6 +38,8 @@ constexpr int DelaySeconds = 1017;
 constexpr int DelaySecondsSpin = 1018;
 constexpr int Speed = 1019;  // trackbar
 constexpr int Library = 1020;
+// Orrindel's ids of two boxes; a program's own are Identity().shutdownBoxId
+// and randomDelayBoxId.
 constexpr int Shutdown = 1035;
 constexpr int RandomDelay = 1036;
 constexpr int NoActivate = 1037;
@@ -60,6 +62,7 @@ constexpr int Update = 32786;
 constexpr int Help = 32787;
 constexpr int Corvane = 32789;
 constexpr int Tessary = 32790;
+constexpr int CompactUpgrade = 32790;  // the compact menu's Upgrade item
 constexpr int Sapphel = 32794;
 constexpr int Upgrade = 32795;
 }  // namespace MainCmd
@@ -68,7 +71,7 @@ constexpr int Upgrade = 32795;
 constexpr int kHotkeyStartRecord = 32774;
 constexpr int kHotkeyStartRepeat = 32775;
 
-// Orrindel's main window: the repeat settings, the Record and Repeat buttons,
+// A recorder's main window: the repeat settings, the Record and Repeat buttons,
 // the menu bar and the record library. Runs as the application's modal main
 // dialog; every control keeps its id (FindControl) and every command is
 // dispatched by id (OnCommand).
@@ -111,7 +114,7 @@ class RecorderWindow : public QDialog {
     void UpdateModeControls();
     void UpdateDelayControls();
 
-    // Repeat settings <-> section OrrindelOpt of the settings file.
+    // Repeat settings <-> the program's repeat section of the settings file.
     void LoadRepeatOptions();
     void SaveRepeatOptions();
 
@@ -209,7 +212,7 @@ class RecorderWindow : public QDialog {
     QAbstractButton* randomDelay_ = nullptr;
     QSlider* speed_ = nullptr;
     QAbstractButton* shutdown_ = nullptr;
-    QAbstractButton* noActivate_ = nullptr;
+    QAbstractButton* noActivate_ = nullptr;  // only with Identity().activateAndOptimizeBoxes
     QAbstractButton* optimize_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QWidget* spins_[5] = {};

@@ -1,5 +1,6 @@
-// The main window's repeat settings and section OrrindelOpt of the settings
-// file: loaded at an interactive start and after a confirmed options dialog,
+// The main window's repeat settings and the program's repeat section of the
+// settings file (NoAct and OptimizeSpeed only where the window has their
+// boxes): loaded at an interactive start and after a confirmed options dialog,
 // saved when a repeat starts.
 #include <QAbstractButton>
 #include <QComboBox>
@@ -47,7 +48,7 @@ void RecorderWindow::LoadRepeatOptions() {
         durationUnit_->setCurrentIndex(*unit >= 0 && *unit < durationUnit_->count() ? *unit : -1);
     }
     shutdown_->setChecked(ReadRepeatFlag(kOptShutdown));
-    noActivate_->setChecked(ReadRepeatFlag(kOptNoAct));
+    if (noActivate_) noActivate_->setChecked(ReadRepeatFlag(kOptNoAct));
     delayOn_->setChecked(ReadRepeatFlag(kOptDelay));
     LoadNumber(kOptDelayHour, delayHours_);
     LoadNumber(kOptDelayMin, delayMinutes_);
@@ -63,7 +64,7 @@ void RecorderWindow::LoadRepeatOptions() {
             }
         }
     }
-    optimize_->setChecked(ReadRepeatFlag(kOptOptimizeSpeed));
+    if (optimize_) optimize_->setChecked(ReadRepeatFlag(kOptOptimizeSpeed));
 }
 
 void RecorderWindow::SaveRepeatOptions() {
@@ -72,23 +73,25 @@ void RecorderWindow::SaveRepeatOptions() {
                        : modeForTime_->isChecked() ? kRepeatTypeTime
                                                    : "";
     // One save is one replacement of the file: never some options new and
-    // the rest old.
+    // the rest old. Options the program's window lacks are not written.
     RepeatOptionValues values = {
         {kOptRepeatType, QLatin1String(type)},
         {kOptRepeatTimes, RepeatIntText(SavedCount(repeatCount_))},
         {kOptRepeatTime, RepeatIntText(SavedCount(duration_))},
         {kOptRepeatTimeType, RepeatIntText(durationUnit_->currentIndex())},
         {kOptShutdown, RepeatFlagText(shutdown_->isChecked())},
-        {kOptNoAct, RepeatFlagText(noActivate_->isChecked())},
-        {kOptDelay, RepeatFlagText(delayOn_->isChecked())},
-        {kOptDelayHour, RepeatIntText(SavedNumber(delayHours_, 0))},
-        {kOptDelayMin, RepeatIntText(SavedNumber(delayMinutes_, 0))},
-        {kOptDelaySec, RepeatIntText(SavedNumber(delaySeconds_, 0))},
-        {kOptRandDelay, RepeatFlagText(randomDelay_->isChecked())},
-        {kOptSpeed, RepeatIntText(speed_->value())},
     };
+    if (noActivate_) values.push_back({kOptNoAct, RepeatFlagText(noActivate_->isChecked())});
+    values.insert(values.end(), {
+                                    {kOptDelay, RepeatFlagText(delayOn_->isChecked())},
+                                    {kOptDelayHour, RepeatIntText(SavedNumber(delayHours_, 0))},
+                                    {kOptDelayMin, RepeatIntText(SavedNumber(delayMinutes_, 0))},
+                                    {kOptDelaySec, RepeatIntText(SavedNumber(delaySeconds_, 0))},
+                                    {kOptRandDelay, RepeatFlagText(randomDelay_->isChecked())},
+                                    {kOptSpeed, RepeatIntText(speed_->value())},
+                                });
     const int row = SelectedRecord();
     if (row >= 0) values.push_back({kOptRecord, RecordLocation(row)});
-    values.push_back({kOptOptimizeSpeed, RepeatFlagText(optimize_->isChecked())});
+    if (optimize_) values.push_back({kOptOptimizeSpeed, RepeatFlagText(optimize_->isChecked())});
     WriteRepeatOptions(values);
 }

@@ -56,6 +56,9 @@ class GuardRelease {
 
 void Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the round posted (a hotkey read from its socket) is served now,
+    // not a wait later.
+    QCoreApplication::sendPostedEvents();
 }
 
 // The bar counts in int; records longer than 24 days stop at its end.
@@ -72,12 +75,13 @@ void AwaitPreviousPass() {
 
 // A pass that ends or is stopped may leave keys and buttons down: once the
 // player has left it (before, it could still press something), everything
-// the pass pressed and did not release is let go, and the three modifiers
-// in any case, so the user's keyboard is not left with Shift, Ctrl or Alt
-// held.
+// the pass pressed and did not release is let go, and, where the program
+// plays keys, the three modifiers in any case, so the user's keyboard is not
+// left with Shift, Ctrl or Alt held.
 void ReleaseAfterPass() {
     AwaitPreviousPass();
     ReleaseHeldInput();
+    if (!Identity().playKeys) return;
     InputSeam& input = Input();
     for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
         input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
@@ -162,7 +166,8 @@ void RepeatRun(RecorderWindow* dlg) {
         return;
     }
     if (context.events.IsEmpty()) {
-        ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
+        if (Identity().emptyRecordMessage)
+            ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
         // An unattended start (invisible window) has nothing else to do either.
         if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;
@@ -243,9 +248,11 @@ void RepeatRun(RecorderWindow* dlg) {
         progress->SetProgressPos(BarValue(total));
         Pump();
 
-        if (settings.delayOn && !flags.Stop) {
+        if ((settings.delayOn || Identity().delayStatusEveryPass) && !flags.Stop) {
             setStatus(kDelayStatusText);
             Pump();
+        }
+        if (settings.delayOn && !flags.Stop) {
             uint32_t d = uint32_t(delay);
             if (settings.randomDelay) d = RandomDelaySeconds(d, uint32_t(random() % 32768));
             report.delays.append(d);
@@ -268,7 +275,7 @@ void RepeatRun(RecorderWindow* dlg) {
     }
     progress.reset();
 
-    if (flags.HandMoved && UserCtrlTip()) {
+    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

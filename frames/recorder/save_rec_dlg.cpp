@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/record/recorder_identity.h"
 #include "frames/recorder/record_library.h"
 #include "platform/atomic_file.h"
 #include "ui/control_ids.h"
@@ -82,7 +83,9 @@ void CSaveRecDlg::accept() {
     if (FileOrLinkExists(path)) {
         const QString replaced = QFileInfo(path).isSymLink() ? AtomicWriteTarget(path) : path;
         if (renameMode) {
-            if (path != oldPath) {
+            // Where the own name is not kept, any existing file is refused,
+            // the record's own included.
+            if (path != oldPath || !Identity().renameKeepsOwnName) {
                 ShowMessageBox(this, QStringLiteral("Can not rename the record to '%1': A record "
                                                     "with the name you specified already "
                                                     "exist.\nPlease specify a different name.")

@@ -9,8 +9,9 @@ class QPlainTextEdit;
 // Names and describes a record: after a recording (a new record) and for
 // Edit Record (rename mode). OK is refused while the name is empty or holds a
 // "/" (the file must stay in the records folder), and a name whose file
-// exists is refused in rename mode (unless it is the record's own file) or
-// asked about otherwise.
+// exists is refused in rename mode (unless it is the record's own file and
+// the program keeps own names, Identity().renameKeepsOwnName) or asked about
+// otherwise.
 class CSaveRecDlg : public QDialog {
     Q_OBJECT
   public:
@@ -18,7 +19,7 @@ class CSaveRecDlg : public QDialog {
     static constexpr int kNameId = 1004;
     static constexpr int kDescriptionId = 1021;
 
-    // recordsFolder: where the record's file goes ("<folder>/<name>.orrk").
+    // recordsFolder: where the record's file goes ("<folder>/<name><extension>").
     explicit CSaveRecDlg(const QString& recordsFolder, QWidget* parent = nullptr);
 
     // Set by the caller before exec(); name and description hold the

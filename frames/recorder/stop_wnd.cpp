@@ -23,7 +23,9 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     button_->setGeometry(rect().adjusted(4, 3, -4, -3));
     connect(button_, &QPushButton::clicked, this, &CStopWnd::StopRecording);
 
-    hotkeyRegistered_ = RegisterHotKey(this, kStopHotkeyId, ToHotkeyFlags(hk.mods), hk.vk);
+    // Stops whatever other modifiers the user holds at the moment.
+    hotkeyRegistered_ = RegisterHotKey(
+        this, kStopHotkeyId, ToHotkeyFlags(hk.mods) | HotkeyFlag::WithOtherModifiers, hk.vk);
     if (!hotkeyRegistered_) {
         ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(text), MbButtons::Ok);
     }

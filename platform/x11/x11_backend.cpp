@@ -8,7 +8,7 @@
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_input_grab.h"
-#include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_layout.h"
 
 void InstallX11Backend() {
     static X11Hotkeys hotkeys;

@@ -16,6 +16,7 @@
 
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_layout.h"
 #include "platform/x11/x11_modifiers.h"
 
 namespace {
@@ -112,6 +113,7 @@ class X11InputHooks final : public InputHooks {
         XFree(range);
         if (!context_) return X11HookError::ContextFailed;
 
+        layouts_ = std::make_unique<KeyLayouts>(control_);
         ReadModifierMasks();
         // The data connection serves nothing else once the context is enabled
         // (a round trip on it would never return), so it is only flushed.
@@ -149,6 +151,8 @@ class X11InputHooks final : public InputHooks {
 
     void Process() {
         if (!data_ || inCallback_) return;
+        // A new key map read already applies to the keys recorded after it.
+        ServeControlEvents();
         inCallback_ = true;
         XRecordProcessReplies(data_);
         inCallback_ = false;
@@ -160,15 +164,16 @@ class X11InputHooks final : public InputHooks {
     void Pulse() {
         if (!control_) return;
         XSync(control_, False);
-        while (XPending(control_) > 0) {
+        Process();
+    }
+
+    // Serves mapping changes among the events the control connection has read.
+    void ServeControlEvents() {
+        while (XEventsQueued(control_, QueuedAfterReading) > 0) {
             XEvent ev;
             XNextEvent(control_, &ev);
-            if (ev.type == MappingNotify) {
-                XRefreshKeyboardMapping(&ev.xmapping);
-                ReadModifierMasks();
-            }
+            if (layouts_ && layouts_->ServeEvent(&ev)) ReadModifierMasks();
         }
-        Process();
     }
 
     // Hands every event the server recorded so far to the procedures, so that
@@ -199,6 +204,7 @@ class X11InputHooks final : public InputHooks {
         }
         context_ = 0;
         started_ = false;
+        layouts_.reset();
         CloseConnection(data_);
         CloseConnection(control_);
         data_ = control_ = nullptr;
@@ -216,12 +222,12 @@ class X11InputHooks final : public InputHooks {
     // The keysym a key stands for: its unshifted one, except on the keypad,
     // where Num Lock without Shift selects the digits' level (as Windows
     // reports VK_NUMPAD7 rather than VK_HOME then).
-    KeySym KeyKeysym(KeyCode code, unsigned state) {
-        const KeySym base = XkbKeycodeToKeysym(control_, code, 0, 0);
+    KeySym KeyKeysym(const KeyLayout& layout, KeyCode code, unsigned state) {
+        const KeySym base = layout.Level0(code);
         if (!IsKeypadKey(base) || (state & numLockMask_) == 0 || (state & ShiftMask) != 0) {
             return base;
         }
-        const KeySym numeric = XkbKeycodeToKeysym(control_, code, 0, 1);
+        const KeySym numeric = layout.Level1(code);
         return IsKeypadKey(numeric) ? numeric : base;
     }
 
@@ -241,8 +247,10 @@ class X11InputHooks final : public InputHooks {
         if (type == KeyPress || type == KeyRelease) {
             if (!keyProc_) return;
             const unsigned state = ev.u.keyButtonPointer.state;
-            KeySym sym = KeyKeysym(KeyCode(detail), state);
-            unsigned vk = KeysymToVk(unsigned(sym));
+            // XKB keeps the group in force in bits 13 and 14 of the state.
+            const KeyLayout& layout = layouts_->ForGroup(int((state >> 13) & 3));
+            const KeySym sym = KeyKeysym(layout, KeyCode(detail), state);
+            const unsigned vk = layout.VkOfKey(detail, unsigned(sym));
             if (vk == 0) return;
             const bool isAlt = sym == XK_Alt_L || sym == XK_Alt_R;
             const bool alt = (state & altMask_) != 0 || isAlt;
@@ -300,6 +308,7 @@ class X11InputHooks final : public InputHooks {
     XRecordContext context_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> pulse_;
+    std::unique_ptr<KeyLayouts> layouts_;
     unsigned altMask_ = Mod1Mask;
     unsigned controlMask_ = ControlMask;
     unsigned numLockMask_ = 0;

@@ -11,9 +11,10 @@
 //
 // Reported like Windows' low-level hooks: buttons 1/2/3 are left/middle/right,
 // buttons 4/5 one wheel notch (+120/-120, message Wheel), higher buttons are
-// not reported. Keys report the virtual key of the keycode's unshifted keysym
-// (Shift, Ctrl and Alt as their left and right codes; keypad keys by their
-// Num Lock level while Num Lock is on and Shift is not held), as SysKeyDown/SysKeyUp
+// not reported. Keys report the virtual key the layout of the event's group
+// gives the key code (x11_layout.h: Shift, Ctrl and Alt as their left and
+// right codes, AltGr as right Alt; keypad keys by their Num Lock level while
+// Num Lock is on and Shift is not held), as SysKeyDown/SysKeyUp
 // while Alt is held without Ctrl (and for F10), else KeyDown/KeyUp. Every
 // event carries its own X server time stamp.
 //

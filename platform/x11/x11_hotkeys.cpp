@@ -7,7 +7,6 @@
 
 #include "platform/hotkeys.h"
 #include "platform/x11/x11_display.h"
-#include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_modifiers.h"
 
 #include <X11/XKBlib.h>
@@ -80,12 +79,14 @@ X11HotkeyService* X11HotkeyService::Instance() {
 }
 
 X11HotkeyService::X11HotkeyService(Display* display)
-    : QObject(QCoreApplication::instance()), display_(display) {
+    : QObject(QCoreApplication::instance()), display_(display), layouts_(display) {
     // Held keys then repeat as presses without releases, which are dropped.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     detectableRepeat_ = supported;
     numLockMask_ = FindNumLockMask();
+    xkbEvent_ = SelectGroupEvents(display_);
+    group_ = layouts_.CurrentGroup();
     notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11HotkeyService::ReadEvents);
     XFlush(display_);
@@ -98,6 +99,10 @@ X11HotkeyService::~X11HotkeyService() {
 
 unsigned X11HotkeyService::FindNumLockMask() const {
     return ReadModifierMasks(display_).numLock;
+}
+
+unsigned X11HotkeyService::KeycodeOf(unsigned vk) {
+    return layouts_.ForGroup(group_).KeycodeOfVk(vk);
 }
 
 bool X11HotkeyService::Grab(unsigned keycode, unsigned xmods) {
@@ -120,7 +125,54 @@ void X11HotkeyService::Ungrab(unsigned keycode, unsigned xmods) {
     ScopedErrorTrap trap(display_);
     for (unsigned lock : locks) XUngrabKey(display_, static_cast<int>(keycode), xmods | lock, root);
     trap.Sync();
-    down_.erase(keycode);
+}
+
+// The modifiers that may be held besides a hotkey's own: all but the locks.
+unsigned X11HotkeyService::OtherModifiers(unsigned xmods) const {
+    constexpr unsigned kAll =
+        ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    return kAll & ~numLockMask_ & ~xmods;
+}
+
+// Grabs the entry's key with its modifiers (which must succeed) and, for an
+// entry that fires with other modifiers held, with every set of them added
+// that no other client holds. A set another entry grabbed already is shared.
+bool X11HotkeyService::Acquire(Entry& e) {
+    e.held.clear();
+    e.grabbed = false;
+    if (!e.keycode) return true;
+    auto take = [&](unsigned mods) {
+        auto it = grabs_.find({e.keycode, mods});
+        if (it != grabs_.end()) {
+            ++it->second;
+        } else {
+            if (!Grab(e.keycode, mods)) return false;
+            grabs_[{e.keycode, mods}] = 1;
+        }
+        e.held.push_back(mods);
+        return true;
+    };
+    if (!take(e.xmods)) return false;
+    if (e.withOthers) {
+        const unsigned others = OtherModifiers(e.xmods);
+        // Every non-empty subset of the other modifiers.
+        for (unsigned extra = others; extra != 0; extra = (extra - 1) & others)
+            take(e.xmods | extra);
+    }
+    e.grabbed = true;
+    return true;
+}
+
+void X11HotkeyService::Release(Entry& e) {
+    for (unsigned mods : e.held) {
+        auto it = grabs_.find({e.keycode, mods});
+        if (it == grabs_.end() || --it->second > 0) continue;
+        grabs_.erase(it);
+        Ungrab(e.keycode, mods);
+    }
+    if (e.grabbed) down_.erase(e.keycode);
+    e.held.clear();
+    e.grabbed = false;
 }
 
 bool X11HotkeyService::Collides(const Entry& e) const {
@@ -134,17 +186,20 @@ bool X11HotkeyService::Collides(const Entry& e) const {
 bool X11HotkeyService::Register(QObject* target, int id, unsigned flags, unsigned vk) {
     if (!target) return false;
     Unregister(target, id);
-    Entry e{target, id, vk, VkToKeysym(vk), ToXModifiers(flags), 0, false};
-    if (e.keysym) e.keycode = XKeysymToKeycode(display_, e.keysym);
+    Entry e{target,
+            id,
+            vk,
+            ToXModifiers(flags),
+            (flags & HotkeyFlag::WithOtherModifiers) != 0,
+            KeycodeOf(vk),
+            false,
+            {}};
     if (Collides(e)) return false;
     // A key the key map lacks is held without a grab until a mapping change
     // brings it.
-    if (e.keycode) {
-        if (!Grab(e.keycode, e.xmods)) {
-            ReadEvents();
-            return false;
-        }
-        e.grabbed = true;
+    if (!Acquire(e)) {
+        ReadEvents();
+        return false;
     }
     entries_.push_back(e);
     connect(target, &QObject::destroyed, this, &X11HotkeyService::TargetDestroyed,
@@ -155,9 +210,9 @@ bool X11HotkeyService::Register(QObject* target, int id, unsigned flags, unsigne
 }
 
 void X11HotkeyService::RemoveAt(size_t index) {
-    const Entry e = entries_[index];
+    Entry e = entries_[index];
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (e.grabbed) Ungrab(e.keycode, e.xmods);
+    Release(e);
 }
 
 void X11HotkeyService::Unregister(QObject* target, int id) {
@@ -203,47 +258,69 @@ void X11HotkeyService::ReadEvents() {
                 down_.erase(ev.xkey.keycode);
                 break;
             }
-            case MappingNotify:
-                if (ev.xmapping.request == MappingKeyboard ||
-                    ev.xmapping.request == MappingModifier) {
-                    XRefreshKeyboardMapping(&ev.xmapping);
+            default:
+                if (layouts_.ServeEvent(&ev)) {
+                    group_ = layouts_.CurrentGroup();
+                    MappingChanged();
+                } else if (const int group = GroupChangeOf(xkbEvent_, &ev);
+                           group >= 0 && group != group_) {
+                    group_ = group;
                     MappingChanged();
                 }
                 break;
-            default:
-                break;
         }
     }
 }
 
+// The entry the press is for: one whose modifiers are exactly those held,
+// else the one among those firing with others held that asks for the most of
+// them.
 void X11HotkeyService::Dispatch(unsigned keycode, unsigned state) {
-    const unsigned mods = state & kMatchMask;
+    const unsigned held = state & 0xFF & ~(LockMask | numLockMask_);
+    const Entry* best = nullptr;
     for (const Entry& e : entries_) {
-        if (e.grabbed && e.keycode == keycode && e.xmods == mods) {
-            QCoreApplication::postEvent(e.target, new HotkeyEvent(e.id));
-            return;
+        if (!e.grabbed || e.keycode != keycode) continue;
+        if (e.xmods == held) {
+            best = &e;
+            break;
+        }
+        if (e.withOthers && (e.xmods & ~held) == 0 &&
+            (!best || __builtin_popcount(e.xmods) > __builtin_popcount(best->xmods))) {
+            best = &e;
         }
     }
+    if (!best) {
+        for (const Entry& e : entries_) {
+            if (e.grabbed && e.keycode == keycode && e.xmods == (held & kMatchMask)) {
+                best = &e;
+                break;
+            }
+        }
+    }
+    if (best) QCoreApplication::postEvent(best->target, new HotkeyEvent(best->id));
 }
 
-// A new key map may move a hotkey's keysym to another key, or Num Lock to
-// another modifier: grab again where that changed, so no hotkey is left on a
-// stale key.
+// A new key map or group may move a hotkey's key, or Num Lock to another
+// modifier: grab again where that changed, so no hotkey is left on a stale
+// key.
 void X11HotkeyService::MappingChanged() {
-    const unsigned oldNumLock = numLockMask_;
     const unsigned newNumLock = FindNumLockMask();
-    for (Entry& e : entries_) {
-        const unsigned keycode = e.keysym ? XKeysymToKeycode(display_, e.keysym) : 0;
-        if (keycode == e.keycode && newNumLock == oldNumLock) continue;
-        if (e.grabbed) {
-            numLockMask_ = oldNumLock;
-            Ungrab(e.keycode, e.xmods);
-        }
+    if (newNumLock != numLockMask_) {
+        for (Entry& e : entries_) Release(e);
         numLockMask_ = newNumLock;
-        e.keycode = keycode;
-        e.grabbed = keycode && Grab(keycode, e.xmods);
+        for (Entry& e : entries_) {
+            e.keycode = KeycodeOf(e.vk);
+            Acquire(e);
+        }
+        return;
     }
-    numLockMask_ = newNumLock;
+    for (Entry& e : entries_) {
+        const unsigned keycode = KeycodeOf(e.vk);
+        if (keycode == e.keycode && (e.grabbed || !keycode)) continue;
+        Release(e);
+        e.keycode = keycode;
+        Acquire(e);
+    }
 }
 
 bool X11Hotkeys::Register(QObject* target, int id, unsigned modifiers, unsigned vk) {

@@ -2,10 +2,14 @@
 
 #include <QObject>
 
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/hotkeys.h"
+
+#include "platform/x11/x11_layout.h"
 
 class QSocketNotifier;
 typedef struct _XDisplay Display;
@@ -14,7 +18,9 @@ typedef struct _XDisplay Display;
 // connection of their own watched from the user-interface thread. A grabbed
 // key goes to this program only, as a registered hotkey does. Presses are
 // posted to their targets as HotkeyEvent, so they arrive in whatever event
-// loop runs, nested loops and modal dialogs included.
+// loop runs, nested loops and modal dialogs included. Keys are grabbed where
+// the layout in force has them, and grabbed anew when the key map or the
+// group changes.
 class X11HotkeyService : public QObject {
   public:
     // The service of the user-interface thread; nullptr when the display
@@ -23,7 +29,9 @@ class X11HotkeyService : public QObject {
     ~X11HotkeyService() override;
 
     // HotkeyFlag modifiers. False when this program or another X client holds
-    // the combination already.
+    // the combination already. With HotkeyFlag::WithOtherModifiers the
+    // combinations with more modifiers held are grabbed as well, as far as
+    // no other client holds them.
     bool Register(QObject* target, int id, unsigned flags, unsigned vk);
     void Unregister(QObject* target, int id);
 
@@ -32,15 +40,20 @@ class X11HotkeyService : public QObject {
         QObject* target;
         int id;
         unsigned vk;
-        unsigned keysym;
         unsigned xmods;    // ShiftMask, ControlMask, Mod1Mask
-        unsigned keycode;  // 0 when the key map has no key for the keysym
+        bool withOthers;   // also fires with other modifiers held
+        unsigned keycode;  // 0 when the key map has no key for the virtual key
         bool grabbed;
+        std::vector<unsigned> held;  // the modifier sets grabbed for it, xmods first
     };
 
     explicit X11HotkeyService(Display* display);
     bool Grab(unsigned keycode, unsigned xmods);
     void Ungrab(unsigned keycode, unsigned xmods);
+    bool Acquire(Entry& e);
+    void Release(Entry& e);
+    unsigned OtherModifiers(unsigned xmods) const;
+    unsigned KeycodeOf(unsigned vk);
     bool Collides(const Entry& e) const;
     void RemoveAt(size_t index);
     void ReadEvents();
@@ -53,7 +66,12 @@ class X11HotkeyService : public QObject {
     QSocketNotifier* notifier_ = nullptr;
     unsigned numLockMask_ = 0;
     bool detectableRepeat_ = false;
+    KeyLayouts layouts_;
+    int group_ = 0;
+    int xkbEvent_ = -1;
     std::vector<Entry> entries_;
+    // Our grabs by key code and modifiers, with the number of entries using each.
+    std::map<std::pair<unsigned, unsigned>, int> grabs_;
     std::set<unsigned> down_;  // grabbed keys held down, to drop auto-repeat
 };
 

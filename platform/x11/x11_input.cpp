@@ -1,5 +1,6 @@
 #include "platform/x11/x11_input.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "platform/input_seam.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_layout.h"
 
 // Xlib after our own headers: its macros (None, Absolute, ...) would clash.
 #include <X11/XKBlib.h>
@@ -68,10 +70,11 @@ struct SpareKey {
     KeySym keysym = NoSymbol;  // NoSymbol while free
 };
 
-// What one thread knows of its connection's keyboard. Rebuilt when the
-// server reports a mapping change.
+// What one thread knows of its connection's keyboard beyond its layouts.
+// Rebuilt when the server reports a mapping change.
 struct KeyboardCache {
     Display* display = nullptr;
+    uint64_t generation = 0;
     XModifierKeymap* modifiers = nullptr;
     bool sparesSearched = false;
     std::vector<SpareKey> spares;
@@ -97,21 +100,16 @@ KeyboardCache& Cache(Display* display) {
 // Reads what the server has sent this connection; a mapping change
 // invalidates what was cached about the keyboard.
 void DrainEvents(Display* display, KeyboardCache& cache) {
-    while (XEventsQueued(display, QueuedAfterReading) > 0) {
-        XEvent ev;
-        XNextEvent(display, &ev);
-        if (ev.type == MappingNotify) {
-            XRefreshKeyboardMapping(&ev.xmapping);
-            if (ev.xmapping.request != MappingPointer) {
-                // Our own borrowed keycodes stay ours: keep the list, drop the rest.
-                std::vector<SpareKey> spares = std::move(cache.spares);
-                bool searched = cache.sparesSearched;
-                cache.Reset();
-                cache.spares = std::move(spares);
-                cache.sparesSearched = searched;
-            }
-        }
-    }
+    ServeThreadMappingChanges(display);
+    const uint64_t generation = ThreadKeyLayouts(display).Generation();
+    if (generation == cache.generation) return;
+    cache.generation = generation;
+    // Our own borrowed keycodes stay ours: keep the list, drop the rest.
+    std::vector<SpareKey> spares = std::move(cache.spares);
+    const bool searched = cache.sparesSearched;
+    cache.Reset();
+    cache.spares = std::move(spares);
+    cache.sparesSearched = searched;
 }
 
 XModifierKeymap* Modifiers(Display* display, KeyboardCache& cache) {
@@ -165,21 +163,52 @@ std::vector<KeyCode> RowKeycodes(Display* display, KeyboardCache& cache, int row
     return out;
 }
 
-// The keycode that produces a virtual key on the current map; 0 when the map
-// has none. Modifiers come from the modifier map: the key of the wanted side
-// when it is there, else the row's first key.
-KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
-    KeySym keysym = VkToKeysym(vk);
-    int row = ModifierRow(display, cache, vk);
-    if (row >= 0) {
-        std::vector<KeyCode> keys = RowKeycodes(display, cache, row);
-        for (KeyCode kc : keys) {
-            if (XkbKeycodeToKeysym(display, kc, 0, 0) == keysym) return kc;
-        }
-        if (!keys.empty()) return keys.front();
+// The right-hand key of a Shift, Control or Alt virtual key (AltGr for Alt).
+unsigned RightKeyOf(unsigned vk) {
+    switch (vk) {
+        case kVkShift:
+            return kVkRShift;
+        case kVkControl:
+            return kVkRControl;
+        case kVkMenu:
+            return kVkRMenu;
+        default:
+            return 0;
     }
-    if (keysym == NoSymbol) return 0;
-    return XKeysymToKeycode(display, keysym);
+}
+
+unsigned SidedOf(unsigned vk) {
+    switch (vk) {
+        case kVkShift:
+            return kVkLShift;
+        case kVkControl:
+            return kVkLControl;
+        case kVkMenu:
+            return kVkLMenu;
+        default:
+            return vk;
+    }
+}
+
+// The keycode that produces a virtual key on the layout in force; 0 when it
+// has none. A modifier the layout has no key of its own for is the first
+// key of its modifier row.
+KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
+    const KeyLayout& layout = ThreadKeyLayouts(display).Current();
+    const unsigned kc = layout.KeycodeOfVk(vk);
+    const int row = ModifierRow(display, cache, vk);
+    if (row < 0 || (kc && layout.VkOfKeycode(kc) == SidedOf(vk))) return KeyCode(kc);
+    std::vector<KeyCode> keys = RowKeycodes(display, cache, row);
+    return keys.empty() ? KeyCode(kc) : keys.front();
+}
+
+// The keys that count as a plain modifier: its row, and the right-hand key
+// (AltGr for Alt, which has a row of its own on most layouts).
+std::vector<KeyCode> PlainModifierKeys(Display* display, KeyboardCache& cache, unsigned vk) {
+    std::vector<KeyCode> keys = RowKeycodes(display, cache, ModifierRow(display, cache, vk));
+    const KeyCode right = KeycodeOf(display, cache, RightKeyOf(vk));
+    if (right && std::find(keys.begin(), keys.end(), right) == keys.end()) keys.push_back(right);
+    return keys;
 }
 
 // Finds keycodes that carry no keysym at all, highest first.
@@ -235,7 +264,7 @@ bool ReleaseModifier(Display* display, KeyboardCache& cache, unsigned vk) {
     char state[32] = {};
     XQueryKeymap(display, state);
     bool any = false;
-    for (KeyCode kc : RowKeycodes(display, cache, ModifierRow(display, cache, vk))) {
+    for (KeyCode kc : PlainModifierKeys(display, cache, vk)) {
         if (state[kc / 8] & (1 << (kc % 8))) {
             FakeKey(display, kc, false);
             any = true;
@@ -314,10 +343,16 @@ class X11InputSeam : public InputSeam {
                 return;
             }
         }
-        KeyCode kc = KeycodeOf(display, cache, vk);
+        const KeySym keysym = VkToKeysym(vk);
+        // A keysym pressed on a borrowed keycode is released there, which
+        // hands the keycode back, though the key map now shows it.
+        const bool borrowed = keysym != NoSymbol &&
+                              std::any_of(cache.spares.begin(), cache.spares.end(),
+                                          [&](const SpareKey& s) { return s.keysym == keysym; });
+        KeyCode kc = borrowed ? 0 : KeycodeOf(display, cache, vk);
         if (kc) {
             FakeKey(display, kc, press);
-        } else if (KeySym keysym = VkToKeysym(vk); keysym != NoSymbol) {
+        } else if (keysym != NoSymbol) {
             InjectMissingKeysym(display, cache, keysym, press);
         }
         XFlush(display);
@@ -364,7 +399,7 @@ class X11InputSeam : public InputSeam {
         DrainEvents(display, cache);
         std::vector<KeyCode> keys;
         if (v == kVkShift || v == kVkControl || v == kVkMenu) {
-            keys = RowKeycodes(display, cache, ModifierRow(display, cache, v));
+            keys = PlainModifierKeys(display, cache, v);
         } else if (KeyCode kc = KeycodeOf(display, cache, v)) {
             keys.push_back(kc);
         }

@@ -222,6 +222,7 @@ constexpr AliasRow kAliases[] = {
     {XK_Meta_L, 0xA4},
     {XK_Meta_R, 0xA5},
     {XK_ISO_Level3_Shift, 0xA5},
+    {XK_Mode_switch, 0xA5},
     {XF86XK_Ungrab, 0x6F},
     {XF86XK_ClearGrab, 0x6A},
     {XF86XK_Prev_VMode, 0x6D},
@@ -336,7 +337,7 @@ bool KeysymIsExtended(unsigned keysym) {
     return vk == 0x5F || (vk >= 0xA6 && vk <= 0xB7);
 }
 
-EventKey X11KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad) {
+EventKey KeyOfKeysymEvent(unsigned nativeKey, int qtKey, bool keypad) {
     const unsigned keysym = nativeKey ? nativeKey : KeysymOfQtKey(qtKey, keypad);
     return EventKey{KeysymToVk(keysym), KeysymIsExtended(keysym)};
 }

@@ -18,6 +18,6 @@ unsigned KeysymToVk(unsigned keysym);
 // "/", Num Lock, Print Screen, Break, the Windows and Application keys.
 bool KeysymIsExtended(unsigned keysym);
 
-// The key of a Qt key event on the xcb platform, whose native virtual key is
-// the keysym (the EventKeyReader of the X11 backend).
-EventKey X11KeyOfEvent(unsigned nativeKey, int qtKey, bool keypad);
+// The key of a Qt key event on the xcb platform known only by its keysym
+// (its native virtual key; for a synthesised event, its Qt key).
+EventKey KeyOfKeysymEvent(unsigned nativeKey, int qtKey, bool keypad);

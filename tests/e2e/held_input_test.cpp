@@ -20,7 +20,7 @@
 // button, and is killed (kill -9) or loses its X connection (the server
 // closes it, as xkill does) while they are down. Afterwards no key and no
 // button may read as down on the server. A run stopped with the stop hotkey
-// lets go of what it holds too. VELQUIN_ROUNDS sets the rounds of each
+// lets go of what it holds too, modifiers and all. VELQUIN_ROUNDS sets the rounds of each
 // (tools/fault-rounds.sh runs many and prints the times).
 
 namespace {
@@ -34,16 +34,13 @@ int Rounds() {
     return n > 0 ? n : 3;
 }
 
-// Left Ctrl, Shift, Alt (unless without modifiers), "a", the left button at
-// (300, 300); then a minute of waiting with all of them down.
-EventList HoldingRecord(bool modifiers = true) {
+// Left Ctrl, Shift, Alt, "a", the left button at (300, 300); then a minute
+// of waiting with all of them down.
+EventList HoldingRecord() {
     EventList events;
     events.Append({Move, 300, 300, 0, 20});
-    if (modifiers) {
-        for (int16_t vk : {int16_t(0xA2), int16_t(0xA0), int16_t(0xA4)})
-            events.Append({KeyDown, vk, 0, 0, 20});
-    }
-    events.Append({KeyDown, 0x41, 0, 0, 20});
+    for (int16_t vk : {int16_t(0xA2), int16_t(0xA0), int16_t(0xA4), int16_t(0x41)})
+        events.Append({KeyDown, vk, 0, 0, 20});
     events.Append({LeftDown, 300, 300, 0, 60000});
     events.Append({Move, 310, 310, 0, 0});
     return events;
@@ -85,14 +82,13 @@ class HeldInput : public ::testing::Test {
 
     // Starts a run of the record and waits until its keys and the button are
     // down on the server.
-    QProcess* StartHolding(ProgramUnderTest& program, const QString& options = "r 1",
-                           int keys = 4) {
+    QProcess* StartHolding(ProgramUnderTest& program, const QString& options = "r 1") {
         QProcess* p = program.Start({"<" + options + "> " + record_});
         if (!p->waitForStarted(kLongMs)) return nullptr;
         const bool held = WaitUntil(
             [&] {
                 const ServerInput s = Read();
-                return s.keysDown >= keys && (s.buttons & Button1Mask);
+                return s.keysDown >= 4 && (s.buttons & Button1Mask);
             },
             kLongMs);
         return held ? p : nullptr;
@@ -150,17 +146,17 @@ TEST_F(HeldInput, ProgramWhoseConnectionIsClosedLeavesNothingDown) {
     }
 }
 
-// The stop hotkey (Alt+F2) during a run holding "a" and the left button:
-// the run lets go of both, and the program, told to stay, is still there.
+// The stop hotkey (Alt+F2) during a run holding Ctrl, Shift, Alt, "a" and
+// the left button: the run lets go of all of them, and the program, told to
+// stay, is still there.
 TEST_F(HeldInput, StopHotkeyLeavesNothingDown) {
-    ASSERT_TRUE(SaveRecordFile(record_, QString(), HoldingRecord(false)));
     ASSERT_TRUE(Read().Nothing());
     XUser user;
     ASSERT_TRUE(user.Ok());
     for (int round = 0; round < Rounds(); ++round) {
         ProgramUnderTest program(kProgram);
         ASSERT_TRUE(program.Ok());
-        QProcess* p = StartHolding(program, "noquit r 1", 1);
+        QProcess* p = StartHolding(program, "noquit r 1");
         ASSERT_NE(p, nullptr) << "round " << round;
         user.Tap(XK_F2, {XK_Alt_L});
         const qint64 ms = MsUntilNothingHeld();

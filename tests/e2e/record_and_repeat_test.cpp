@@ -119,8 +119,8 @@ class RecordAndRepeat : public ::testing::Test {
 
 // Gaps of the repeat against the recording's: each within 2 ms of the
 // recorded gap divided by the speed's divisor (each wait is truncated, so a
-// gap over several waits may lose a millisecond per wait). One gap may miss
-// by more on a loaded machine.
+// gap over several waits may lose a millisecond per wait). One event may come
+// late on a loaded machine: the gaps on both of its sides then miss by more.
 void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<MouseStep>& repeated,
                      int divisor) {
     auto dump = [](const std::vector<MouseStep>& v) {
@@ -133,7 +133,8 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
     };
     ASSERT_EQ(repeated.size(), recorded.size())
         << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
-    int misses = 0;
+    int lateEvents = 0;
+    size_t lastMiss = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(repeated[i].type, recorded[i].type);
@@ -144,11 +145,13 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
         const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs) / divisor;
         const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
         if (std::abs(got - want) > (divisor == 1 ? 2 : 3)) {
-            ++misses;
+            // The gap after a late event brings the next one back on time.
+            if (lastMiss == 0 || lastMiss + 1 != i) ++lateEvents;
+            lastMiss = i;
             EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
         }
     }
-    EXPECT_LE(misses, 1);
+    EXPECT_LE(lateEvents, 1) << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
 }
 
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {

@@ -22,12 +22,12 @@
 #include "platform/input_seam.h"
 #include "platform/profile.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 #include "ui/control_ids.h"
 #include "ui/hover_bitmap_button.h"
 #include "ui/menu_ex.h"
-#include "tests/support/scripted_message_boxes.h"
 #include "ui/message_box.h"
 
 // Xlib last: its macros clash with Qt's names.

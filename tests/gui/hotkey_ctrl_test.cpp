@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/x_user.h"
 #include "ui/hotkey_ctrl.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -69,6 +70,50 @@ TEST(HotKeyCtrl, TakesKeysPressedOnTheKeyboard) {
                          << ctrl.text().toStdString();
     }
     XCloseDisplay(d);
+}
+
+// On other layouts the control takes the key the layout's key stands for and
+// names it as on a US keyboard: Ctrl+P is the key right of O on ru, "ü" on de
+// is the US "[" key, "z" and "y" are where de has them.
+TEST(HotKeyCtrl, TakesKeysOfEveryLayoutByTheirUsName) {
+    XUser user;
+    ASSERT_TRUE(user.Ok());
+    CHotKeyCtrl ctrl;
+    ctrl.show();
+    ctrl.activateWindow();
+    ctrl.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+
+    const struct {
+        const char* layout;
+        const char* key;
+        bool control;
+        Pressed want;
+    } cases[] = {
+        {"ru", "AD10", true, {0x50, 2, "Ctrl + P"}}, {"ru", "AC01", false, {0x41, 0, "A"}},
+        {"de", "AD11", true, {0xDB, 2, "Ctrl + ["}}, {"de", "AD06", false, {0x5A, 0, "Z"}},
+        {"fr", "AC01", true, {0x51, 2, "Ctrl + Q"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(XUser::SetLayout(c.layout));
+        QTest::qWait(100);
+        const unsigned key = user.KeycodeAt(c.key);
+        if (c.control) user.KeyDown(XK_Control_L);
+        user.KeycodeDown(key);
+        user.KeycodeUp(key);
+        if (c.control) user.KeyUp(XK_Control_L);
+        const bool got = QTest::qWaitFor(
+            [&] {
+                unsigned vk, mods;
+                ctrl.GetHotKey(vk, mods);
+                return vk == c.want.vk && mods == c.want.mods &&
+                       ctrl.text() == QLatin1String(c.want.text);
+            },
+            3000);
+        EXPECT_TRUE(got) << c.layout << " " << c.key << " got " << std::hex << ctrl.GetHotKey()
+                         << " " << ctrl.text().toStdString();
+    }
+    ASSERT_TRUE(XUser::SetLayout("us"));
 }
 
 // Key events made by a program carry no keysym; they are read from Qt's key.

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -305,4 +307,105 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
     user.Tap(XK_F1, {XK_Alt_L});
     EXPECT_TRUE(WaitForIds(target, 2));
     UnregisterHotKey(&target, kStartRecord);
+}
+
+namespace {
+
+constexpr unsigned kVkF2 = 0x71;
+constexpr unsigned kVkP = 0x50;
+constexpr unsigned kVkZ = 0x5A;
+
+void TapKeycode(XUser& user, unsigned code, std::initializer_list<unsigned> modifiers) {
+    for (unsigned m : modifiers) user.KeyDown(m);
+    user.KeycodeDown(code);
+    user.KeycodeUp(code);
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) user.KeyUp(*it);
+}
+
+}  // namespace
+
+// A hotkey registered to fire with other modifiers held fires whatever else
+// is down; one without that option only with exactly its own. Where both
+// kinds share a key, the exact one takes its combination, and the grabs
+// they share stay while either is registered.
+TEST(Hotkeys, WithOtherModifiersFiresWhateverElseIsHeld) {
+    XUser user;
+    XUser other;
+    ASSERT_TRUE(user.Ok() && other.Ok());
+    // Another client's combination is no reason to refuse: that one stays its own.
+    const unsigned f2 = other.KeycodeOf(XK_F2);
+    const Window root = DefaultRootWindow(other.display());
+    XGrabKey(other.display(), f2, Mod1Mask | Mod4Mask, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(other.display(), False);
+
+    Target stop, start;
+    ASSERT_TRUE(RegisterHotKey(&stop, kStartRecord,
+                               HotkeyFlag::Alt | HotkeyFlag::WithOtherModifiers, kVkF2));
+    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt, kVkF5));
+
+    // Shift and Ctrl held, as a replay may hold them.
+    user.KeyDown(XK_Shift_L);
+    user.KeyDown(XK_Control_L);
+    user.Tap(XK_F2, {XK_Alt_L});
+    user.Tap(XK_F5, {XK_Alt_L});
+    user.KeyUp(XK_Control_L);
+    user.KeyUp(XK_Shift_L);
+    EXPECT_TRUE(WaitForIds(stop, 1));
+    user.Tap(XK_F2, {XK_Alt_L});
+    EXPECT_TRUE(WaitForIds(stop, 2));
+    user.Tap(XK_F2, {XK_Shift_L});  // without its own Alt: not the hotkey
+    Settle();
+    EXPECT_EQ(stop.ids.size(), 2u);
+    EXPECT_TRUE(start.ids.empty());
+
+    // The exact Alt+Shift+F2 beside it takes its own combination; the shared
+    // grab outlives the other registration.
+    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF2));
+    user.Tap(XK_F2, {XK_Alt_L, XK_Shift_L});
+    EXPECT_TRUE(WaitForIds(start, 1));
+    UnregisterHotKey(&stop, kStartRecord);
+    user.Tap(XK_F2, {XK_Alt_L, XK_Shift_L});
+    EXPECT_TRUE(WaitForIds(start, 2));
+    user.Tap(XK_F2, {XK_Alt_L, XK_Control_L});
+    Settle();
+    EXPECT_EQ(stop.ids.size(), 2u);
+    EXPECT_EQ(start.ids, (std::vector<int>{kStartRepeat, kStartRepeat}));
+    UnregisterHotKey(&start, kStartRepeat);
+
+    XUngrabKey(other.display(), f2, Mod1Mask | Mod4Mask, root);
+    XSync(other.display(), False);
+}
+
+// Hotkeys are grabbed where the layout in force has their key: Ctrl+P on a
+// layout without Latin letters is the key right of O; Ctrl+Z follows the
+// letter when the group changes to one that moves it.
+TEST(Hotkeys, FollowTheLayoutAndTheGroupInForce) {
+    XUser user;
+    ASSERT_TRUE(user.Ok());
+    Display* d = user.display();
+    ASSERT_TRUE(XUser::SetLayout("ru"));
+    Settle();
+    Target target;
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Control, kVkP));
+    TapKeycode(user, user.KeycodeAt("AD10"), {XK_Control_L});
+    EXPECT_TRUE(WaitForIds(target, 1));
+    UnregisterHotKey(&target, kStartRecord);
+
+    ASSERT_TRUE(XUser::SetLayout("us,de"));
+    Settle();
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Control, kVkZ));
+    TapKeycode(user, user.KeycodeAt("AB01"), {XK_Control_L});
+    EXPECT_TRUE(WaitForIds(target, 2));
+    XkbLockGroup(d, XkbUseCoreKbd, 1);
+    XSync(d, False);
+    Settle();
+    TapKeycode(user, user.KeycodeAt("AB01"), {XK_Control_L});  // "y" now
+    Settle();
+    EXPECT_EQ(target.ids.size(), 2u);
+    TapKeycode(user, user.KeycodeAt("AD06"), {XK_Control_L});
+    EXPECT_TRUE(WaitForIds(target, 3));
+    XkbLockGroup(d, XkbUseCoreKbd, 0);
+    XSync(d, False);
+    UnregisterHotKey(&target, kStartRecord);
+    ASSERT_TRUE(XUser::SetLayout("us"));
 }

@@ -1,5 +1,11 @@
 #include "tests/support/x_user.h"
 
+#include <QProcess>
+#include <QStringList>
+
+#include <cstring>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -85,4 +91,44 @@ void XUser::SetButtonsSwapped(bool swapped) {
         XSync(display_, False);
     }
     XSync(display_, False);
+}
+
+unsigned XUser::KeycodeAt(const char* xkbName) {
+    if (!display_) return 0;
+    unsigned code = 0;
+    XkbDescPtr xkb = XkbGetMap(display_, 0, XkbUseCoreKbd);
+    if (xkb && XkbGetNames(display_, XkbKeyNamesMask, xkb) == Success && xkb->names) {
+        for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !code; ++kc) {
+            if (strncmp(xkb->names->keys[kc].name, xkbName, XkbKeyNameLength) == 0)
+                code = unsigned(kc);
+        }
+    }
+    if (xkb) XkbFreeKeyboard(xkb, 0, True);
+    return code;
+}
+
+void XUser::KeycodeDown(unsigned keycode) {
+    if (!display_ || !keycode) return;
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    XSync(display_, False);
+}
+
+void XUser::KeycodeUp(unsigned keycode) {
+    if (!display_ || !keycode) return;
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    XSync(display_, False);
+}
+
+bool XUser::SetLayout(const QString& layout, const QString& variant) {
+    return QProcess::execute("setxkbmap", {"-layout", layout, "-variant", variant}) == 0;
+}
+
+std::vector<unsigned> XUser::KeysDown() {
+    std::vector<unsigned> out;
+    if (!display_) return out;
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    for (unsigned kc = 0; kc < 256; ++kc)
+        if (keys[kc / 8] & (1 << (kc % 8))) out.push_back(kc);
+    return out;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -37,6 +39,16 @@ class XUser {
 
     // The keycode the current key map gives a keysym; 0 when none.
     unsigned KeycodeOf(unsigned keysym);
+    // The keycode of the key at an XKB place ("AD10" is the key right of O
+    // on a US keyboard), whatever the layout; 0 when the server names none.
+    unsigned KeycodeAt(const char* xkbName);
+    // Keys by keycode, as a keyboard sends them whatever the layout.
+    void KeycodeDown(unsigned keycode);
+    void KeycodeUp(unsigned keycode);
+    // Sets the server's keyboard layout with setxkbmap, as a user would.
+    static bool SetLayout(const QString& layout, const QString& variant = QString());
+    // Keycodes of the keys the server reads as down.
+    std::vector<unsigned> KeysDown();
 
     // Swaps (or restores) the left and right buttons in the pointer mapping,
     // as a left-handed user's settings would.

@@ -8,6 +8,7 @@
 #include "platform/hotkeys.h"
 #include "platform/keys.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_layout.h"
 #include "ui/hotkey_text.h"
 
 // Virtual key <-> keysym <-> scan code <-> name, on a US layout.
@@ -246,4 +247,36 @@ TEST(Keys, ExtendedKeysAreTheNavigationBlockAndTheRightHandModifiers) {
          {XK_KP_Home, XK_KP_7, XK_KP_Delete, XK_KP_Multiply, XK_Return, XK_Control_L, XK_Alt_L,
           XK_Shift_R, XK_F1, XK_a, XK_Sys_Req, XK_Pause, XK_slash})
         EXPECT_FALSE(KeysymIsExtended(keysym)) << std::hex << keysym;
+}
+
+// Keys a US keyboard lacks, or whose virtual key another key took, get codes
+// of their own, so no press goes unrecorded and each replays on its own key;
+// keys of servers that name no places are placed by evdev's key codes.
+TEST(KeyLayout, EveryKeyGetsAVirtualKeyOfItsOwn) {
+    const KeyLayout layout({
+        {51, "BKSL", XK_backslash, XK_bar},
+        {97, "AB11", XK_backslash, XK_underscore},  // a second "\": no place to fall back to
+        {132, "AE13", XK_yen, XK_bar},
+        {108, "RALT", XK_ISO_Level3_Shift, 0},
+        {92, "LVL3", XK_ISO_Level3_Shift, 0},
+        {64, "LALT", XK_Alt_L, XK_Meta_L},
+        {200, "I200", XF86XK_Launch5, 0},
+        {10, "", XK_1, XK_exclam},
+        {20, "", XK_ssharp, XK_question},
+        {24, "AD01", XK_q, XK_Q},
+    });
+    const std::pair<unsigned, unsigned> want[] = {
+        {51, 0xDC}, {97, 0xDF},  {132, 0xE1}, {108, 0xA5}, {92, 0xA5},
+        {64, 0xA4}, {200, 0xE3}, {10, 0x31},  {20, 0xBD},  {24, 0x51},
+    };
+    for (auto [keycode, vk] : want) {
+        EXPECT_EQ(layout.VkOfKeycode(keycode), vk) << keycode;
+        if (keycode != 92) {
+            EXPECT_EQ(layout.KeycodeOfVk(vk), keycode) << keycode;
+        }
+    }
+    EXPECT_EQ(layout.KeycodeOfVk(0xA5), 108u);  // AltGr is pressed on the right Alt key
+    EXPECT_EQ(layout.KeycodeOfVk(0x12), 64u);   // plain Alt: the left one
+    EXPECT_EQ(layout.KeycodeOfVk(0x41), 0u);    // no "a" and no key at its place
+    EXPECT_EQ(layout.VkOfKeycode(77), 0u);      // no such key
 }

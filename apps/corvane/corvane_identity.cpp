@@ -1,0 +1,53 @@
+#include "apps/corvane/corvane_identity.h"
+
+const RecorderIdentity& CorvaneIdentity() {
+    static const RecorderIdentity identity = [] {
+        RecorderIdentity id;
+        id.programName = QStringLiteral("Corvane");
+        id.dataFolderName = QStringLiteral("Corvane");
+        id.repeatSection = QStringLiteral("CorvaneOpt");
+        id.recordMagic = QStringLiteral("CORV");
+        id.recordExtension = QStringLiteral(".corv");
+        id.openFileFilter = QStringLiteral("Velquin Mouse Record File(*.corv)");
+        id.sampleRecordName.clear();  // no sample record to remove
+        id.helpPage = QStringLiteral("/help-Corvane.html");
+        id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");  // the same Help image
+        id.lockName = QStringLiteral("Kmgzvos_Rpgbzyl_obyx71yxa7");
+        id.serverName = QStringLiteral("VelquinCorvane_JIO9OSE");
+        id.restoreOnActivate = false;
+        // Fixed hotkeys: no keys in the settings file.
+        id.hotkeysFromSettings = false;
+        id.startRecord = {nullptr, {0x70, HotkeyMod::Shift}};  // Shift + F1
+        id.stopRecord = {nullptr, {0x71, HotkeyMod::Shift}};   // Shift + F2
+        id.startRepeat = {nullptr, {0x72, HotkeyMod::Shift}};  // Shift + F3
+        id.stopRepeat = {nullptr, {0x71, HotkeyMod::Shift}};   // Shift + F2
+        id.pauseRepeat = {nullptr, {0, 0}};                    // no pause
+        id.captureKeyboard = false;
+        id.playKeys = false;
+        id.playerTimeCritical = false;
+        id.shutdownPrompt = QStringLiteral("Corvane will shut down the computer in:");
+        id.shutdownImmediateId = 1033;
+
+        id.locationColumnShare = 0.75;
+        id.delayBoxText = QStringLiteral("Set delay time between two repeats");
+        id.shutdownBoxId = 1028;
+        id.randomDelayBoxId = 1029;
+        id.activateAndOptimizeBoxes = false;
+        id.menu = RecorderMenu::Compact;
+        id.optionsBlockHotkeys = false;
+        id.commandLineOptions = false;
+        id.renameKeepsOwnName = false;
+
+        id.moveNoStopBoxId = 1036;
+        id.noProgWndBoxId = 1037;
+        id.trimFolderSeparators = true;
+
+        id.emptyRecordMessage = false;
+        id.delayStatusEveryPass = true;
+        id.handMoveNotice = false;
+        id.progressHotkeyLine = false;
+        id.pauseHotkey = false;
+        return id;
+    }();
+    return identity;
+}

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/orrindel/orrindel_identity.h"
+#include "engine/record/record_file.h"
+#include "platform/profile.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/scoped_identity.h"
+#include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
+#include "tests/support/x_user.h"
+#include "tests/support/x_window_watch.h"
+#include "tests/support/x_windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// Corvane as a user meets it: the real program on the test's X server with
+// openbox, driven by its fixed hotkeys and by XTest, watched through XRecord.
+
+namespace {
+
+const QString kCorvane = QStringLiteral(VELQUIN_PROGRAM_DIR "/corvane");
+const QString kOrrindel = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+constexpr int kWaitMs = 30000;  // generous: the machine is shared
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A mouse event as the display saw it; motion only where the pointer moved.
+struct MouseStep {
+    int type = 0;
+    unsigned button = 0;
+    int x = 0;
+    int y = 0;
+    uint32_t timeMs = 0;
+};
+
+std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
+    std::vector<MouseStep> out;
+    int lastX = -1, lastY = -1;
+    for (const ObservedEvent& e : events) {
+        if (e.IsKey()) continue;
+        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
+        lastX = e.x;
+        lastY = e.y;
+        out.push_back({int(e.type), e.detail, e.x, e.y, e.eventTimeMs});
+    }
+    return out;
+}
+
+// The steps from the first one at (x, y) on.
+std::vector<MouseStep> From(std::vector<MouseStep> steps, int x, int y) {
+    auto first = std::find_if(steps.begin(), steps.end(),
+                              [&](const MouseStep& s) { return s.x == x && s.y == y; });
+    steps.erase(steps.begin(), first);
+    return steps;
+}
+
+std::string Dump(const std::vector<MouseStep>& v) {
+    std::string out;
+    for (const MouseStep& s : v)
+        out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" + std::to_string(s.x) +
+               "," + std::to_string(s.y) + " t" + std::to_string(s.timeMs - v[0].timeMs) + "; ";
+    return out;
+}
+
+// The same events at the same places, none ahead of the record's timeline
+// (each wait ends at its deadline, counted from the pass's start) and none
+// more than 15 ms behind it, whatever the load. Returns how many events came
+// late enough for a gap to miss the recorded one by more than 2 ms (a late
+// event misses the gaps on both of its sides; it counts once).
+int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
+                        const std::vector<MouseStep>& repeated) {
+    EXPECT_EQ(repeated.size(), recorded.size())
+        << "recorded: " << Dump(recorded) << "\nrepeated: " << Dump(repeated);
+    if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
+    int lateEvents = 0;
+    size_t lastMiss = 0;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(repeated[i].type, recorded[i].type);
+        EXPECT_EQ(repeated[i].button, recorded[i].button);
+        EXPECT_EQ(repeated[i].x, recorded[i].x);
+        EXPECT_EQ(repeated[i].y, recorded[i].y);
+        const int offset = int(repeated[i].timeMs - repeated[0].timeMs) -
+                           int(recorded[i].timeMs - recorded[0].timeMs);
+        EXPECT_GE(offset, -2) << "ahead of the timeline";
+        EXPECT_LE(offset, 15) << "behind the timeline";
+        if (i == 0) continue;
+        const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs);
+        const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
+        if (std::abs(got - want) > 2) {
+            if (lastMiss == 0 || lastMiss + 1 != i) ++lateEvents;
+            lastMiss = i;
+        }
+    }
+    return lateEvents;
+}
+
+// The pointer's buttons held on the X server now.
+unsigned ButtonsDown(Display* display) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+}
+
+// One of the two recorders, run for real: its hotkeys and its windows.
+struct Program {
+    QString path;
+    QString title;
+    QString extension;
+    unsigned startRecordMod, startRepeatMod, stopRepeatMod;  // keysyms held with F1, F3, F2
+};
+const Program kCorvaneProgram{kCorvane, "Corvane", ".corv", XK_Shift_L, XK_Shift_L, XK_Shift_L};
+const Program kOrrindelProgram{kOrrindel, "Orrindel", ".orrk", XK_Alt_L, XK_Alt_L, XK_Alt_L};
+
+class CorvaneE2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(corvane_.Ok()) << kCorvane.toStdString();
+        ASSERT_TRUE(orrindel_.Ok()) << kOrrindel.toStdString();
+        ASSERT_TRUE(user_.Ok());
+        ASSERT_TRUE(windows_.ok());
+        corvane_.ForwardErrors(true);
+        orrindel_.ForwardErrors(true);
+        user_.MoveTo(10, 10);
+    }
+
+    // Starts the program and waits for its main window; its id.
+    unsigned long Start(ProgramUnderTest& program, const QString& title,
+                        const QStringList& args = {}) {
+        process_ = program.Start(args);
+        EXPECT_TRUE(process_->waitForStarted(kWaitMs));
+        unsigned long w = 0;
+        WaitUntil(
+            [&] {
+                for (unsigned long c : windows_.MappedWindowsOfPid(process_->processId()))
+                    if (windows_.Title(c) == title) w = c;
+                return w != 0;
+            },
+            kWaitMs);
+        EXPECT_NE(w, 0u) << title.toStdString() << " never showed its window";
+        // Let the window take the focus and its hotkeys settle.
+        QThread::msleep(300);
+        return w;
+    }
+
+    bool StopWindowShown() {
+        for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
+            if (windows_.Geometry(w).size() == QSize(120, 50)) return true;
+        return false;
+    }
+
+    // The window of the program, other than main, whose title starts so.
+    unsigned long Dialog(const QString& title) {
+        for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
+            if (windows_.Title(w).startsWith(title)) return w;
+        return 0;
+    }
+
+    // Types text as a user would (US layout), a key every 20 ms: the file
+    // chooser's name completer opens and closes its list while the name grows.
+    void Type(const QString& text) {
+        for (QChar c : text) {
+            QThread::msleep(20);
+            const char16_t u = c.unicode();
+            if (u >= 'a' && u <= 'z') {
+                user_.Tap(XK_a + (u - 'a'));
+            } else if (u >= 'A' && u <= 'Z') {
+                user_.Tap(XK_a + (u - 'A'), {XK_Shift_L});
+            } else if (u >= '0' && u <= '9') {
+                user_.Tap(XK_0 + (u - '0'));
+            } else if (u == '/') {
+                user_.Tap(XK_slash);
+            } else if (u == '.') {
+                user_.Tap(XK_period);
+            } else if (u == '-') {
+                user_.Tap(XK_minus);
+            } else if (u == '_') {
+                user_.Tap(XK_minus, {XK_Shift_L});
+            } else {
+                ADD_FAILURE() << "cannot type " << char(u);
+            }
+        }
+    }
+
+    // File "&Open" from the keyboard, the path typed into the chooser.
+    void OpenThroughTheFileMenu(unsigned long main, const QString& path) {
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        XWindowWatcher menus;
+        user_.Tap(XK_f, {XK_Alt_L});
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, kWaitMs)) << "no menu";
+        user_.Tap(XK_Return);  // "&Open", the first item
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const unsigned long d = Dialog("Open File");
+                return d != 0 && windows_.ActiveWindow() == d;
+            },
+            kWaitMs))
+            << "no file chooser";
+        QThread::msleep(300);
+        Type(path);
+        QThread::msleep(300);
+        // The first Return may only close the name completer's list.
+        for (int i = 0; i < 3 && Dialog("Open File") != 0; ++i) {
+            user_.Tap(XK_Return);
+            WaitUntil([&] { return Dialog("Open File") == 0; }, 2000);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Dialog("Open File") == 0; }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+    }
+
+    // Repeats the selected record with the program's hotkey and returns what
+    // reached the display, from the record's first point (x, y) on.
+    std::vector<ObservedEvent> RepeatAndObserve(const Program& p, unsigned long main, int endX,
+                                                int endY) {
+        XObserver observer;
+        EXPECT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {p.startRepeatMod});
+        EXPECT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, kWaitMs));
+        EXPECT_TRUE(observer.WaitFor(
+            [&](const std::vector<ObservedEvent>& e) {
+                const std::vector<MouseStep> steps = MouseSteps(e);
+                return !steps.empty() && steps.back().x == endX && steps.back().y == endY;
+            },
+            kWaitMs));
+        observer.WaitQuiet(200, 3000);
+        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, kWaitMs));
+        return observer.Events();
+    }
+
+    ProgramUnderTest corvane_{kCorvane};
+    ProgramUnderTest orrindel_{kOrrindel};
+    XUser user_;
+    XWindows windows_;
+    QProcess* process_ = nullptr;
+};
+
+// Shift+F1 records moves, the three buttons and the wheel, and no key;
+// Shift+F2 stops; the save dialog proposes the next free name; the file is a
+// version-2 "CORV" record of just the mouse events; Shift+F3 plays them back
+// at the same places with the same gaps.
+TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
+    const QString records = corvane_.records();
+    ASSERT_TRUE(QDir().mkpath(records));
+    for (const char* name : {"Mine.corv", "NewRecord3.corv"})
+        QFile(records + "/" + name).open(QIODevice::WriteOnly);
+    XTargetWindow target;
+    QThread::msleep(200);
+    const unsigned long main = Start(corvane_, "Corvane");
+    ASSERT_NE(main, 0u);
+
+    user_.Tap(XK_F1, {XK_Shift_L});
+    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, kWaitMs)) << "no stop window";
+    QThread::msleep(300);
+    std::vector<ObservedEvent> seen;
+    {
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.MoveTo(300, 300);
+        QThread::msleep(120);
+        user_.MoveTo(340, 320);
+        QThread::msleep(45);
+        user_.Press(1);
+        QThread::msleep(70);
+        user_.Release(1);
+        QThread::msleep(60);
+        user_.Tap(XK_a);
+        QThread::msleep(40);
+        user_.MoveTo(380, 350);
+        QThread::msleep(50);
+        user_.Click(2);
+        QThread::msleep(80);
+        user_.Press(3);
+        QThread::msleep(50);
+        user_.Release(3);
+        QThread::msleep(60);
+        user_.Tap(XK_b, {XK_Control_L});
+        QThread::msleep(90);
+        user_.Click(4);
+        QThread::msleep(30);
+        user_.Click(5);
+        QThread::msleep(70);
+        user_.MoveTo(200, 220);
+        QThread::msleep(100);
+        observer.WaitQuiet(100, 2000);
+        seen = observer.Events();
+        user_.Tap(XK_F2, {XK_Shift_L});
+    }
+    const std::vector<MouseStep> recorded = MouseSteps(seen);
+    ASSERT_EQ(recorded.size(), 14u) << Dump(recorded);  // 4 moves, 6 button and 4 wheel events
+    ASSERT_TRUE(
+        std::any_of(seen.begin(), seen.end(), [](const ObservedEvent& e) { return e.IsKey(); }));
+
+    ASSERT_TRUE(WaitUntil([&] { return Dialog("Save Record") != 0; }, kWaitMs)) << "no save dialog";
+    ASSERT_TRUE(
+        WaitUntil([&] { return windows_.ActiveWindow() == Dialog("Save Record"); }, kWaitMs));
+    user_.Tap(XK_Return);  // the proposed name
+    const QString path = records + "/NewRecord4.corv";
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
+        << QDir(records).entryList(QDir::Files).join(",").toStdString();
+
+    // "CORV", version 2, the mouse events at their places and no key.
+    const QByteArray bytes = ReadFile(path);
+    ASSERT_GE(bytes.size(), 20);
+    EXPECT_EQ(bytes.left(4), "CORV");
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("\x02\0\0\0", 4));
+    EventList events;
+    QString description, error;
+    ASSERT_TRUE(LoadRecordFile(path, events, description, error)) << error.toStdString();
+    std::vector<MouseStep> fromFile;
+    for (int i = 0; i < events.Count(); ++i) {
+        const RecordEvent& e = events[i];
+        ASSERT_LE(e.kind, uint16_t(Wheel)) << "event " << i << " is a key";
+        fromFile.push_back({e.kind, 0, e.x, e.y, 0});
+    }
+    // Each button event and wheel notch of the display, in order, at its point.
+    std::vector<MouseStep> buttons;
+    for (const MouseStep& s : recorded)
+        if (s.type != ObservedEvent::kMotion &&
+            !(s.button >= 4 && s.type == ObservedEvent::kButtonRelease))
+            buttons.push_back(s);
+    std::vector<MouseStep> buttonsInFile;
+    for (const MouseStep& s : fromFile)
+        if (s.type != Move) buttonsInFile.push_back(s);
+    ASSERT_EQ(buttonsInFile.size(), buttons.size());
+    const int kinds[] = {LeftDown, LeftUp, MiddleDown, MiddleUp, RightDown, RightUp, Wheel, Wheel};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttonsInFile[i].type, kinds[i]) << i;
+        EXPECT_EQ(buttonsInFile[i].x, buttons[i].x) << i;
+        EXPECT_EQ(buttonsInFile[i].y, buttons[i].y) << i;
+    }
+    EXPECT_EQ(events[events.Count() - 1].x, 200);
+    EXPECT_EQ(events[events.Count() - 1].y, 220);
+    // Orrindel's writer gives the same bytes for the same record, but the magic.
+    {
+        const ScopedIdentity as(OrrindelIdentity());
+        const std::optional<QByteArray> orrindel = BuildRecordFile(description, events);
+        ASSERT_TRUE(orrindel);
+        EXPECT_EQ(orrindel->left(4), "ORRK");
+        EXPECT_EQ(orrindel->mid(4), bytes.mid(4));
+    }
+
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+    user_.MoveTo(10, 10);
+    // Each gap within 2 ms of the recorded one: a loaded machine may make an
+    // event late here and there (the player runs at normal priority), so the
+    // record is repeated up to three times for one pass that shows it, and
+    // the best may have one late event; every pass keeps to the timeline.
+    std::vector<int> late;
+    for (int pass = 0; pass < 3 && (late.empty() || late.back() > 0); ++pass) {
+        const std::vector<MouseStep> repeated =
+            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
+        late.push_back(SameStepsOnTimeline(recorded, repeated));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        user_.MoveTo(10, 10);
+    }
+    EXPECT_LE(*std::min_element(late.begin(), late.end()), 1)
+        << "late events in each of " << late.size() << " passes";
+
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
+// What the two programs write of the same events differs in the magic
+// alone, and each lists and plays the other's file opened through File
+// "&Open" (Corvane leaves an Orrindel record's keys out).
+TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
+    EventList events;
+    events.Append({Move, 320, 300, 0, 60});
+    events.Append({LeftDown, 320, 300, 0, 40});
+    events.Append({LeftUp, 320, 300, 0, 30});
+    events.Append({KeyDown, 0x41, 0, 0, 20});  // "a", which Corvane does not play
+    events.Append({KeyUp, 0x41, 0, 0, 50});
+    events.Append({Move, 360, 340, 0, 45});
+    events.Append({Wheel, 360, 340, -120, 35});
+    events.Append({Move, 410, 300, 0, 40});  // long enough for Orrindel's optimiser to play it
+    const QString folder = corvane_.root() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString orrk = folder + "/fromOrrindel.orrk";
+    {
+        const ScopedIdentity as(OrrindelIdentity());
+        ASSERT_TRUE(SaveRecordFile(orrk, "shared", events));
+    }
+    XTargetWindow target;
+    QThread::msleep(200);
+
+    // Corvane: lists it, plays its mouse events only.
+    unsigned long main = Start(corvane_, "Corvane");
+    ASSERT_NE(main, 0u);
+    OpenThroughTheFileMenu(main, orrk);
+    std::vector<ObservedEvent> seen = RepeatAndObserve(kCorvaneProgram, main, 410, 300);
+    const unsigned a = user_.KeycodeOf(XK_a);
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [&](const ObservedEvent& e) {
+        return e.IsKey() && e.detail == a;
+    })) << "Corvane played a key";
+    std::vector<MouseStep> played = From(MouseSteps(seen), 320, 300);
+    ASSERT_EQ(played.size(), 7u) << Dump(played);  // move, press, release, move, wheel, move
+    EXPECT_EQ(played[1].button, 1u);
+    EXPECT_EQ(played[4].button, 5u);
+    // The keys' 70 ms are not waited for: the release is followed by the move.
+    EXPECT_LE(int(played[3].timeMs - played[2].timeMs), 30 + 3);
+
+    // Corvane's file of the same events: Orrindel's bytes but the magic.
+    user_.MoveTo(10, 10);
+    const QString corv = folder + "/fromCorvane.corv";
+    {
+        EventList mouse;
+        for (int i = 0; i < events.Count(); ++i)
+            if (events[i].kind <= Wheel) mouse.Append(events[i]);
+        const QString orrkMouse = folder + "/mouse.orrk";
+        const ScopedIdentity as(OrrindelIdentity());
+        ASSERT_TRUE(SaveRecordFile(orrkMouse, "shared", mouse));
+        ASSERT_TRUE(SaveRecordFile(corv, "shared", mouse, nullptr, "CORV"));
+        EXPECT_EQ(ReadFile(corv).left(4), "CORV");
+        EXPECT_EQ(ReadFile(corv).mid(4), ReadFile(orrkMouse).mid(4));
+    }
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+
+    // Orrindel: lists Corvane's file and plays it.
+    main = Start(orrindel_, "Orrindel");
+    ASSERT_NE(main, 0u);
+    OpenThroughTheFileMenu(main, corv);
+    seen = RepeatAndObserve(kOrrindelProgram, main, 410, 300);
+    played = From(MouseSteps(seen), 320, 300);
+    ASSERT_GE(played.size(), 5u) << Dump(played);
+    EXPECT_EQ(played[1].button, 1u);
+    EXPECT_EQ(played.back().x, 410);
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+}
+
+// A fresh home: Corvane's window with nothing written; a command-line run
+// repeats the record with the window's values, writes CorvaneOpt from them
+// over what was saved, and the program stays open with its window shown.
+TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
+    const QString data = corvane_.config() + "/Velquin/Corvane";
+    unsigned long main = Start(corvane_, "Corvane");
+    ASSERT_NE(main, 0u);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_FALSE(QFileInfo::exists(data + "/conf.ini"));
+    EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F1, ShiftMask));
+    EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F3, ShiftMask));
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+
+    ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "Speed", "9", data + "/conf.ini"));
+    ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "RepeatType", "Times", data + "/conf.ini"));
+    const QString record = corvane_.root() + "/cmd.corv";
+    EventList events;
+    events.Append({Move, 250, 260, 0, 80});
+    events.Append({Move, 270, 280, 0, 0});
+    {
+        const ScopedIdentity as(OrrindelIdentity());
+        ASSERT_TRUE(SaveRecordFile(record, "", events, nullptr, "CORV"));
+    }
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    process_ = corvane_.Start({record});
+    ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+    ASSERT_TRUE(observer.WaitFor(
+        [](const std::vector<ObservedEvent>& e) {
+            return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                return o.type == ObservedEvent::kMotion && o.x == 270 && o.y == 280;
+            });
+        },
+        kWaitMs));
+    // The window comes back after the run, and the program stays.
+    main = windows_.WaitForWindowOfPid(
+        process_->processId(), [&](unsigned long w) { return windows_.Title(w) == "Corvane"; },
+        kWaitMs);
+    ASSERT_NE(main, 0u);
+    QThread::msleep(500);
+    EXPECT_EQ(process_->state(), QProcess::Running);
+    const QString settings = data + "/conf.ini";
+    EXPECT_EQ(ProfileGetString("CorvaneOpt", "Speed", "", settings), "5");
+    EXPECT_EQ(ProfileGetString("CorvaneOpt", "RepeatType", "", settings), "Once");
+    EXPECT_EQ(ProfileGetString("CorvaneOpt", "NoAct", "<none>", settings), "<none>");
+    EXPECT_EQ(ProfileGetString("OrrindelOpt", "Speed", "<none>", settings), "<none>");
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
+// A run stopped with its stop hotkey while the record holds buttons down
+// leaves every button up, in Corvane and in Orrindel.
+TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
+    XTargetWindow target;
+    QThread::msleep(200);
+    for (const Program* p : {&kCorvaneProgram, &kOrrindelProgram}) {
+        SCOPED_TRACE(p->title.toStdString());
+        ProgramUnderTest& program = p == &kCorvaneProgram ? corvane_ : orrindel_;
+        EventList events;
+        events.Append({Move, 400, 300, 0, 50});
+        events.Append({LeftDown, 400, 300, 0, 60});
+        events.Append({RightDown, 400, 300, 0, 20000});
+        events.Append({RightUp, 400, 300, 0, 0});
+        events.Append({LeftUp, 400, 300, 0, 0});
+        ASSERT_TRUE(QDir().mkpath(program.records()));
+        {
+            const ScopedIdentity as(OrrindelIdentity());
+            ASSERT_TRUE(SaveRecordFile(program.records() + "/held" + p->extension, "", events));
+        }
+        const unsigned long main = Start(program, p->title);
+        ASSERT_NE(main, 0u);
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {p->startRepeatMod});
+        ASSERT_TRUE(observer.WaitFor(
+            [](const std::vector<ObservedEvent>& e) {
+                return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                    return o.type == ObservedEvent::kButtonPress && o.detail == 3;
+                });
+            },
+            kWaitMs));
+        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        user_.Tap(XK_F2, {p->stopRepeatMod});
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, kWaitMs))
+            << "buttons still down: " << ButtonsDown(user_.display());
+        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, 5000))
+            << "the run did not end";
+        windows_.Close(main);
+        ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    }
+}
+
+// A second start brings the first copy's window to the front, and leaves it
+// minimised when it is.
+TEST_F(CorvaneE2e, ASecondCopyBringsTheFirstForwardWithoutRestoringIt) {
+    const unsigned long main = Start(corvane_, "Corvane");
+    ASSERT_NE(main, 0u);
+    QProcess* first = process_;
+    QWidget cover;
+    cover.setWindowTitle("cover");
+    cover.resize(800, 600);
+    cover.show();
+    cover.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == cover.winId(); }, kWaitMs));
+    QProcess* second = corvane_.Start();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return windows_.ActiveWindow() == main && windows_.TopClient() == main; }, kWaitMs));
+
+    windows_.Iconify(main);
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(main); }, kWaitMs));
+    QProcess* third = corvane_.Start();
+    ASSERT_TRUE(third->waitForFinished(kWaitMs));
+    EXPECT_EQ(third->exitCode(), 0);
+    QThread::msleep(1000);
+    EXPECT_TRUE(windows_.IsIconic(main));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // Its own lock, not Orrindel's: Orrindel starts beside it.
+    EXPECT_NE(Start(orrindel_, "Orrindel"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/record/recorder_settings.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay.h"
+#include "platform/clock.h"
+#include "tests/support/fake_input.h"
+
+// A pass leaves no button of its own down: whether it was stopped while a
+// button was held or its record ends with one down, each such button is let
+// go of (the physical one the pass pressed), and nothing else is.
+
+namespace {
+
+struct HeldCase {
+    const char* what;
+    std::vector<RecordEvent> events;
+    bool swapped;
+    bool stopInTheMiddle;                 // Stop set while the pass waits
+    std::vector<uint32_t> releasesAfter;  // button flags injected after the last event played
+    int playedFlags;                      // MouseEvent calls the record itself makes before that
+};
+
+std::vector<uint32_t> ButtonFlags(const std::vector<FakeInput::Call>& calls) {
+    std::vector<uint32_t> flags;
+    for (const FakeInput::Call& c : calls) {
+        if (c.op == FakeInput::Op::MouseEvent) flags.push_back(uint32_t(c.a));
+    }
+    return flags;
+}
+
+TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
+    const HeldCase cases[] = {
+        {"stopped while the left button is held",
+         {{LeftDown, 5, 5, 0, 5000}, {LeftUp, 5, 5, 0, 0}},
+         false,
+         true,
+         {MouseFlag::LeftUp},
+         1},
+        {"stopped, swapped buttons: the physical right one",
+         {{LeftDown, 5, 5, 0, 5000}, {LeftUp, 5, 5, 0, 0}},
+         true,
+         true,
+         {MouseFlag::RightUp},
+         1},
+        {"a record ending with right and middle down",
+         {{RightDown, 5, 5, 0, 1},
+          {MiddleDown, 5, 5, 0, 1},
+          {LeftDown, 5, 5, 0, 1},
+          {LeftUp, 5, 5, 0, 0}},
+         false,
+         false,
+         {MouseFlag::RightUp, MouseFlag::MiddleUp},
+         4},
+        {"a record that lets go of all it pressed",
+         {{MiddleDown, 5, 5, 0, 1}, {Wheel, 5, 5, 120, 1}, {MiddleUp, 5, 5, 0, 0}},
+         false,
+         false,
+         {},
+         3},
+        {"stopped before anything was pressed",
+         {{Move, 5, 5, 0, 5000}, {LeftDown, 5, 5, 0, 0}},
+         false,
+         true,
+         {},
+         0},
+    };
+    const RecorderFolders saved = Folders();
+    Folders().osMajor = 6;
+    Folders().osMinor = 1;
+    Replay().DetectHandMoves = false;
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeInput input;
+        Flags().Stop = 0;
+        ReplayContext context;
+        for (const RecordEvent& e : c.events) context.events.Append(e);
+        context.factor = 1.0;
+        PassPlayer player(c.swapped);
+        std::thread stopper;
+        if (c.stopInTheMiddle) {
+            stopper = std::thread([] {
+                SleepMs(150);
+                Flags().Stop = 1;
+            });
+        }
+        const int64_t t0 = NowMs();
+        player.PlayPass(context);
+        if (stopper.joinable()) stopper.join();
+        EXPECT_LT(NowMs() - t0, 3000);
+        const std::vector<uint32_t> flags = ButtonFlags(input.Injected());
+        ASSERT_EQ(flags.size(), size_t(c.playedFlags) + c.releasesAfter.size());
+        EXPECT_EQ(std::vector<uint32_t>(flags.begin() + c.playedFlags, flags.end()),
+                  c.releasesAfter);
+    }
+    Flags().Stop = 0;
+    Folders() = saved;
+}
+
+}  // namespace
