@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/process_exit.h"
+#include "platform/wait.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -108,12 +109,15 @@ void PostClose(RecorderWindow* dlg) {
         dlg, [dlg] { dlg->close(); }, Qt::QueuedConnection);
 }
 
-// The player thread of the previous run leaves its pass within a few
-// milliseconds of Stop (it clears PassRequest when it does); the record is
-// reloaded only after that.
+// The player thread of the previous run leaves its pass as soon as it sees
+// Stop (it clears PassRequest when it does); the record is reloaded only
+// after that.
 void AwaitPreviousPass() {
-    for (int i = 0; i < 1000 && Flags().PassRequest.load(); ++i) SleepMs(1);
+    SleepUntil(NowUs() + 1000000, [] { return !Flags().PassRequest.load(); });
 }
+
+// The progress bar follows the pass this often.
+constexpr int64_t kProgressStepUs = 100000;
 
 }  // namespace
 
@@ -195,6 +199,8 @@ void RepeatRun(RecorderWindow* dlg) {
     context.factor = SpeedFactor(settings.speed);
     context.optimize = settings.optimize;
     if (settings.optimize) replay.DetectHandMoves = false;
+    // Pointer motion wakes the player only while the passes run.
+    auto handMoves = std::make_unique<HandMoveWatch>(replay.DetectHandMoves.load());
 
     const int64_t start = WallSeconds();
     // The duration counts in whole seconds.
@@ -224,8 +230,11 @@ void RepeatRun(RecorderWindow* dlg) {
         ++report.passes;
         flags.PassRequest = 1;
 
+        // Asleep in the event loop between the bar's steps; the end of the
+        // pass (or Stop) wakes it at once.
         while (!flags.Stop) {
-            WaitMs(100, nullptr);
+            WaitWithEvents(NowUs() + kProgressStepUs,
+                           [&flags] { return flags.Stop || !flags.PassRequest; });
             progress->SetProgressPos(BarValue(context.elapsed));
             Pump();
             if (!flags.PassRequest) break;
@@ -246,8 +255,7 @@ void RepeatRun(RecorderWindow* dlg) {
             report.delays.append(d);
             const int64_t until = WallSeconds() + d;
             while (WallSeconds() < until && !flags.Stop) {
-                WaitMs(100, nullptr);
-                Pump();
+                WaitWithEvents(NowUs() + kProgressStepUs, [&flags] { return flags.Stop != 0; });
             }
         }
         ++current;
@@ -256,6 +264,7 @@ void RepeatRun(RecorderWindow* dlg) {
 
     // The end: the player thread ends by itself once it sees Stop.
     flags.Stop = 1;
+    handMoves.reset();
     progress.reset();
 
     if (flags.HandMoved && UserCtrlTip()) {
