@@ -122,14 +122,15 @@ PollOutcome PollDuringWait() {
         flags.Paused.load(std::memory_order_relaxed) && !flags.Stop.load(std::memory_order_relaxed);
     const bool watched = shared.MotionWatched.load(std::memory_order_relaxed);
     const uint32_t motions = shared.PointerMotions.load(std::memory_order_relaxed);
-    const bool moved = detecting && (!watched || motions != shared.SeenMotions);
+    const bool moved =
+        detecting && (!watched || motions != shared.SeenMotions.load(std::memory_order_relaxed));
     if (!moved && !pausing) return {};  // nothing below needs the cursor
 
     // The first 300 ms of a run neither detect hand moves nor serve the
     // pause: what came meanwhile is looked at as they end.
     const int64_t runStartMs = shared.RunStartMs.load(std::memory_order_relaxed);
     if (NowMs() - runStartMs < kDetectGraceMs) return {0, (runStartMs + kDetectGraceMs) * 1000};
-    shared.SeenMotions = motions;
+    shared.SeenMotions.store(motions, std::memory_order_relaxed);
 
     QPoint pos;
     bool havePos = Input().GetCursorPos(&pos);
@@ -235,7 +236,8 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
         QPoint pos;
         // Every motion until now shows in the cursor read below; only later
         // ones are news to the wait.
-        shared.SeenMotions = shared.PointerMotions.load(std::memory_order_relaxed);
+        shared.SeenMotions.store(shared.PointerMotions.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
         if (input.GetCursorPos(&pos)) shared.SavedCursor = pos;
         shared.DetectArmed.store(true, std::memory_order_relaxed);
     } else {

@@ -42,12 +42,12 @@ struct ReplayShared {
     QPoint SavedCursor;                        // player thread only
     std::atomic<int> HandMoveCount{0};         // jumps seen in the current pass
     // Pointer motions the HandMoveWatch has seen, and how many of them the
-    // player has looked at (player thread only).
+    // player has looked at (written by the player thread only).
     std::atomic<uint32_t> PointerMotions{0};
+    std::atomic<uint32_t> SeenMotions{0};
     std::atomic<bool> MotionWatched{false};  // a HandMoveWatch gets motion events
-    uint32_t SeenMotions = 0;
-    std::atomic<int64_t> RunStartMs{0};  // NowMs just before the first pass
-    std::atomic<int> ScreenWidth{0};     // screen size taken at the run's start
+    std::atomic<int64_t> RunStartMs{0};      // NowMs just before the first pass
+    std::atomic<int> ScreenWidth{0};         // screen size taken at the run's start
     std::atomic<int> ScreenHeight{0};
 };
 ReplayShared& Replay();
