@@ -7,6 +7,8 @@ bash tools/build.sh
 source tools/xvfb-lib.sh
 trap stop_xvfb EXIT
 start_xvfb
+# The benchmarks weigh the X server's share of the work too.
+export VELQUIN_XSERVER_PID="$XVFB_PID"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/bench/*_bench; do names+=("$(basename "$f")"); done

@@ -1,6 +1,7 @@
 #include "engine/replay/replay.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "engine/record/run_flags.h"
@@ -56,12 +57,17 @@ void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::at
 }
 
 // Holds the pass while Paused is set, asleep until Stop or the resume;
-// returns the microseconds it held.
-int64_t HoldPause(const QPoint* pos) {
+// returns the microseconds it held. pos is where the cursor was as the pause
+// began, read here when the caller has not read it.
+int64_t HoldPause(std::optional<QPoint> pos) {
     RunFlags& flags = Flags();
     int64_t startUs = NowUs();
     QString saved = StatusLine().Text();
     StatusLine().SetText(PausedStatusText());
+    if (!pos) {
+        QPoint now;
+        if (Input().GetCursorPos(&now)) pos = now;
+    }
     SleepUntil(kNoDeadline, [&flags] {
         return flags.Stop.load(std::memory_order_relaxed) ||
                !flags.Paused.load(std::memory_order_relaxed);
@@ -133,8 +139,8 @@ PollOutcome PollDuringWait() {
     shared.SeenMotions.store(motions, std::memory_order_relaxed);
 
     QPoint pos;
-    bool havePos = Input().GetCursorPos(&pos);
-    if (havePos && detecting && pos != shared.SavedCursor) {
+    const bool havePos = moved && Input().GetCursorPos(&pos);
+    if (havePos && pos != shared.SavedCursor) {
         int64_t dx = shared.SavedCursor.x() - pos.x();
         int64_t dy = shared.SavedCursor.y() - pos.y();
         if (dx * dx + dy * dy > kHandMoveDistanceSq) {
@@ -149,7 +155,7 @@ PollOutcome PollDuringWait() {
     }
     if (!flags.Stop.load(std::memory_order_relaxed) &&
         flags.Paused.load(std::memory_order_relaxed)) {
-        return {HoldPause(havePos ? &pos : nullptr), kNoDeadline};
+        return {HoldPause(havePos ? std::optional<QPoint>(pos) : std::nullopt), kNoDeadline};
     }
     // Without motion events the cursor is read again in a millisecond.
     if (detecting && !watched) return {0, NowUs() + kPollStepUs};
@@ -251,9 +257,21 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
     shared.DetectArmed.store(false, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Adds to the pass's elapsed time and wakes the progress bar's wait when it
+// asked for the next change.
+void AddElapsed(ReplayContext& context, uint32_t delay) {
+    if (delay == 0) return;
+    context.elapsed.fetch_add(delay);
+    if (context.progressWanted.exchange(false)) WakeWaits();
+}
+
+}  // namespace
+
 void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline) {
     InjectEvent(pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
-    context.elapsed.fetch_add(sum_, std::memory_order_relaxed);
+    AddElapsed(context, sum_);
     pending_.delay = 0;
     sum_ = 0;
     pending_.kind = NoEvent;
@@ -278,7 +296,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         const RecordEvent& e = events[i];
         if (!optimize || i == 0) {
             InjectEvent(e, factor, swapButtons_, &timeline);
-            context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+            AddElapsed(context, e.delay);
             sum_ = pending_.delay;
             continue;
         }
@@ -296,7 +314,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         }
         if (sum_ > 0) FlushPending(context, factor, &timeline);
         InjectEvent(e, factor, swapButtons_, &timeline);
-        context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+        AddElapsed(context, e.delay);
         sum_ = pending_.delay;
     }
 }

@@ -32,6 +32,9 @@ struct ReplayContext {
     // pass; the repeat run resets it before each pass and reads it for the
     // progress bar.
     std::atomic<uint32_t> elapsed{0};
+    // Set by the repeat run when it waits for elapsed to change; the player
+    // clears it and wakes the waits at the next change.
+    std::atomic<bool> progressWanted{false};
 };
 
 // Process-wide state of the replay that the repeat run sets up and the

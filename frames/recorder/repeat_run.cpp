@@ -230,13 +230,23 @@ void RepeatRun(RecorderWindow* dlg) {
         ++report.passes;
         flags.PassRequest = 1;
 
-        // Asleep in the event loop between the bar's steps; the end of the
-        // pass (or Stop) wakes it at once.
+        // Asleep in the event loop until the player plays on (it wakes the
+        // loop at its next event), the pass ends or Stop; the bar moves at
+        // most every 100 ms.
+        const auto passOver = [&flags] { return flags.Stop || !flags.PassRequest; };
+        uint32_t shown = 0;
+        int64_t nextStepUs = 0;
         while (!flags.Stop) {
-            WaitWithEvents(NowUs() + kProgressStepUs,
-                           [&flags] { return flags.Stop || !flags.PassRequest; });
-            progress->SetProgressPos(BarValue(context.elapsed));
+            if (!passOver() && context.elapsed == shown) {
+                context.progressWanted = true;
+                WaitWithEvents(kNoDeadline, [&] { return passOver() || context.elapsed != shown; });
+                context.progressWanted = false;
+            }
+            if (!passOver() && NowUs() < nextStepUs) WaitWithEvents(nextStepUs, passOver);
+            shown = context.elapsed;
+            progress->SetProgressPos(BarValue(shown));
             Pump();
+            nextStepUs = NowUs() + kProgressStepUs;
             if (!flags.PassRequest) break;
         }
         ReleaseModifiers();
