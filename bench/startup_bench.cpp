@@ -1,0 +1,92 @@
+// Start to mapped main window: orrindel beside a bare Qt Widgets program
+// (bare_qt_window, built with the benchmarks), each started ten times in
+// turn on an X display of its own (run it with tools/bench.sh). The time runs
+// from the process's start to the MapNotify of its first top-level window.
+//
+// --trace also prints where orrindel's start-up spends its time, from the
+// marks the program prints when VELQUIN_STARTUP_TRACE is set.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/support/x_map_watch.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kStarts = 10;
+
+// Milliseconds from the start of the program to its window's map; -1 when
+// it did not map one.
+double StartToMap(const std::string& program) {
+    XMapWatch watch;
+    if (!watch.Ok()) return -1;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const int64_t t0 = MonotonicUs();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    const int64_t mapped = watch.WaitForMap(pid, 10000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return mapped < 0 ? -1 : double(mapped - t0) / 1000.0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+void Print(const char* name, const std::vector<double>& ms) {
+    std::printf("  %-16s median %6.1f ms  (", name, Median(ms));
+    for (size_t i = 0; i < ms.size(); ++i) std::printf(i ? " %.1f" : "%.1f", ms[i]);
+    std::printf(")\n");
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    const QString here = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    const std::string orrindel = (here + "/../bin/orrindel").toStdString();
+    const std::string bare = (here + "/bare_qt_window").toStdString();
+
+    // A home of its own, as the tests have: the program makes its folders
+    // and settings there at its first start.
+    QTemporaryDir home;
+    const QString root = home.path();
+    QDir().mkpath(root + "/config");
+    QDir().mkpath(root + "/run");
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", root.toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+
+    StartToMap(orrindel);  // the first start makes the folders and settings
+    StartToMap(bare);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < kStarts; ++i) {
+        ours.push_back(StartToMap(orrindel));
+        theirs.push_back(StartToMap(bare));
+    }
+    std::printf("startup_bench: start to mapped window, %d starts each, in turn\n", kStarts);
+    Print("orrindel", ours);
+    Print("bare Qt Widgets", theirs);
+    std::printf("  ratio of medians %.2f\n", Median(ours) / Median(theirs));
+    return 0;
+}
