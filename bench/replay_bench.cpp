@@ -224,12 +224,15 @@ int main() {
         int slider;
         bool realtime;
         bool detectHandMoves = false;
+        bool watchPointer = true;  // with detection: motion events, else a read every ms
     };
     const Case cases[] = {
         {"Normal speed: 1000 moves, delays 1..50 ms", 1, 50, 5, true},
         {"Normal speed at normal priority: the same record", 1, 50, 5, false},
-        {"Normal speed with hand-move detection (a cursor read every ms): the same record", 1, 50,
+        {"Normal speed with hand-move detection (pointer motion watched): the same record", 1, 50,
          5, true, true},
+        {"Normal speed with hand-move detection, no motion events (a cursor read every ms)", 1, 50,
+         5, true, true, false},
         {"Fastest speed (slider 10): the same record", 1, 50, 10, true},
         {"No delays: 1000 moves of 0 ms (injection throughput)", 0, 0, 5, true},
     };
@@ -239,6 +242,7 @@ int main() {
         ctx.factor = SpeedFactor(c.slider);
         ctx.optimize = false;
         Replay().DetectHandMoves = c.detectHandMoves;
+        const HandMoveWatch watch(c.detectHandMoves && c.watchPointer);
         Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
         real->SetCursorPos(width - 1, height - 1);

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,20 +32,36 @@ namespace {
 
 constexpr int kStarts = 10;
 
-// Milliseconds from the start of the program to its window's map; -1 when
-// it did not map one.
-double StartToMap(const std::string& program) {
+struct Start {
+    double mapMs = -1;  // from the start of the program to its window's map
+    double cpuMs = -1;  // CPU time the program had used by then, every thread
+};
+
+double CpuMs(pid_t pid) {
+    clockid_t clock;
+    timespec ts{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+Start StartToMap(const std::string& program) {
+    Start start;
     XMapWatch watch;
-    if (!watch.Ok()) return -1;
+    if (!watch.Ok()) return start;
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const int64_t t0 = MonotonicUs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return start;
     const int64_t mapped = watch.WaitForMap(pid, 10000);
+    const double cpu = CpuMs(pid);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    return mapped < 0 ? -1 : double(mapped - t0) / 1000.0;
+    if (mapped >= 0) {
+        start.mapMs = double(mapped - t0) / 1000.0;
+        start.cpuMs = cpu;
+    }
+    return start;
 }
 
 double Median(std::vector<double> v) {
@@ -52,10 +69,21 @@ double Median(std::vector<double> v) {
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-void Print(const char* name, const std::vector<double>& ms) {
-    std::printf("  %-16s median %6.1f ms  (", name, Median(ms));
-    for (size_t i = 0; i < ms.size(); ++i) std::printf(i ? " %.1f" : "%.1f", ms[i]);
+void Print(const char* name, const std::vector<Start>& starts) {
+    std::vector<double> map, cpu;
+    for (const Start& s : starts) {
+        map.push_back(s.mapMs);
+        cpu.push_back(s.cpuMs);
+    }
+    std::printf("  %-16s median %6.1f ms, CPU %5.1f ms by then  (", name, Median(map), Median(cpu));
+    for (size_t i = 0; i < map.size(); ++i) std::printf(i ? " %.1f" : "%.1f", map[i]);
     std::printf(")\n");
+}
+
+double MedianMap(const std::vector<Start>& starts) {
+    std::vector<double> map;
+    for (const Start& s : starts) map.push_back(s.mapMs);
+    return Median(map);
 }
 
 }  // namespace
@@ -79,7 +107,7 @@ int main(int, char** argv) {
 
     StartToMap(orrindel);  // the first start makes the folders and settings
     StartToMap(bare);
-    std::vector<double> ours, theirs;
+    std::vector<Start> ours, theirs;
     for (int i = 0; i < kStarts; ++i) {
         ours.push_back(StartToMap(orrindel));
         theirs.push_back(StartToMap(bare));
@@ -87,6 +115,6 @@ int main(int, char** argv) {
     std::printf("startup_bench: start to mapped window, %d starts each, in turn\n", kStarts);
     Print("orrindel", ours);
     Print("bare Qt Widgets", theirs);
-    std::printf("  ratio of medians %.2f\n", Median(ours) / Median(theirs));
+    std::printf("  ratio of medians %.2f\n", MedianMap(ours) / MedianMap(theirs));
     return 0;
 }
