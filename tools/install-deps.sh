@@ -7,10 +7,11 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libx11-dev libxtst-dev libxi-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   clang libclang-rt-dev
-  xvfb xauth openbox x11-utils
+  xvfb openbox x11-utils xdotool
   fonts-dejavu-core xdg-utils
+  dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/recorder_app.h"
+#include "platform/program_info.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
@@ -29,6 +30,7 @@ QString MissingSupportText(const XInputSupport& support) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
     InitX11Threads();
     InstallX11Backend();
     SetRecorderIdentity(OrrindelIdentity());

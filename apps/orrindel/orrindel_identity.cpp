@@ -11,7 +11,6 @@ const RecorderIdentity& OrrindelIdentity() {
         id.openFileFilter = QStringLiteral("Mouse Keyboard Record File(*.orrk)");
         id.sampleRecordName = QStringLiteral("Diroziri_zuv_EV.orrk");
         id.helpPage = QStringLiteral("/help-Orrindel.html");
-        id.iconResource = QStringLiteral(":/orrindel/icon128.png");
         id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");
         id.lockName = QStringLiteral("Velquin_Orrindel_tj39fb43f");
         id.serverName = QStringLiteral("VelquinOrrindel_OJMODNR3R");

@@ -37,7 +37,6 @@ struct RecorderIdentity {
     QString openFileFilter;    // File Open's filter of record files
     QString sampleRecordName;  // the sample record deleted from the default records folder
     QString helpPage;          // "/help-<program>.html" beside the program or on the vendor's site
-    QString iconResource;      // the program icon, a Qt resource path
     QString menuImagesResource;  // the strip of 20 x 20 menu images, a Qt resource path
     QString lockName;            // single-instance lock
     QString serverName;          // single-instance socket

@@ -7,28 +7,28 @@
 // 1 minute, no delay, normal speed, optimised replay, no shutdown, the
 // window brought back at the end).
 
-// Radio buttons 1005 "Repeat once", 1006 "Repeat", 1008 "Repeat for"; none
-// checked counts as Once. Stored under RepeatType as "Once", "Times", "Time".
+// The radio buttons "Repeat once", "Repeat", "Repeat for"; none checked
+// counts as Once. Stored under RepeatType as "Once", "Times", "Time".
 enum class RepeatMode { Once, Times, ForTime };
 
-// Combo box 1011, in its order "ms", "second", "minute", "hour"; stored
+// The unit list, in its order "ms", "second", "minute", "hour"; stored
 // under RepeatTimeType as that index.
 enum class DurationUnit { Ms = 0, Second = 1, Minute = 2, Hour = 3 };
 
 struct RepeatSettings {
     RepeatMode mode = RepeatMode::Once;
-    uint32_t count = 1;     // passes for Times (edit 1004)
-    uint32_t duration = 1;  // length for ForTime (edit 1007), in durationUnit
+    uint32_t count = 1;     // passes for Times
+    uint32_t duration = 1;  // length for ForTime, in durationUnit
     DurationUnit durationUnit = DurationUnit::Minute;
-    bool delayOn = false;      // 1012: wait between passes
-    int delayHours = 0;        // 1013
-    int delayMinutes = 0;      // 1015
-    int delaySeconds = 0;      // 1017
-    bool randomDelay = false;  // 1036: each delay drawn from 0 to the set delay
-    int speed = 5;             // slider 1019, 0 (slow) to 10 (fast), 5 normal
-    bool optimize = true;      // 1041: merge cursor moves, no hand-move detection
-    bool shutdown = false;     // 1035: offer the shutdown countdown at the end
-    bool noActivate = false;   // 1037: leave the main window minimised at the end
+    bool delayOn = false;  // wait between passes
+    int delayHours = 0;    // the delay's three fields
+    int delayMinutes = 0;
+    int delaySeconds = 0;
+    bool randomDelay = false;  // each delay drawn from 0 to the set delay
+    int speed = 5;             // the speed slider, 0 (slow) to 10 (fast), 5 normal
+    bool optimize = true;      // merge cursor moves, no hand-move detection
+    bool shutdown = false;     // offer the shutdown countdown at the end
+    bool noActivate = false;   // leave the main window minimised at the end
 };
 
 // The unit of a combo box index; anything but 0 to 3 counts as minutes.

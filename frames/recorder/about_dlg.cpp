@@ -1,6 +1,7 @@
 #include "frames/recorder/about_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -20,7 +21,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(Identity().iconResource).pixmap(32, 32));
+    // The application's icon, which the main window shows too.
+    icon->setPixmap(QGuiApplication::windowIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 
     auto* version = new QLabel(

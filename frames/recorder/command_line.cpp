@@ -26,7 +26,8 @@ std::optional<int> ReadInt(const QString& text, qsizetype* pos) {
     long long value = 0;
     while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
         value = value * 10 + (text[i].unicode() - u'0');
-        if (value > (long long)std::numeric_limits<int>::max() + 1) return std::nullopt;
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
         ++i;
     }
     if (i == digitsStart) return std::nullopt;

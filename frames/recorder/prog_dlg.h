@@ -14,12 +14,11 @@ class QProgressBar;
 // what the replay's pause shows on the status line.
 QString FormPausedStatusText();
 
-// The floating progress window of a repeat run: status line (id 1001),
-// progress bar (1003) and the line "Press <stop-repeating hotkey> to Stop"
-// (1027). It owns the stop-repeating hotkey (id 32771: sets UserStopped and
-// Stop) and the pause hotkey (id 32793: toggles Paused) for its whole life,
-// also while it is not shown. It cannot be closed from the keyboard or the
-// window manager; the run that created it destroys it.
+// The floating progress window of a repeat run: status line, progress bar and
+// the line "Press <stop-repeating hotkey> to Stop". It owns the stop-repeating
+// hotkey (sets UserStopped and Stop) and the pause hotkey (toggles Paused) for
+// its whole life, also while it is not shown. It cannot be closed from the
+// keyboard or the window manager; the run that created it destroys it.
 class CProgDlg : public QDialog {
     Q_OBJECT
   public:

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,7 +77,6 @@ CommandLineState& CmdLine() {
 
 RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Identity().programName);
-    setWindowIcon(QIcon(Identity().iconResource));
     setObjectName(QStringLiteral("RecorderWindow"));
     ApplyDialogStyle(this);
     BuildControls();

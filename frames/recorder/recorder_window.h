@@ -19,8 +19,8 @@ class QWidget;
 
 // Control ids of the main window.
 namespace MainId {
-constexpr int Record = 1000;       // Record button, command 1000
-constexpr int Repeat = 1002;       // Repeat button, command 1002
+constexpr int Record = 1000;       // Record button, also its command id
+constexpr int Repeat = 1002;       // Repeat button, also its command id
 constexpr int RepeatCount = 1004;  // numeric field
 constexpr int ModeOnce = 1005;
 constexpr int ModeTimes = 1006;
@@ -74,11 +74,11 @@ constexpr int kHotkeyStartRepeat = 32775;
 // dispatched by id (OnCommand).
 //
 // Start-up: the constructor builds the controls, scans the library and sets
-// up the menu. Then InitMainWindow (recorder/app/command_line.h) runs either
+// up the menu. Then InitMainWindow (frames/recorder/command_line.h) runs either
 //   - an interactive start: InitDialog loads the saved repeat options
 //     (LoadRepeatOptions), then FinishInit applies the enabling rules and
 //     registers the two start hotkeys; or
-//   - a command-line start (recorder/app/command_line.h): the controls are
+//   - a command-line start (frames/recorder/command_line.h): the controls are
 //     set from the command line (SetRepeatMode, SetRepeatCount, ...) instead
 //     of loading the saved options, the window may be made invisible
 //     (SetInvisible), the record is handed to ShowRecordInLibrary,
@@ -100,11 +100,11 @@ class RecorderWindow : public QDialog {
     // Runs a command or menu item by id; false for an unknown id.
     bool OnCommand(int id);
 
-    // Command 1000: records a new record (recorder/app/record_command.cpp).
+    // The Record command: records a new record (frames/recorder/record_command.cpp).
     // Virtual so that tests of the window can stand in for the engines.
     virtual void RecordCommand();
-    // Command 1002 and the start-repeating hotkey: repeats the selected record
-    // (recorder/app/repeat_run.cpp).
+    // The Repeat command and the start-repeating hotkey: repeats the selected
+    // record (frames/recorder/repeat_run.cpp).
     virtual void StartRepeat();
 
     // Enabling rules of the repeat-mode and delay controls.
@@ -124,7 +124,7 @@ class RecorderWindow : public QDialog {
     // The first selected row, or -1.
     int SelectedRecord() const;
     QTreeWidget* RecordList() const { return list_; }
-    // The menu bar (menu 130).
+    // The menu bar.
     CMenuEx* Menu() const;
 
     // The repeat settings as the controls hold them now (what a repeat run
@@ -134,13 +134,14 @@ class RecorderWindow : public QDialog {
     // Used by the command line: each sets its controls as the matching
     // keyword says (numbers as plain decimal text).
     void SetRepeatMode(RepeatMode mode);                 // sets one mode button, clears the others
-    void SetRepeatCount(int n);                          // field 1004
-    void SetDuration(int n, DurationUnit unit);          // field 1007 and list 1011
-    void SetDelay(int hours, int minutes, int seconds);  // fields, ticks 1012, enables them
+    void SetRepeatCount(int n);                          // the count field
+    void SetDuration(int n, DurationUnit unit);          // the length field and unit list
+    void SetDelay(int hours, int minutes, int seconds);  // ticks the delay box, fills its fields
     void SetSpeed(int speed);                            // the slider keeps it within 0 to 10
 
-    // (Re)registers hotkeys 32774 and 32775 from the settings and sets the
-    // Record and Repeat captions; a taken combination shows its conflict.
+    // (Re)registers the start-recording and start-repeating hotkeys from the
+    // settings and sets the Record and Repeat captions; a taken combination
+    // shows its conflict.
     void RegisterMainHotkeys();
     void UnregisterMainHotkeys();
     // Start-up: from here on RegisterMainHotkeys sets the captions at once

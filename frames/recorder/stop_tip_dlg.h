@@ -6,7 +6,7 @@ class QCheckBox;
 
 // The notice after a repeat run that stopped because the user moved the
 // mouse: why it stopped, with two choices that OK writes to the settings
-// (MoveNoStop from box 1039, UserCtrlTip cleared by box 1038). Closing it any
+// (MoveNoStop from box kMoveNoStopId, UserCtrlTip cleared by box kDontShowId). Closing it any
 // other way writes nothing.
 class CStopTipDlg : public QDialog {
     Q_OBJECT

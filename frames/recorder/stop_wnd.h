@@ -7,9 +7,9 @@
 class CXPButton;
 
 // The small floating window shown while a recording runs: a Stop button
-// (id 1002) captioned "Stop (<stop-recording hotkey>)" and that hotkey
-// (id 32771). Either sets the run flag Stop and closes the window. Created by
-// capture when the recording starts, destroyed when its loop ends.
+// captioned "Stop (<stop-recording hotkey>)" and that hotkey. Either sets the
+// run flag Stop and closes the window. Created by capture when the recording
+// starts, destroyed when its loop ends.
 class CStopWnd : public QWidget {
     Q_OBJECT
   public:

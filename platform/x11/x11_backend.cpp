@@ -1,11 +1,13 @@
 #include "platform/x11/x11_backend.h"
 
 #include "platform/hotkeys.h"
+#include "platform/input_grab.h"
 #include "platform/input_seam.h"
 #include "platform/keys.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_input_grab.h"
 #include "platform/x11/x11_keys.h"
 
 void InstallX11Backend() {
@@ -13,4 +15,5 @@ void InstallX11Backend() {
     SetInputBackend(&CreateX11InputSeam, &CreateX11InputHooks);
     SetHotkeyService(&hotkeys);
     SetEventKeyReader(&X11KeyOfEvent);
+    SetInputGrabFactory(&CreateX11InputGrab);
 }

@@ -145,6 +145,31 @@ TEST_F(RepeatCommandLine, RepeatsThreeTimesAtSpeedEightInvisibly) {
             << "mapped: " << w.title.toStdString() << " " << w.width << "x" << w.height;
 }
 
+// A file manager opening a record runs the Exec line of Orrindel's menu
+// entry with the file's path for %f, as one argument, spaces and all: the
+// record is repeated once without the window, and the program ends.
+TEST_F(RepeatCommandLine, TheMenuEntryOpensARecordAsAPathAlone) {
+    QFile entry(VELQUIN_SOURCE_DIR "/resources/desktop/orrindel.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList exec;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec=")) exec = QString::fromUtf8(line.mid(5)).split(' ');
+    ASSERT_EQ(exec.value(0), "orrindel");
+    ASSERT_TRUE(exec.contains("%f"));
+
+    const QString rec = SaveRecord(program_.root() + "/my first record.orrk", ClickRecord(100, 0));
+    QStringList args = exec.mid(1);
+    args.replaceInStrings("%f", rec);
+    process_ = program_.Start(args);
+    ASSERT_TRUE(process_->waitForStarted(kLongMs));
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    observer_.WaitQuiet(300, 3000);
+    EXPECT_EQ(Presses(observer_.Events()).size(), 1u);
+    for (const MappedWindow& w : watch_.Windows()) EXPECT_FALSE(IsMainWindow(w));
+}
+
 // The stop-repeating hotkey during the run: the process ends at once with
 // the status of a run the user stopped, -2 as 8 bits.
 TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {

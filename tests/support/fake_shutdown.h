@@ -1,7 +1,7 @@
 #pragma once
 
 // The shutdown every test process uses: it counts the requests and answers
-// with a chosen result, and never reaches the system. The test mains install
+// with a chosen result, and never reaches the system. The test main installs
 // it before any test runs.
 class FakeShutdown {
   public:

@@ -32,10 +32,29 @@ if [ "$x" = 1 ]; then
 else
   unset DISPLAY
 fi
+# openbox names its check window on the root (_NET_SUPPORTING_WM_CHECK) once it
+# manages the screen; the test starts only then, so no window of the test is
+# mapped before a window manager is there to frame and focus it.
+wm_ready() {
+  case "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" in
+    *"window id"*) return 0 ;;
+  esac
+  return 1
+}
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  sleep 0.3
+  for _ in $(seq 1 200); do
+    wm_ready && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! wm_ready; then
+    echo "openbox did not take the screen (it ended, or 10 s passed)" >&2
+    exit 1
+  fi
 fi
 export QT_QPA_PLATFORM=xcb
+# Read only by a sanitizer build; a person's own LSAN_OPTIONS come last.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$@"

@@ -7,8 +7,8 @@
 
 // The answerer of message boxes in tests: answers boxes from a queue of
 // expected answers, keeps every request, and answers a box nobody expected
-// with Cancel (No where there is no Cancel). The widget test mains install it
-// for the whole process; a unit test puts it in place with a ScopedOverride
+// with Cancel (No where there is no Cancel). The test main installs it
+// for the whole process of a gui or e2e test; a unit test puts it in place with a ScopedOverride
 // of SetMessageBoxHandler and Handler().
 class ScriptedMessageBoxes {
   public:

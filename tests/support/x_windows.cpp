@@ -64,7 +64,7 @@ std::vector<unsigned long> XWindows::WindowsOfPid(long long pid) {
     }
     for (unsigned long w : clients) {
         const std::vector<unsigned long> p = LongProperty(dpy_, w, "_NET_WM_PID");
-        if (!p.empty() && (long long)p[0] == pid) found.push_back(w);
+        if (!p.empty() && static_cast<long long>(p[0]) == pid) found.push_back(w);
     }
     return found;
 }

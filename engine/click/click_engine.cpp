@@ -1,0 +1,173 @@
+#include "engine/click/click_engine.h"
+
+#include <climits>
+
+#include "platform/clock.h"
+#include "platform/input_seam.h"
+
+namespace {
+
+struct ButtonFlags {
+    uint32_t down;
+    uint32_t up;
+};
+
+constexpr ButtonFlags kButtonFlags[kMouseButtonCount] = {
+    {MouseFlag::LeftDown, MouseFlag::LeftUp},
+    {MouseFlag::MiddleDown, MouseFlag::MiddleUp},
+    {MouseFlag::RightDown, MouseFlag::RightUp},
+};
+
+void Emit(uint32_t flag) {
+    Input().MouseEvent(flag, 0, 0, 0);
+}
+
+}  // namespace
+
+void SendClick(int button, int action) {
+    if (button < 0 || button >= kMouseButtonCount) return;
+    const ButtonFlags f = kButtonFlags[button];
+    switch (ClickAction(action)) {
+        case ClickAction::SingleClick:
+            Emit(f.down);
+            Emit(f.up);
+            break;
+        case ClickAction::DoubleClick:
+            Emit(f.down);
+            Emit(f.up);
+            SleepMs(kDoubleClickPauseMs);
+            Emit(f.down);
+            Emit(f.up);
+            break;
+        case ClickAction::ButtonDown:
+            Emit(f.down);
+            break;
+        case ClickAction::ButtonUp:
+            Emit(f.up);
+            break;
+    }
+}
+
+int32_t ReadEditInt(const QString& text, int32_t def) {
+    int i = 0;
+    const int n = int(text.size());
+    // isspace() in the C locale: space, \t, \n, \v, \f, \r.
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= n || text[i] < u'0' || text[i] > u'9') return def;
+    int64_t value = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;  // saturated
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int32_t(value);
+}
+
+uint64_t DurationMs(uint32_t n, int unitIndex) {
+    switch (unitIndex) {
+        case 0:
+            return n;
+        case 1:
+            return uint64_t(n) * 1000;
+        case 3:
+            return uint64_t(n) * 3600000;
+        default:
+            return uint64_t(n) * 60000;
+    }
+}
+
+int64_t DeadlineSecond(int64_t nowSeconds, uint64_t durationMs) {
+    // A duration beyond 68 years would wrap into the past and end the run
+    // after its first click; it is held at the longest one instead.
+    const uint64_t seconds = durationMs / 1000;
+    return nowSeconds + int64_t(seconds > uint64_t(INT32_MAX) ? INT32_MAX : seconds);
+}
+
+ClickRunParameters ResolveClickRun(const ClickControls& c, int64_t nowSeconds,
+                                   ClickWriteBacks* writeBacks) {
+    ClickRunParameters p;
+    p.activateAtEnd = !c.noActivate;
+
+    p.interval = ReadEditInt(c.interval, -1);
+    if (p.interval < 1) {
+        p.interval = 1000;
+        writeBacks->interval = QStringLiteral("1000");
+    }
+    p.atFixedPoint = !c.cursorMode;
+    p.button = c.button;
+    p.action = c.action;
+
+    uint64_t durationMs = 0;
+    p.countLimit = kNoCountLimit;
+    p.timeLimited = false;
+    if (c.countMode) {
+        // An empty or unreadable count reads as -1: no limit.
+        p.countLimit = uint32_t(ReadEditInt(c.count, -1));
+    } else {
+        p.timeLimited = true;
+        durationMs = DurationMs(uint32_t(ReadEditInt(c.duration, 1)), c.durationUnit);
+    }
+    p.deadline = DeadlineSecond(nowSeconds, durationMs);
+
+    if (p.atFixedPoint) {
+        p.moveToFixedPoint = c.moveToFixedPoint;
+        p.fixedX = ReadEditInt(c.fixedX, -1);
+        if (p.fixedX < 1) {
+            p.fixedX = 1000;
+            writeBacks->fixedX = QStringLiteral("1000");
+        }
+        p.fixedY = ReadEditInt(c.fixedY, -1);
+        if (p.fixedY < 1) {
+            p.fixedY = 500;
+            writeBacks->fixedY = QStringLiteral("500");
+        }
+    }
+    return p;
+}
+
+namespace {
+
+// After a click: true when the count or the deadline ends the run.
+bool LimitReached(const ClickRunParameters& p, uint32_t clicks, ClickRunHost& host) {
+    if (p.countLimit != kNoCountLimit && clicks >= p.countLimit) return true;
+    return p.timeLimited && host.WallSeconds() >= p.deadline;
+}
+
+}  // namespace
+
+uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host) {
+    uint32_t clicks = 0;
+    InputSeam& input = Input();
+    const QPoint fixed(p.fixedX, p.fixedY);
+    while (!host.StopRequested()) {
+        bool skip = false;
+        if (!p.atFixedPoint) {
+            QPoint cursor;
+            skip = input.GetCursorPos(&cursor) && host.WindowRect().contains(cursor) &&
+                   host.WindowIsForeground();
+            if (!skip) SendClick(p.button, p.action);
+        } else {
+            skip = host.WindowRect().contains(fixed);
+            if (!skip) {
+                QPoint back;
+                const bool goBack = !p.moveToFixedPoint && input.GetCursorPos(&back);
+                input.SetCursorPos(p.fixedX, p.fixedY);
+                SendClick(p.button, p.action);
+                if (goBack) input.SetCursorPos(back.x(), back.y());
+            }
+        }
+        if (!skip) {
+            ++clicks;
+            if (LimitReached(p, clicks, host)) break;
+        }
+        host.Wait(p.interval);
+    }
+    return clicks;
+}

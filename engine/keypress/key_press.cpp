@@ -1,0 +1,183 @@
+#include "engine/keypress/key_press.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/clock.h"
+#include "platform/input_seam.h"
+
+namespace {
+
+constexpr int16_t kKeyDownBit = int16_t(0x8000);
+
+// Qt's timers count whole milliseconds and may wake a millisecond late, so
+// the last stretch before a deadline is slept precisely instead.
+constexpr int64_t kPreciseTailUs = 2'000;
+
+// Ctrl+F2 held down ends a run even where the stop hotkey could not be
+// registered.
+bool StopKeysDown() {
+    InputSeam& input = Input();
+    return (input.GetKeyState(KeyVk::Control) & kKeyDownBit) &&
+           (input.GetKeyState(KeyVk::F2) & kKeyDownBit);
+}
+
+void PressModifiers(const KeyPressParams& p) {
+    if (p.ctrl) SendKey(KeyVk::Control, false);
+    if (p.shift) SendKey(KeyVk::Shift, false);
+    if (p.alt) SendKey(KeyVk::Menu, false);
+}
+
+// Each returns true when Ctrl+F2 held down ended it.
+bool HoldUntilStopped(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
+    bool byKeys = false;
+    if (*stop) {
+        SendKey(p.key, true);
+        return false;
+    }
+    unsigned passes = 0;
+    int64_t next = NowUs();
+    int64_t lastServed = next;
+    for (;;) {
+        PressModifiers(p);
+        SendKey(p.key, false);
+        next += kHoldPeriodUs;
+        const int64_t now = NowUs();
+        // Behind by a whole period (a stalled machine): pick up from now
+        // rather than sending the missed key-downs in a burst.
+        if (next < now - kHoldPeriodUs) next = now + kHoldPeriodUs;
+        SleepUntilUs(next);
+        if (StopKeysDown()) {
+            byKeys = true;
+            break;
+        }
+        if (++passes >= 50 || NowUs() - lastServed >= kServeEveryUs) {
+            events.ServePending();
+            passes = 0;
+            lastServed = NowUs();
+        }
+        if (*stop) break;
+    }
+    SendKey(p.key, true);
+    return byKeys;
+}
+
+bool PressWithDelay(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
+    // Delays too long to count in microseconds are beyond any run anyway.
+    constexpr uint64_t kMaxDelayMs = uint64_t(std::numeric_limits<int64_t>::max() / 4000);
+    const int64_t periodUs = int64_t(std::min(p.delayMs, kMaxDelayMs)) * 1000;
+    int64_t deadline = NowUs();
+    while (!*stop) {
+        PressModifiers(p);
+        SendKey(p.key, false);
+        SendKey(p.key, true);
+        if (p.ctrl) SendKey(KeyVk::Control, true);
+        if (p.shift) SendKey(KeyVk::Shift, true);
+        if (p.alt) SendKey(KeyVk::Menu, true);
+
+        // Each press follows the one before by exactly the delay; after a
+        // stall longer than that the next press is made at once.
+        deadline += periodUs;
+        if (deadline < NowUs()) deadline = NowUs();
+        for (;;) {
+            const int64_t now = NowUs();
+            if (now >= deadline) break;
+            if (*stop) return false;
+            // Only the wait that ends at the press needs to be exact.
+            const bool last = deadline - now <= kStopKeysPollUs;
+            events.ServeUntil(last ? deadline : now + kStopKeysPollUs, last);
+            if (*stop) return false;
+            if (StopKeysDown()) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SendKey(uint8_t vk, bool up) {
+    InputSeam& input = Input();
+    input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk)), up ? kKeyEventKeyUp : 0);
+}
+
+void ReleaseModifiers() {
+    SendKey(KeyVk::Control, true);
+    SendKey(KeyVk::Shift, true);
+    SendKey(KeyVk::Menu, true);
+}
+
+void ReleaseAfterStopHotkey(int selectedVk) {
+    if (selectedVk >= 0) SendKey(uint8_t(selectedVk), true);
+    ReleaseModifiers();
+}
+
+uint32_t ParseDelayCount(const QString& text) {
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i >= n || text[i] < u'0' || text[i] > u'9') return 0;
+    // "%d" into a 32-bit int: values beyond its range are clamped.
+    int64_t value = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i].unicode() - u'0'), int64_t(1) << 31);
+    }
+    if (negative) value = -value;
+    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                std::numeric_limits<int32_t>::max());
+    return uint32_t(int32_t(value));
+}
+
+uint64_t DelayToMs(uint32_t count, int unitIndex) {
+    switch (unitIndex) {
+        case 0:
+            return count;
+        case 1:
+            return uint64_t(count) * 1000;
+        case 3:
+            return uint64_t(count) * 3'600'000;
+        default:
+            return uint64_t(count) * 60'000;
+    }
+}
+
+void EventLoopKeyPressEvents::ServePending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+EventLoopKeyPressEvents::EventLoopKeyPressEvents() : wake_(new QTimer) {
+    wake_->setTimerType(Qt::PreciseTimer);
+    wake_->setSingleShot(true);
+}
+
+EventLoopKeyPressEvents::~EventLoopKeyPressEvents() {
+    delete wake_;
+}
+
+void EventLoopKeyPressEvents::ServeUntil(int64_t untilUs, bool exact) {
+    const int64_t remain = untilUs - NowUs();
+    if (remain <= 0) return;
+    if (exact && remain <= kPreciseTailUs + 1000) {
+        SleepUntilUs(untilUs);
+        return;
+    }
+    // Sleeps in the event loop until an event arrives or the timer fires
+    // (shortly before an exact deadline); the caller comes back for the rest.
+    const int64_t timerUs = exact ? remain - kPreciseTailUs : remain + 999;
+    wake_->start(int(timerUs / 1000));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake_->stop();
+}
+
+bool RunKeyPressLoop(const KeyPressParams& params, const int* stop, KeyPressEvents& events) {
+    ReleaseModifiers();
+    const bool byKeys =
+        params.hold ? HoldUntilStopped(params, stop, events) : PressWithDelay(params, stop, events);
+    ReleaseModifiers();
+    return byKeys;
+}

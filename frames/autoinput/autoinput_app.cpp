@@ -1,0 +1,79 @@
+#include "frames/autoinput/autoinput_app.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "frames/autoinput/autoinput_window.h"
+#include "platform/folders.h"
+#include "platform/quit_signals.h"
+#include "resources/resources.h"
+#include "ui/message_box.h"
+#include "ui/window_forward.h"
+
+AutoInputPaths& AutoInputFolders() {
+    static AutoInputPaths paths;
+    return paths;
+}
+
+void InitAutoInputFolders(const QString& programName) {
+    AutoInputPaths& p = AutoInputFolders();
+    p.programFolder = ProgramFolder();
+    p.dataFolder = ConfigFolder() + QStringLiteral("/Velquin/") + programName;
+    CreateFolderTree(p.dataFolder);
+    // The profile functions create the file on the first write.
+    p.settingsFile = p.dataFolder + QStringLiteral("/conf.ini");
+    p.recorderExecutable = p.programFolder + QStringLiteral("/orrindel");
+}
+
+AutoInputApp::AutoInputApp(const AutoInputIdentity& identity, WindowFactory makeWindow)
+    : identity_(identity),
+      makeWindow_(std::move(makeWindow)),
+      instance_(identity.mutexName, identity.windowClass) {}
+
+AutoInputApp::~AutoInputApp() = default;
+
+bool AutoInputApp::InitInstance() {
+    // One copy per user; a second one brings the first one's window forward
+    // as it is (a minimised window stays minimised) and leaves.
+    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+        instance_.AskFirstToActivate();
+        return false;
+    }
+    InitAutoInputFolders(identity_.programName);
+
+    std::unique_ptr<AutoInputWindow> window = makeWindow_();
+    window->InitDialog();
+    AutoInputWindow* w = window.get();
+    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // close box, so a run ends and lets go of what it pressed.
+    CallOnQuitRequest(w, [w] { w->close(); });
+    QObject::connect(&instance_, &SingleInstance::activationRequested, w,
+                     [w] { BringWindowForward(w, false); });
+    window->exec();
+    return false;
+}
+
+int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
+                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
+    if (!display.opened) {
+        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
+        return 1;
+    }
+    // Windows, hotkeys and injection all live on the X display, also in a
+    // Wayland session (through Xwayland).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // Window titles stand as each window gives them: no display name for Qt
+    // to append; message boxes take the program's name as their caption.
+    SetDefaultMessageBoxCaption(identity.programName);
+    InitVelquinResources();
+    if (!display.missingText.isEmpty()) {
+        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
+        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
+        return 1;
+    }
+    AutoInputApp theApp(identity, std::move(makeWindow));
+    theApp.InitInstance();
+    return 0;
+}

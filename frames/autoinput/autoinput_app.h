@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "frames/autoinput/autoinput_identity.h"
+#include "platform/single_instance.h"
+
+class AutoInputWindow;
+
+// The process-wide paths of an auto-input program, fixed at start-up.
+struct AutoInputPaths {
+    QString programFolder;       // folder of the executable, no trailing "/"
+    QString dataFolder;          // <config>/Velquin/<program name>
+    QString settingsFile;        // <data folder>/conf.ini (not created at start)
+    QString recorderExecutable;  // <program folder>/orrindel, whose version the update check reads
+};
+AutoInputPaths& AutoInputFolders();
+
+// Fills AutoInputFolders() for the program and creates the data folder with
+// every missing parent (failures are silent).
+void InitAutoInputFolders(const QString& programName);
+
+// The application object of Fennick and Sapphel: one copy per user (a
+// second copy brings the first one's window to the front, without restoring
+// it when minimised, and leaves), the folders and the settings file, then
+// the program's main window, initialised and run modally. A QApplication
+// must exist.
+class AutoInputApp {
+  public:
+    using WindowFactory = std::function<std::unique_ptr<AutoInputWindow>()>;
+
+    AutoInputApp(const AutoInputIdentity& identity, WindowFactory makeWindow);
+    ~AutoInputApp();
+    AutoInputApp(const AutoInputApp&) = delete;
+    AutoInputApp& operator=(const AutoInputApp&) = delete;
+
+    // Always false: another copy runs, or the main window was shown and
+    // closed.
+    bool InitInstance();
+
+  private:
+    AutoInputIdentity identity_;
+    WindowFactory makeWindow_;
+    SingleInstance instance_;
+};
+
+// What the display offers the program, as its main found it before Qt
+// started: whether it could be opened, and the text of what it lacks (empty
+// when it offers all the program needs).
+struct AutoInputDisplay {
+    bool opened = false;
+    QString missingText;
+};
+
+// The rest of an auto-input program's main() once its backend is installed:
+// without a display it prints why and returns 1; else it starts Qt on X,
+// loads the compiled-in resources, names message boxes after the program,
+// shows what the display lacks (returning 1), or runs the application
+// object. Returns the exit code.
+int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
+                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);

@@ -1,0 +1,253 @@
+#include "frames/autoinput/autoinput_window.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "engine/click/message_wait.h"
+#include "frames/autoinput/autoinput_about_dlg.h"
+#include "frames/autoinput/autoinput_app.h"
+#include "platform/hotkeys.h"
+#include "platform/profile.h"
+#include "platform/shell_open.h"
+#include "platform/thread_priority.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_style.h"
+#include "ui/menu_ex.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr unsigned kVkF1 = 0x70;
+constexpr unsigned kVkF2 = 0x71;
+constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
+
+}  // namespace
+
+QString AutoInputVendorSite() {
+    QString site =
+        ProfileGetString(QStringLiteral("Option"), QStringLiteral("VendorSite"),
+                         QLatin1String(kDefaultVendorSite), AutoInputFolders().settingsFile)
+            .trimmed();
+    while (site.endsWith(u'/')) site.chop(1);
+    return site.isEmpty() ? QLatin1String(kDefaultVendorSite) : site;
+}
+
+AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
+    : QDialog(parent), identity_(identity) {
+    setWindowTitle(identity_.programName);
+    setWindowIcon(QIcon(identity_.iconResource));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    ApplyDialogStyle(this);
+}
+
+AutoInputWindow::~AutoInputWindow() {
+    UnregisterHotkeys();
+}
+
+void AutoInputWindow::InitDialog() {
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(10, 8, 10, 10);
+    top->setSpacing(8);
+    BuildMenu();
+
+    start_ = new QPushButton(identity_.startText, this);
+    SetControlId(start_, AutoInputCmd::Start);
+    stop_ = new QPushButton(identity_.stopText, this);
+    SetControlId(stop_, AutoInputCmd::Stop);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {start_, stop_}) {
+        // Enter is not a command here: no button is a default one.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumHeight(30);
+        buttons->addWidget(b, 1);
+        connect(b, &QPushButton::clicked, this, [this, b] { OnCommand(ControlId(b)); });
+    }
+    top->addLayout(buttons);
+
+    BuildBody(top);
+    LoadSettings();
+    AfterLoad();
+    stop_->setEnabled(false);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    RegisterHotkeys();
+}
+
+void AutoInputWindow::BuildMenu() {
+    const MenuTemplate menu = {
+        MenuPopup(QStringLiteral("&File"),
+                  {MenuCommand(AutoInputCmd::Exit, QStringLiteral("E&xit"))}),
+        MenuPopup(QStringLiteral("&Help"),
+                  {MenuCommand(AutoInputCmd::About, QStringLiteral("About")),
+                   // Grayed until the program has an update check to run.
+                   MenuCommand(AutoInputCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(AutoInputCmd::Help, QStringLiteral("Help"))}),
+    };
+    menu_ = std::make_unique<CMenuEx>(this);
+    menu_->LoadMainMenu(menu);
+    layout()->setMenuBar(menu_->MenuBar());
+    connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
+    auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
+    images->Add(QImage(identity_.menuImagesResource));
+    menu_->SetImageList(images);
+    const int withImages[] = {AutoInputCmd::Help};
+    menu_->SetImageIndexes(withImages, 1);
+}
+
+void AutoInputWindow::RegisterHotkeys() {
+    if (!RegisterHotKey(this, kHotkeyStart, HotkeyFlag::Control, kVkF1))
+        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F1' conflict!"));
+    if (!RegisterHotKey(this, kHotkeyStop, HotkeyFlag::Control, kVkF2))
+        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F2' conflict!"));
+}
+
+void AutoInputWindow::UnregisterHotkeys() {
+    UnregisterHotKey(this, kHotkeyStart);
+    UnregisterHotKey(this, kHotkeyStop);
+}
+
+bool AutoInputWindow::OnCommand(int id) {
+    switch (id) {
+        case AutoInputCmd::Start:
+            StartCommand();
+            return true;
+        case AutoInputCmd::Stop:
+            RequestStop();
+            return true;
+        case AutoInputCmd::Exit:
+            CloseWindow();
+            return true;
+        case AutoInputCmd::About:
+            ShowAbout();
+            return true;
+        case AutoInputCmd::Help:
+            OpenHelp();
+            return true;
+        default:
+            return OnProgramCommand(id);
+    }
+}
+
+bool AutoInputWindow::OnProgramCommand(int) {
+    return false;
+}
+
+bool AutoInputWindow::event(QEvent* e) {
+    if (e->type() == HotkeyEvent::EventType()) {
+        const int id = static_cast<HotkeyEvent*>(e)->id();
+        if (id == kHotkeyStart) {
+            // Through the event loop, as a posted command: a run already
+            // active turns it into nothing.
+            QMetaObject::invokeMethod(
+                this, [this] { OnCommand(AutoInputCmd::Start); }, Qt::QueuedConnection);
+        } else if (id == kHotkeyStop) {
+            RequestStop();
+            OnStopHotkey();
+        }
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+// The run guard.
+
+bool AutoInputWindow::TryBeginRun() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (running_) return false;
+    running_ = 1;
+    // Waits end when they are due, not up to the default slack later.
+    SetFineTimerSlack();
+    return true;
+}
+
+void AutoInputWindow::EndRun() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = 0;
+}
+
+bool AutoInputWindow::IsRunning() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return running_ != 0;
+}
+
+void AutoInputWindow::WaitWithMessages(int ms) {
+    ::WaitWithMessages(ms, &stopFlag_);
+}
+
+QRect AutoInputWindow::WindowRect() const {
+    return frameGeometry();
+}
+
+bool AutoInputWindow::IsForeground() const {
+    return isActiveWindow();
+}
+
+void AutoInputWindow::MinimizeWithoutActivating() {
+    showMinimized();
+}
+
+void AutoInputWindow::BringToForeground() {
+    if (isMinimized()) return;
+    raise();
+    activateWindow();
+}
+
+// Help and about.
+
+void AutoInputWindow::ShowAbout() {
+    AutoInputAboutDlg dlg(identity_, this);
+    dlg.exec();
+}
+
+// The help page that ships with the programs, so help works offline; the
+// vendor's copy when it is missing.
+void AutoInputWindow::OpenHelp() {
+    const QString local =
+        AutoInputFolders().programFolder + QStringLiteral("/help") + identity_.helpPage;
+    if (QFileInfo::exists(local))
+        OpenUrl(QUrl::fromLocalFile(local).toString());
+    else
+        OpenUrl(AutoInputVendorSite() + identity_.helpPage);
+}
+
+// Keys and closing.
+
+void AutoInputWindow::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            e->accept();  // neither OK nor Cancel: the window stays
+            return;
+        default:
+            QDialog::keyPressEvent(e);
+    }
+}
+
+void AutoInputWindow::CloseWindow() {
+    if (closing_) return;
+    closing_ = true;
+    RequestStop();
+    UnregisterHotkeys();
+    QDialog::reject();
+}
+
+void AutoInputWindow::reject() {
+    CloseWindow();
+}
+
+void AutoInputWindow::closeEvent(QCloseEvent* e) {
+    CloseWindow();
+    e->accept();
+}
