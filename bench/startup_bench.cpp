@@ -1,7 +1,8 @@
 // Start to mapped main window: orrindel beside a bare Qt Widgets program
 // (bare_qt_window, built with the benchmarks), each started ten times in
-// turn on an X display of its own (run it with tools/bench.sh). The time runs
-// from the process's start to the MapNotify of its first top-level window.
+// turn (twenty when several programs are named on the command line) on an X display of its own (run
+// it with tools/bench.sh). The time runs from the process's start to the MapNotify of its first
+// top-level window.
 //
 // --trace also prints where orrindel's start-up spends its time, from the
 // marks the program prints when VELQUIN_STARTUP_TRACE is set.
@@ -88,10 +89,15 @@ double MedianMap(const std::vector<Start>& starts) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     const QString here = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
-    const std::string orrindel = (here + "/../bin/orrindel").toStdString();
     const std::string bare = (here + "/bare_qt_window").toStdString();
+    // The programs measured: orrindel, or those named (another build of it,
+    // say, to compare two).
+    std::vector<std::string> programs;
+    for (int i = 1; i < argc; ++i) programs.push_back(argv[i]);
+    if (programs.empty()) programs.push_back((here + "/../bin/orrindel").toStdString());
+    const int starts = argc > 2 ? kStarts * 2 : kStarts;
 
     // A home of its own, as the tests have: the program makes its folders
     // and settings there at its first start.
@@ -105,16 +111,23 @@ int main(int, char** argv) {
     setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
 
-    StartToMap(orrindel);  // the first start makes the folders and settings
+    // The first start makes the folders and settings.
+    for (const std::string& p : programs) StartToMap(p);
     StartToMap(bare);
-    std::vector<Start> ours, theirs;
-    for (int i = 0; i < kStarts; ++i) {
-        ours.push_back(StartToMap(orrindel));
+    std::vector<std::vector<Start>> ours(programs.size());
+    std::vector<Start> theirs;
+    for (int i = 0; i < starts; ++i) {
+        for (size_t p = 0; p < programs.size(); ++p) ours[p].push_back(StartToMap(programs[p]));
         theirs.push_back(StartToMap(bare));
     }
-    std::printf("startup_bench: start to mapped window, %d starts each, in turn\n", kStarts);
-    Print("orrindel", ours);
+    std::printf("startup_bench: start to mapped window, %d starts each, in turn\n", starts);
+    for (size_t p = 0; p < programs.size(); ++p) {
+        const std::string name = programs[p].substr(programs[p].rfind('/') + 1);
+        Print(name.c_str(), ours[p]);
+    }
     Print("bare Qt Widgets", theirs);
-    std::printf("  ratio of medians %.2f\n", MedianMap(ours) / MedianMap(theirs));
+    for (size_t p = 0; p < programs.size(); ++p) {
+        std::printf("  ratio of medians %.2f\n", MedianMap(ours[p]) / MedianMap(theirs));
+    }
     return 0;
 }
