@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +50,10 @@ class TimingSeam : public InputSeam {
     unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
     int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
     int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
+    bool StartPointerWatch(std::function<void()> onMotion) override {
+        return real_->StartPointerWatch(std::move(onMotion));
+    }
+    void StopPointerWatch() override { real_->StopPointerWatch(); }
 
     std::vector<int64_t> Times() {
         std::lock_guard<std::mutex> lock(mutex_);
