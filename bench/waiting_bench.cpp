@@ -3,8 +3,8 @@
 // VELQUIN_XSERVER_PID).
 //
 //  - CPU per second of waiting of the whole program: the real orrindel
-//    replays, from its command line, a record of moves one second apart,
-//    with hand-move detection on and off. Its CPU time (every thread, read
+//    replays a record of moves one second apart, started by its hotkey with
+//    hand-move detection on and off, and from its command line. Its CPU time (every thread, read
 //    through the process's CPU clock) and the X server's are taken over the
 //    middle of the run, the X server's against an idle stretch of the same
 //    length. xdotool doing the same job (one move a second) is measured the
@@ -88,15 +88,30 @@ pid_t Spawn(const std::vector<std::string>& args) {
 struct Share {
     double process = 0;  // CPU seconds per second of the window
     double server = 0;   // the X server's, above its idle rate
+    int threads = 0;     // the program's threads at the end of the window
     bool ok = false;
 };
 
-// Runs the program and measures it (and the X server) over the window.
-Share MeasureRun(const std::vector<std::string>& args, pid_t server, double serverIdle) {
+int ThreadCount(pid_t pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// Runs the program and measures it (and the X server) over the window. With
+// a hotkey the program is started without arguments and the run begins when
+// the start-repeating hotkey (Alt + F3) is pressed, a second after the start.
+Share MeasureRun(const std::vector<std::string>& args, pid_t server, double serverIdle,
+                 bool byHotkey = false) {
     Share share;
     const double start = Seconds();
     pid_t pid = Spawn(args);
     if (pid <= 0) return share;
+    if (byHotkey) {
+        SleepUntilSecond(start + 1.0);
+        XUser user;
+        user.Tap(0xffc0 /* F3 */, {0xffe9 /* Alt_L */});
+    }
     SleepUntilSecond(start + kWindowStartS);
     const double c0 = ProcessCpuSeconds(pid);
     const double s0 = server > 0 ? ProcessCpuSeconds(server) : 0;
@@ -105,6 +120,8 @@ Share MeasureRun(const std::vector<std::string>& args, pid_t server, double serv
     const double c1 = ProcessCpuSeconds(pid);
     const double s1 = server > 0 ? ProcessCpuSeconds(server) : 0;
     const double t1 = Seconds();
+    share.threads = ThreadCount(pid);
+    if (byHotkey) kill(pid, SIGTERM);  // the window stays after its run
     int status = 0;
     waitpid(pid, &status, 0);
     if (c0 < 0 || c1 < 0) return share;
@@ -134,11 +151,12 @@ EventList OneSecondGaps(int width, int height) {
 
 void PrintShare(const char* title, const Share& s, bool haveServer) {
     if (!s.ok) {
-        std::printf("  %-44s did not run\n", title);
+        std::printf("  %-48s did not run\n", title);
         return;
     }
-    std::printf("  %-44s %.5f CPU s/s", title, s.process);
+    std::printf("  %-48s %.5f CPU s/s", title, s.process);
     if (haveServer) std::printf(", X server %+.5f CPU s/s", s.server);
+    if (s.threads) std::printf(", %d threads", s.threads);
     std::printf("\n");
 }
 
@@ -336,7 +354,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
-    const QString record = root + "/gaps.orrk";
+    QDir().mkpath(root + "/records");
+    const QString record = root + "/records/gaps.orrk";
     if (!SaveRecordFile(record, QString(), OneSecondGaps(width, height))) {
         std::fprintf(stderr, "waiting_bench: cannot write %s\n", record.toLocal8Bit().constData());
         return 1;
@@ -362,21 +381,29 @@ int main(int argc, char** argv) {
         std::printf("  (the X server is not measured: VELQUIN_XSERVER_PID not set)\n");
     }
 
-    const std::vector<std::string> run = {program.toStdString(), record.toStdString()};
-    QFile::remove(settings);
-    PrintShare("orrindel, hand-move detection on", MeasureRun(run, server, idle), haveServer);
-    {
+    // Interactive runs (the hotkey, the saved options: replay not optimised,
+    // so hand-move detection is on unless MoveNoStop), and a command-line run,
+    // which takes the window's initial options: optimised, no detection.
+    auto writeSettings = [&](const char* option) {
         QFile f(settings);
-        if (f.open(QIODevice::WriteOnly)) f.write("[Option]\r\nMoveNoStop=1\r\n");
-    }
-    PrintShare("orrindel, hand-move detection off", MeasureRun(run, server, idle), haveServer);
-    {
-        QFile f(settings);
-        if (f.open(QIODevice::WriteOnly)) f.write("[Option]\r\nNoProgWnd=1\r\n");
-    }
-    PrintShare("orrindel, detection on, no progress window", MeasureRun(run, server, idle),
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write("[Option]\r\nRecordDirectory=" + QFileInfo(record).path().toUtf8() + "\r\n" +
+                option + "[OrrindelOpt]\r\nOptimizeSpeed=0\r\n");
+    };
+    const std::vector<std::string> interactive = {program.toStdString()};
+    writeSettings("");
+    PrintShare("orrindel, hand-move detection on", MeasureRun(interactive, server, idle, true),
                haveServer);
+    writeSettings("MoveNoStop=1\r\n");
+    PrintShare("orrindel, hand-move detection off", MeasureRun(interactive, server, idle, true),
+               haveServer);
+    writeSettings("NoProgWnd=1\r\n");
+    PrintShare("orrindel, detection on, no progress window",
+               MeasureRun(interactive, server, idle, true), haveServer);
     QFile::remove(settings);
+    const std::vector<std::string> run = {program.toStdString(), record.toStdString()};
+    PrintShare("orrindel from its command line (optimised)", MeasureRun(run, server, idle),
+               haveServer);
 
     std::vector<std::string> xdotool = {"xdotool"};
     const EventList gaps = OneSecondGaps(width, height);
