@@ -2,6 +2,8 @@
 
 #include <QString>
 
+// A backslash in a path these functions take or give is taken as "/".
+
 // The folder of the running executable (from /proc/self/exe), without a
 // trailing slash; empty when it cannot be read.
 QString ProgramFolder();
