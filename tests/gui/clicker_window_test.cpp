@@ -373,6 +373,19 @@ TEST_F(ClickerWindowTest, EnterAndEscDoNothing) {
     EXPECT_TRUE(input.Injected().empty());
 }
 
+// No push button's caption touches its frame.
+TEST_F(ClickerWindowTest, ButtonCaptionsHaveRoom) {
+    ClickerWindow& w = Open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(w.StartButton()),
+          static_cast<QAbstractButton*>(w.StopButton()), Button(Id::Capture)}) {
+        const int caption = b->fontMetrics().horizontalAdvance(b->text());
+        EXPECT_GE(b->width() - caption, 2 * 8) << b->text().toStdString();
+    }
+}
+
 // The menu bar, and File Exit, which stops a run and closes the window.
 TEST_F(ClickerWindowTest, MenuBarAndExit) {
     ClickerWindow& w = Open();
