@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace {
 
@@ -40,10 +42,23 @@ void SyncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+// The temporary's name: hidden, random, and never longer than a file name
+// may be, so a name that fits as the file also fits as its temporary.
+QByteArray TempName(const QByteArray& folder, const QByteArray& base) {
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    const qsizetype room = NAME_MAX - 2 - random.size() - 4;
+    return folder + "/." + base.left(room) + "." + random + ".tmp";
+}
+
+bool Fail(QString* reason, int error) {
+    if (reason) *reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data) {
-    if (path.isEmpty()) return false;
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* reason) {
+    if (path.isEmpty()) return Fail(reason, ENOENT);
     const QString target = WriteTarget(path);
     const QFileInfo targetInfo(target);
     const QByteArray finalName = QFile::encodeName(target);
@@ -52,11 +67,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
 
     struct stat old {};
     const bool exists = ::stat(finalName.constData(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;
+    if (exists && !S_ISREG(old.st_mode))
+        return Fail(reason, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     // A file the user made read-only stays as it is, as it would when
     // written in place (the mode is checked too: root may write anything).
     if (exists && (::access(finalName.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0)) {
-        return false;
+        return Fail(reason, EACCES);
     }
 
     // A hidden temporary next to the file, so the rename stays on one file
@@ -64,22 +80,26 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + base + "." +
-               QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        temp = TempName(folder, base);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return Fail(reason, errno);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(reason, EEXIST);
 
-    bool ok = true;
-    if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, data.constData(), data.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), finalName.constData()) == 0;
-    if (!ok) {
+    // The first failing step's errno is the reason.
+    int error = 0;
+    auto step = [&error](bool done) {
+        if (!done && error == 0) error = errno;
+        return done && error == 0;
+    };
+    if (exists) step(::fchmod(fd, old.st_mode & 07777) == 0);
+    if (error == 0) step(WriteAll(fd, data.constData(), data.size()));
+    if (error == 0) step(::fsync(fd) == 0);
+    step(::close(fd) == 0);
+    if (error == 0) step(::rename(temp.constData(), finalName.constData()) == 0);
+    if (error != 0) {
         ::unlink(temp.constData());
-        return false;
+        return Fail(reason, error);
     }
     SyncFolder(folder);
     return true;

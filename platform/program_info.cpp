@@ -40,9 +40,18 @@ argument or as several, for example:
 
 Exit status:
   0    Orrindel ended normally, also after a repeat from the command line
-  1    no X display, or the X server lacks the XTEST or RECORD extension
+  1    no X display could be opened
+  2    the X server lacks the XTEST or RECORD extension
+  3    invalid arguments: "<" without ">"
+  4    the record file could not be loaded (missing, unreadable or damaged)
+  5    the record file holds no events
+  6    another copy of Orrindel is running: nothing was repeated
+  253  a fault ended a repeat run; the error report was shown (and written
+       to standard error)
   254  the user stopped a repeat started from the command line (the stop
        hotkey, or the mouse moved by hand)
+A failure of a command-line start is shown in a box and written to
+standard error.
 
 Settings: $XDG_CONFIG_HOME/Velquin/Orrindel/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names
@@ -63,7 +72,9 @@ when it is relative.
 
 Exit status:
   0    Corvane ended normally
-  1    no X display, or the X server lacks the XTEST or RECORD extension
+  1    no X display could be opened
+  2    the X server lacks the XTEST or RECORD extension
+  6    another copy of Corvane is running: the record given was not repeated
 
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names

@@ -10,3 +10,10 @@ bool MakeThreadTimeCritical();
 
 // Only the 1-microsecond timer slack, at normal priority.
 void SetFineTimerSlack();
+
+// For a stretch of precise timing on a thread that also serves windows:
+// real-time scheduling when granted (not passed on to programs it starts),
+// and the 1-microsecond timer slack either way. True when real-time
+// scheduling was granted. LeaveTimeCritical gives the normal priority back.
+bool EnterTimeCritical();
+void LeaveTimeCritical();

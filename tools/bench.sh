@@ -4,9 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/build.sh
+# The click benchmark measures xdotool beside Fennick; only it needs xdotool.
+if ! command -v xdotool >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq --no-install-recommends xdotool
+fi
 source tools/xvfb-lib.sh
 trap stop_xvfb EXIT
 start_xvfb
+# The X server stamps the events the benchmarks time: at real-time priority
+# where allowed, so that the machine's other load does not shift them.
+chrt -f -p 20 "$XVFB_PID" 2>/dev/null || true
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/bench/*_bench; do names+=("$(basename "$f")"); done

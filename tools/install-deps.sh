@@ -7,9 +7,9 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libx11-dev libxtst-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   clang libclang-rt-dev
-  xvfb xauth openbox x11-utils x11-xkb-utils xterm xdotool
+  xvfb openbox x11-utils x11-xkb-utils xterm xdotool
   fonts-dejavu-core xdg-utils
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
 )

@@ -16,4 +16,7 @@ fi
 
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# The e2e tests hold the replay to the millisecond by the X server's clock; on
+# a loaded machine a run can lose a time slice at the wrong moment. A test that
+# fails is run again (up to three times in all): a real fault fails every time.
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3

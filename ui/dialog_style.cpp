@@ -2,7 +2,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDialog>
 #include <QFrame>
+#include <QLayout>
 #include <QPalette>
 #include <QWidget>
 
@@ -42,4 +44,21 @@ QFrame* MakeUntitledBox(QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("untitledBox"));
     return box;
+}
+
+void MakeFixedSizeDialog(QDialog* dialog) {
+    // With CustomizeWindowHint the window's decorations are exactly the hints
+    // given (on X11, its Motif hints); without it the window manager adds its
+    // own set, minimise and maximise included.
+    Qt::WindowFlags flags = dialog->windowFlags();
+    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint);
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowCloseButtonHint;
+    dialog->setWindowFlags(flags);
+    // Held from before the window is first mapped, so that the window
+    // manager never offers it for resizing or maximising.
+    if (QLayout* layout = dialog->layout()) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->activate();
+    }
 }

@@ -25,6 +25,23 @@ MbAnswer DefaultAnswer(MbButtons buttons) {
 
 }  // namespace
 
+QString WithBreakChances(const QString& text) {
+    constexpr QChar kZeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestUnbrokenRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace() || c == u'/' || c == u'-' || c == kZeroWidthSpace) {
+            run = 0;
+        } else if (!c.isHighSurrogate() && ++run >= kLongestUnbrokenRun) {
+            out += kZeroWidthSpace;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 void SetDefaultMessageBoxCaption(const QString& caption) {
     DefaultCaption() = caption;
 }
@@ -38,7 +55,8 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
 
     QMessageBox box(parent);
     box.setWindowTitle(request.caption);
-    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithBreakChances(text));
     switch (icon) {
         case MbIcon::None:
             box.setIcon(QMessageBox::NoIcon);

@@ -31,6 +31,13 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons 
 // every window title. Until set, the application name.
 void SetDefaultMessageBoxCaption(const QString& caption);
 
+// The text as the box lays it out: a box wraps its text at blanks and after
+// "/" or "-", so a longer run of other characters (a long file name) gets an
+// invisible break chance every kLongestUnbrokenRun characters and is wrapped
+// instead of cut at the box's edge.
+inline constexpr int kLongestUnbrokenRun = 40;
+QString WithBreakChances(const QString& text);
+
 using MessageBoxHandler = std::function<MbAnswer(const MessageBoxRequest&)>;
 
 // Answers boxes in place of the real one (an empty handler: the real box

@@ -15,6 +15,8 @@ const RecorderIdentity& CorvaneIdentity() {
         id.lockName = QStringLiteral("Kmgzvos_Rpgbzyl_obyx71yxa7");
         id.serverName = QStringLiteral("VelquinCorvane_JIO9OSE");
         id.restoreOnActivate = false;
+        // Help > Update compares the Orrindel installed beside it.
+        id.updateComparedProgram = QStringLiteral("orrindel");
         // Fixed hotkeys: no keys in the settings file.
         id.hotkeysFromSettings = false;
         id.startRecord = {nullptr, {0x70, HotkeyMod::Shift}};  // Shift + F1

@@ -1,11 +1,18 @@
+#include "apps/orrindel/crash_report_run.h"
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/recorder_main.h"
+#include "platform/crash_guard.h"
 #include "platform/program_info.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
+#include "platform/x11/x11_held_input.h"
 
 int main(int argc, char** argv) {
+    // A fault during a repeat run is shown by a copy of this program in
+    // report mode; the copy that faulted waits for it.
+    if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, &ReleaseHeldInputX11);
+    EnableCrashReports();
     if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
     InitX11Threads();
     InstallX11Backend();

@@ -149,9 +149,11 @@ uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host) {
     while (!host.StopRequested()) {
         bool skip = false;
         if (!p.atFixedPoint) {
+            // The window's state first: reading the cursor is a round trip
+            // to the display, needed only while the window is active.
             QPoint cursor;
-            skip = input.GetCursorPos(&cursor) && host.WindowRect().contains(cursor) &&
-                   host.WindowIsForeground();
+            skip = host.WindowIsForeground() && input.GetCursorPos(&cursor) &&
+                   host.WindowRect().contains(cursor);
             if (!skip) SendClick(p.button, p.action);
         } else {
             skip = host.WindowRect().contains(fixed);

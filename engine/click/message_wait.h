@@ -9,12 +9,10 @@
 // left.
 void PumpPendingMessages();
 
-// Longest stretch a wait sleeps without serving events.
-inline constexpr int kServiceIntervalMs = 50;
-
 // Waits until ms milliseconds from now have passed, ending on that deadline
-// to within the scheduler's wake-up latency. Events are served at the start
-// and then at least every kServiceIntervalMs; the thread sleeps in between.
-// Returns early once *stop is non-zero (checked before and after serving
-// events); a null stop never ends the wait early.
+// to within the scheduler's wake-up latency. Until 2 ms before it the thread
+// sleeps in the event loop, so the window's events are served as they come
+// (a run of waits of 2 ms and less serves them every 10 ms); the rest is
+// slept precisely. Returns early once *stop is non-zero (checked after every
+// event served); a null stop never ends the wait early.
 void WaitWithMessages(int ms, const int* stop);

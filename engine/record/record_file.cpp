@@ -162,18 +162,21 @@ std::optional<QByteArray> BuildRecordFile(const QString& description, const Even
 }
 
 bool SaveRecordFile(const QString& path, const QString& description, const EventList& events,
-                    QString* error, const char* magic, const char* program) {
+                    QString* error, const char* magic, const char* /*program*/) {
     std::optional<QByteArray> bytes;
+    QString reason;
     try {
         bytes = BuildRecordFile(description, events, magic);
+        if (!bytes) reason = QString("The record is too large for a record file");
     } catch (const std::bad_alloc&) {
+        reason = QString("Not enough memory");
     }
     // Written beside the old file and renamed over it, so a failed save never
     // destroys the record that was there.
-    if (bytes && WriteFileAtomically(path, *bytes)) return true;
-    if (error)
-        *error = QString("Create file: '%1' failed!\nYou may need to run %2 as administrator.")
-                     .arg(path, ProgramOr(program));
+    if (bytes && WriteFileAtomically(path, *bytes, &reason)) return true;
+    // The system's reason says what to do about it (a read-only folder, a
+    // full disk, a name too long); the program never needs root to save.
+    if (error) *error = QString("Create file: '%1' failed!\n%2.").arg(path, reason);
     return false;
 }
 

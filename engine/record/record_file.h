@@ -65,7 +65,9 @@ static_assert(std::size(kRecordHeaderText) - 1 <= 55, "header text must fit its 
 
 // Writes a complete record file (creating or replacing it atomically: the
 // record that was there survives a failed write). On failure returns false
-// with *error (if given) set to the message for the caller to show.
+// with *error (if given) set to the message for the caller to show:
+// "Create file: '<path>' failed!" and, on the next line, the system's reason.
+// The message names no program, so program is not used here.
 bool SaveRecordFile(const QString& path, const QString& description, const EventList& events,
                     QString* error = nullptr, const char* magic = nullptr,
                     const char* program = nullptr);

@@ -48,6 +48,9 @@ struct RecorderIdentity {
     QString serverName;          // single-instance socket
     bool restoreOnActivate =
         true;  // a second start restores the first's window, not just raises it
+    // Help > Update compares the version of this executable in the program
+    // folder ("orrindel"); empty: the running program's own.
+    QString updateComparedProgram;
 
     // The five hotkeys; read from section Option (with these defaults) when
     // hotkeysFromSettings, else fixed to the defaults. Settings hotkeys are

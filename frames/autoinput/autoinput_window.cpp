@@ -23,6 +23,7 @@
 #include "ui/dialog_style.h"
 #include "ui/menu_ex.h"
 #include "ui/message_box.h"
+#include "ui/update_dlg.h"
 
 namespace {
 
@@ -96,8 +97,7 @@ void AutoInputWindow::BuildMenu() {
                   {MenuCommand(AutoInputCmd::Exit, QStringLiteral("E&xit"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(AutoInputCmd::About, QStringLiteral("About")),
-                   // Grayed until the program has an update check to run.
-                   MenuCommand(AutoInputCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(AutoInputCmd::Update, QStringLiteral("Update")),
                    MenuCommand(AutoInputCmd::Help, QStringLiteral("Help"))}),
     };
     menu_ = std::make_unique<CMenuEx>(this);
@@ -137,6 +137,9 @@ bool AutoInputWindow::OnCommand(int id) {
         case AutoInputCmd::About:
             ShowAbout();
             return true;
+        case AutoInputCmd::Update:
+            ShowUpdate();
+            return true;
         case AutoInputCmd::Help:
             OpenHelp();
             return true;
@@ -172,14 +175,16 @@ bool AutoInputWindow::TryBeginRun() {
     std::lock_guard<std::mutex> guard(lock_);
     if (running_) return false;
     running_ = 1;
-    // Waits end when they are due, not up to the default slack later.
-    SetFineTimerSlack();
+    // Waits end when they are due, not when the scheduler gets round to it
+    // on a busy machine.
+    EnterTimeCritical();
     return true;
 }
 
 void AutoInputWindow::EndRun() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = 0;
+    LeaveTimeCritical();
 }
 
 bool AutoInputWindow::IsRunning() {
@@ -214,6 +219,13 @@ void AutoInputWindow::BringToForeground() {
 void AutoInputWindow::ShowAbout() {
     AutoInputAboutDlg dlg(identity_, this);
     dlg.exec();
+}
+
+// The latest published version against that of the recorder beside the
+// program (0.0 when it is missing).
+void AutoInputWindow::ShowUpdate() {
+    RunUpdateCheck(this, identity_.programName, AutoInputFolders().recorderExecutable,
+                   AutoInputVendorSite());
 }
 
 // The help page that ships with the programs, so help works offline; the

@@ -18,7 +18,7 @@ namespace AutoInputCmd {
 constexpr int Start = 1000;  // Start button, start hotkey
 constexpr int Stop = 1001;   // Stop button
 constexpr int About = 32773;
-constexpr int Update = 32775;  // grayed: no update check yet
+constexpr int Update = 32775;
 constexpr int Help = 32776;
 constexpr int Exit = 32777;
 }  // namespace AutoInputCmd
@@ -104,7 +104,8 @@ class AutoInputWindow : public QDialog {
     virtual void OnStopHotkey() {}
 
     // The run guard: false when a run is already active; otherwise marks
-    // the window running. EndRun clears the mark.
+    // the window running, and the thread time-critical for the run (real-time
+    // scheduling where granted). EndRun clears both.
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }
@@ -123,6 +124,7 @@ class AutoInputWindow : public QDialog {
     void RegisterHotkeys();
     void UnregisterHotkeys();
     void ShowAbout();
+    void ShowUpdate();
     void OpenHelp();
     void CloseWindow();
 

@@ -49,4 +49,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     top->addWidget(buttons);
     setMinimumWidth(320);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSizeDialog(this);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/replay/repeat_settings.h"
+#include "frames/recorder/exit_status.h"
 
 class RecorderWindow;
 
@@ -50,7 +51,7 @@ QString ProgramCommandLine();
 
 // The exit status of a command-line run that the user stopped: -2, which an
 // 8-bit Linux exit status holds as 254.
-inline constexpr int kUserStoppedExitCode = 254;
+inline constexpr int kUserStoppedExitCode = ExitStatus::UserStopped;
 
 // Processes a non-empty command line during the main window's
 // initialisation. Returns whether the initialisation goes on (false after

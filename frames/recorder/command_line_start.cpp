@@ -3,6 +3,7 @@
 
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
 #include "ui/message_box.h"
@@ -13,7 +14,7 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
     if (!parsed.valid) {
         // The window stays as it is, visible and without hotkeys; the program
         // still ends after the first run the user starts from it.
-        ShowMessageBox(dlg, "Invalid arguments: " + text);
+        ReportStartFailure(dlg, "Invalid arguments: " + text, ExitStatus::InvalidArguments);
         return false;
     }
     CmdLine().stayOpen = parsed.stayOpen;

@@ -9,6 +9,7 @@
 #include "frames/recorder/upgrade_dlg.h"
 #include "frames/recorder/vendor_site.h"
 #include "platform/shell_open.h"
+#include "ui/update_dlg.h"
 
 void RecorderWindow::ShowOptions() {
     optionsOpen_ = true;
@@ -33,6 +34,15 @@ void RecorderWindow::ShowOptions() {
 void RecorderWindow::ShowAbout() {
     CAboutDlg dlg(this);
     dlg.exec();
+}
+
+// The latest published version against this program's own, or against the
+// recorder executable in the program folder when the identity names one.
+void RecorderWindow::ShowUpdate() {
+    const QString& compared = Identity().updateComparedProgram;
+    RunUpdateCheck(this, Identity().programName,
+                   compared.isEmpty() ? QString() : Folders().programFolder + u'/' + compared,
+                   VendorSite());
 }
 
 void RecorderWindow::ShowUpgrade() {

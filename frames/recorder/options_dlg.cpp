@@ -26,11 +26,6 @@ COptionsDlg::FolderChooser& Chooser() {
     return chooser;
 }
 
-QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
-    if (Chooser()) return Chooser()(parent, title, start);
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
-}
-
 struct HotkeyRow {
     int id;
     const char* label;
@@ -55,6 +50,11 @@ QString WithoutTrailingSeparators(const QString& folder) {
 
 COptionsDlg::FolderChooser COptionsDlg::SetFolderChooser(FolderChooser chooser) {
     return std::exchange(Chooser(), std::move(chooser));
+}
+
+QString COptionsDlg::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    if (Chooser()) return Chooser()(parent, title, start);
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
@@ -115,6 +115,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
     top->addWidget(generalBox);
     top->addWidget(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSizeDialog(this);
 }
 
 void COptionsDlg::Browse() {

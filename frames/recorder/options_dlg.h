@@ -44,6 +44,8 @@ class COptionsDlg : public QDialog {
     using FolderChooser =
         std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
     static FolderChooser SetFolderChooser(FolderChooser chooser);
+    // Asks through the chooser in place (the save dialog asks the same way).
+    static QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
 
   public slots:
     void accept() override;

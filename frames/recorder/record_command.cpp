@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/record/capture.h"
+#include "engine/record/hotkey_trim.h"
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
+#include "engine/replay/repeat_rules.h"
 #include "frames/recorder/record_library.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
@@ -17,6 +22,7 @@
 #include "frames/recorder/stop_wnd.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/input_seam.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -25,6 +31,8 @@ namespace {
 constexpr int64_t kIdleCancelMs = 5000;
 // How often the recording loop looks at the stop flag and the idle rule.
 constexpr int kLoopCheckMs = 50;
+// More events than a hotkey's releases and auto-repeats can make.
+constexpr int kMaxHotkeyTail = 64;
 
 }  // namespace
 
@@ -36,19 +44,19 @@ QString ProposeRecordName(int rowCount, const std::function<bool(const QString&)
 }
 
 void RecorderWindow::RecordCommand() {
+    // Recording and repeating never run together: the start-recording hotkey
+    // does nothing while a repeat runs, its countdown included.
+    if (RepeatGuardSet()) return;
     if (!EnterRecordingGuard()) return;
     if (CaptureHooksInstalled()) {
         LeaveRecordingGuard();
         return;
     }
-
-    // Closing the window during the recording stops it; the window then stays
-    // closed, but the capture is still offered for saving.
-    bool closed = false;
-    const QMetaObject::Connection onClose =
-        connect(this, &QDialog::finished, this, [&closed] { closed = true; });
-    auto bringBack = [this, &closed] {
-        if (closed) return;
+    // A close request during the recording stops it; the capture is still
+    // offered for saving, and then the program ends.
+    const RunScope run(this);
+    auto bringBack = [this] {
+        if (CloseRequested()) return;
         show();
         raise();
         activateWindow();
@@ -67,9 +75,27 @@ void RecorderWindow::RecordCommand() {
                        MbButtons::Ok);
         LeaveRecordingGuard();
         bringBack();
-        disconnect(onClose);
         return;
     }
+
+    // The start hotkey's keys still held now are let go during the
+    // recording; their releases are no input of the user's.
+    const HotkeyValue startHotkey = ReadHotkey(Identity().startRecord);
+    std::vector<unsigned> heldAtStart;
+    for (unsigned vk : {startHotkey.vk, 0x10u, 0x11u, 0x12u}) {
+        if (vk != 0 && (Input().GetKeyState(int(vk)) & 0x8000)) heldAtStart.push_back(vk);
+    }
+    auto held = [&heldAtStart](unsigned vk) {
+        return std::find(heldAtStart.begin(), heldAtStart.end(), vk) != heldAtStart.end();
+    };
+    // Nothing captured but the start hotkey's releases counts as nothing.
+    auto nothingCaptured = [&] {
+        const std::lock_guard<std::mutex> lock(CaptureLock());
+        if (CaptureList().Count() > kMaxHotkeyTail) return false;
+        EventList events = CaptureList();
+        DropStartHotkeyTail(events, startHotkey, held);
+        return events.IsEmpty();
+    };
 
     auto stopWnd = std::make_unique<CStopWnd>();
     stopWnd->Present();
@@ -85,7 +111,7 @@ void RecorderWindow::RecordCommand() {
     connect(&check, &QTimer::timeout, &loop, [&] {
         if (Flags().Stop) {
             loop.quit();
-        } else if (CaptureList().IsEmpty() && NowMs() - start > kIdleCancelMs) {
+        } else if (NowMs() - start > kIdleCancelMs && nothingCaptured()) {
             cancelled = true;
             loop.quit();
         }
@@ -94,29 +120,40 @@ void RecorderWindow::RecordCommand() {
     loop.exec();
     check.stop();
 
+    const bool byHotkey = stopWnd->StoppedByHotkey();
     stopWnd.reset();
     RemoveCaptureHooks();
     bringBack();
 
-    if (cancelled) {
+    // The hotkeys' own keystrokes are left out of the record.
+    DropStartHotkeyTail(CaptureList(), startHotkey, held);
+    if (byHotkey) DropStopHotkeyPress(CaptureList(), ReadHotkey(Identity().stopRecord));
+    if (cancelled || CaptureList().IsEmpty()) {
         LeaveRecordingGuard();
-        disconnect(onClose);
         return;
     }
+    SaveCapture();
+    LeaveRecordingGuard();
+}
 
+void RecorderWindow::SaveCapture() {
     const QString folder = Folders().recordsFolder;
-    CSaveRecDlg save(folder, closed ? nullptr : this);
+    CSaveRecDlg save(folder, CloseRequested() ? nullptr : this);
     save.name = ProposeRecordName(RecordCount(), [&folder](const QString& name) {
         return QFileInfo::exists(RecordPath(folder, name));
     });
     save.description.clear();
-    if (save.exec() == QDialog::Accepted) {
-        CreateFolderTree(folder);
-        const QString path = RecordPath(folder, save.name);
-        if (SaveRecordOrTell(closed ? nullptr : this, path, save.description, CaptureList())) {
+    // A save that fails keeps the recording: after the message the dialog
+    // comes back with the name and description, and with the folder to
+    // choose another, until the record is written or the user cancels.
+    while (save.exec() == QDialog::Accepted) {
+        CreateFolderTree(save.Folder());
+        const QString path = save.Path();
+        if (SaveRecordOrTell(CloseRequested() ? nullptr : this, path, save.description,
+                             CaptureList())) {
             ShowRecordInLibrary(path);
+            return;
         }
+        save.OfferFolderChoice();
     }
-    LeaveRecordingGuard();
-    disconnect(onClose);
 }

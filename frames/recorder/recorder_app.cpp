@@ -5,6 +5,7 @@
 
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -51,9 +52,21 @@ RecorderApp* RecorderApp::Current() {
 
 bool RecorderApp::InitInstance() {
     // One copy per user; a second one asks the first to bring its window
-    // forward and leaves, with no other effect.
+    // forward and leaves, with no other effect. A second one with a command
+    // line (a scheduler's start) fails instead: the first copy's window holds
+    // the user's own settings and work, so the run is not handed to it.
     if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
-        instance_.AskFirstToActivate();
+        const QString commandLine = ProgramCommandLine();
+        if (commandLine.isEmpty()) {
+            instance_.AskFirstToActivate();
+        } else {
+            ReportStartFailure(nullptr,
+                               QStringLiteral("%1 is already running, so \"%2\" was not "
+                                              "repeated.\nClose %1 or let its run end, then "
+                                              "start it again.")
+                                   .arg(Identity().programName, commandLine),
+                               ExitStatus::AnotherCopy);
+        }
         return false;
     }
     // No privilege to enable: XTest injects as the user, without root.

@@ -2,8 +2,7 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_app.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
@@ -33,8 +32,8 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     SetRecorderIdentity(identity);
     // Qt itself would abort without a display.
     if (!display.opened) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        return 1;
+        WriteToStandardError(display.missingText);
+        return ExitStatus::NoDisplay;
     }
 
     // Windows, hotkeys, capture and injection all live on the X display,
@@ -46,12 +45,12 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     SetDefaultMessageBoxCaption(Identity().programName);
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
+        WriteToStandardError(display.missingText);
         ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
-        return 1;
+        return ExitStatus::NoInputSupport;
     }
 
     RecorderApp theApp;
     theApp.InitInstance();
-    return 0;
+    return ProgramExitStatus();
 }

@@ -27,6 +27,7 @@
 #include "frames/recorder/command_line.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
+#include "ui/focus_button.h"
 #include "ui/header_ctrl_cl.h"
 #include "ui/menu_ex.h"
 #include "ui/num_edit.h"
@@ -36,23 +37,32 @@ namespace {
 
 constexpr int kNumberMax = 10000000;
 
-// A digits-only numeric field with its spin control beside it.
+// A digits-only numeric field with its spin control against its right edge,
+// as tall as the field: one control to the eye.
 struct NumberPair {
     QLineEdit* field;
     QWidget* spin;
+    QWidget* joined;  // the two in one box, for the layouts
 };
 
 NumberPair MakeNumber(QWidget* parent, int fieldId, int spinId, int lo, const QString& text) {
-    auto* field = new CNumEdit(parent);
+    auto* joined = new QWidget(parent);
+    auto* field = new CNumEdit(joined);
     field->SetDigitsOnly(true);
     field->setText(text);
     field->setFixedWidth(64);
     SetControlId(field, fieldId);
-    auto* spin = new CNumSpinCtrl(parent);
+    auto* spin = new CNumSpinCtrl(joined);
     spin->SetBuddy(field);
     spin->SetRange(float(lo), float(kNumberMax));
+    spin->setFixedHeight(field->sizeHint().height());
     SetControlId(spin, spinId);
-    return {field, spin};
+    auto* box = new QHBoxLayout(joined);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(field);
+    box->addWidget(spin);
+    return {field, spin, joined};
 }
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
@@ -62,6 +72,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
     if (stretch) row->addStretch(1);
     return row;
 }
+
+// The first column's share of the library's width; the second takes the rest.
+constexpr double kNameColumnShare = 0.25;
 
 // The leading number of a field, as "%d" reads it; def when there is none.
 int FieldNumber(const QLineEdit* field, int def) {
@@ -81,13 +94,35 @@ RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
-    // Column widths: a quarter and the program's share of the list's client
-    // width, once the layout has given the list its size.
+    // Column widths: a quarter of the list's client width for the names and
+    // the program's share for the locations, once the layout has given the
+    // list its size; shown, the locations take the rest of the width.
     layout()->activate();
-    const int client = list_->contentsRect().width();
-    list_->setColumnWidth(0, int(client * 0.25));
-    list_->setColumnWidth(1, int(client * Identity().locationColumnShare));
+    FitColumns();
+    list_->setColumnWidth(1, int(list_->contentsRect().width() * Identity().locationColumnShare));
     ScanRecords();
+}
+
+void RecorderWindow::FitColumns() {
+    // Before the list is first shown its viewport has not been laid out yet.
+    const int client = list_->viewport()->testAttribute(Qt::WA_PendingResizeEvent)
+                           ? list_->contentsRect().width()
+                           : list_->viewport()->width();
+    list_->setColumnWidth(0, int(client * kNameColumnShare));
+}
+
+bool RecorderWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) FitColumns();
+    return QDialog::eventFilter(watched, e);
+}
+
+void RecorderWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // A dialog not moved by the program is placed anew on every show; the
+    // window is hidden and shown for each recording and repeat, and would
+    // jump (by the frame's size, the first time). Once shown, it stays
+    // where it is, or where the user puts it.
+    setAttribute(Qt::WA_Moved, true);
 }
 
 RecorderWindow::~RecorderWindow() = default;
@@ -130,11 +165,10 @@ void RecorderWindow::BuildControls() {
     modeGrid->setHorizontalSpacing(6);
     modeGrid->addWidget(modeOnce_, 0, 0);
     modeGrid->addWidget(modeTimes_, 1, 0);
-    modeGrid->addLayout(Row({count.field, count.spin, new QLabel(QStringLiteral("times"), this)}),
-                        1, 1);
+    modeGrid->addLayout(Row({count.joined, new QLabel(QStringLiteral("times"), this)}), 1, 1);
     modeGrid->addWidget(modeForTime_, 2, 0);
-    modeGrid->addLayout(
-        Row({dur.field, dur.spin, durationUnit_, new QLabel(QStringLiteral("time"), this)}), 2, 1);
+    modeGrid->addLayout(Row({dur.joined, durationUnit_, new QLabel(QStringLiteral("time"), this)}),
+                        2, 1);
     modeGrid->setColumnStretch(1, 1);
 
     // Delay between repeats.
@@ -160,14 +194,12 @@ void RecorderWindow::BuildControls() {
     auto* delayBox = new QGroupBox(QStringLiteral("Delay time between two repeat"), this);
     auto* delayLayout = new QVBoxLayout(delayBox);
     delayLayout->addWidget(delayOn_);
-    auto* delayRow = Row({h.field, h.spin, new QLabel(QStringLiteral("hour"), this)}, false);
+    auto* delayRow = Row({h.joined, new QLabel(QStringLiteral("hour"), this)}, false);
     delayRow->addSpacing(12);
-    delayRow->addWidget(m.field);
-    delayRow->addWidget(m.spin);
+    delayRow->addWidget(m.joined);
     delayRow->addWidget(new QLabel(QStringLiteral("minute"), this));
     delayRow->addSpacing(12);
-    delayRow->addWidget(s.field);
-    delayRow->addWidget(s.spin);
+    delayRow->addWidget(s.joined);
     delayRow->addWidget(new QLabel(QStringLiteral("second"), this));
     delayRow->addStretch(1);
     delayLayout->addLayout(delayRow);
@@ -209,12 +241,12 @@ void RecorderWindow::BuildControls() {
     }
 
     // Commands.
-    auto* record = new QPushButton(QStringLiteral("Record ()"), this);
+    auto* record = new CFocusButton(QStringLiteral("Record ()"), this);
     record->setDefault(true);
     record->setAutoDefault(true);
     recordButton_ = record;
     SetControlId(recordButton_, MainId::Record);
-    auto* repeat = new QPushButton(QStringLiteral("Repeat ()"), this);
+    auto* repeat = new CFocusButton(QStringLiteral("Repeat ()"), this);
     repeat->setAutoDefault(false);
     repeatButton_ = repeat;
     SetControlId(repeatButton_, MainId::Repeat);
@@ -242,7 +274,10 @@ void RecorderWindow::BuildControls() {
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Record Name"), QStringLiteral("Record Location")});
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list_->header()->setStretchLastSection(false);
+    // The second column reaches the list's right edge, so the header shows
+    // no empty section beyond it; the widths follow the list's (eventFilter).
+    list_->header()->setStretchLastSection(true);
+    list_->viewport()->installEventFilter(this);
     list_->setMinimumHeight(140);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (SelectedRecord() >= 0) OnRepeatCommand();
@@ -277,7 +312,7 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::HelpAbout, QStringLiteral("About")),
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")),
                    MenuCommand(MainCmd::CompactUpgrade, QStringLiteral("Upgrade")),
                    MenuCommand(MainCmd::Help, QStringLiteral("Help"))}),
     };
@@ -298,9 +333,8 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
         MenuPopup(QStringLiteral("&Help"),
                   {MenuCommand(MainCmd::Help, QStringLiteral("Help")),
-                   // Grayed until the program has an update check to run.
-                   MenuCommand(MainCmd::Update, QStringLiteral("Update"), MenuState::Grayed),
-                   MenuSeparator(), MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
+                   MenuCommand(MainCmd::Update, QStringLiteral("Update")), MenuSeparator(),
+                   MenuCommand(MainCmd::HelpAbout, QStringLiteral("About"))}),
         MenuCommand(MainCmd::Upgrade, QStringLiteral("Upgrade")),
     };
     menu_ = std::make_unique<CMenuEx>(this);
@@ -379,6 +413,9 @@ bool RecorderWindow::OnCommand(int id) {
             return true;
         case MainCmd::Help:
             OpenHelp();
+            return true;
+        case MainCmd::Update:
+            ShowUpdate();
             return true;
         case MainCmd::Upgrade:
             ShowUpgrade();
@@ -497,9 +534,20 @@ void RecorderWindow::SetInvisible(bool invisible) {
 
 void RecorderWindow::CloseWindow() {
     if (closing_) return;
-    closing_ = true;
+    // Ends a recording or a repeat in progress.
     Flags().Stop = 1;
+    if (runs_ > 0) {
+        closeRequested_ = true;
+        return;
+    }
+    closing_ = true;
     UnregisterMainHotkeys();
+    // Only hiding a visible dialog ends its modal loop: a hidden window is
+    // first made visible again, without appearing on the screen.
+    if (!isVisible()) {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        QWidget::setVisible(true);
+    }
     QDialog::reject();
 }
 
@@ -509,7 +557,22 @@ void RecorderWindow::reject() {
 
 void RecorderWindow::closeEvent(QCloseEvent* e) {
     CloseWindow();
-    e->accept();
+    // During a run the window closes once the run is over.
+    if (closing_) {
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+RecorderWindow::RunScope::RunScope(RecorderWindow* window) : window_(window) {
+    ++window_->runs_;
+}
+
+RecorderWindow::RunScope::~RunScope() {
+    if (--window_->runs_ > 0 || !window_->closeRequested_) return;
+    window_->closeRequested_ = false;
+    window_->CloseWindow();
 }
 
 // A dialog of this window that was open while a recording or a repeat hid

@@ -167,18 +167,43 @@ class RecorderWindow : public QDialog {
     // The hotkey messages (HotkeyEvent) arrive here.
     bool event(QEvent* e) override;
 
+    // Held by a recording (up to the end of its save dialog) and by a repeat
+    // run (up to the end of its countdown), which hide the window. A close
+    // request meanwhile (a task bar or pager can send one to the hidden
+    // window) stops the run; the window then closes, and the program ends,
+    // once the last run is over, instead of leaving a program without a
+    // window.
+    class RunScope {
+      public:
+        explicit RunScope(RecorderWindow* window);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+      private:
+        RecorderWindow* window_;
+    };
+    // A close request came during the run: it is not to bring the window
+    // back (nor to start a countdown).
+    bool CloseRequested() const { return closeRequested_; }
+
   public slots:
-    // Closing: sets the run flag Stop, unregisters the start hotkeys, closes.
-    // Saves nothing.
+    // Closing: sets the run flag Stop, unregisters the start hotkeys, closes
+    // (during a run: once it is over). Saves nothing.
     void reject() override;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void BuildControls();
     void BuildMenu();
+    void FitColumns();
+    // The save dialog after a recording, and the record written.
+    void SaveCapture();
     void SetModeButtons(bool once, bool times, bool forTime);
     void OnHotkey(int id);
     void OnRepeatCommand();
@@ -187,6 +212,7 @@ class RecorderWindow : public QDialog {
     void DeleteRecord();
     void ShowOptions();
     void ShowAbout();
+    void ShowUpdate();
     void ShowUpgrade();
     void OpenHelp();
     void StartTool(const QString& name);
@@ -221,6 +247,8 @@ class RecorderWindow : public QDialog {
     bool optionsOpen_ = false;
     bool invisible_ = false;
     bool closing_ = false;
+    int runs_ = 0;
+    bool closeRequested_ = false;
 };
 
 // Process-wide flags of a command-line start, read by the repeat run.

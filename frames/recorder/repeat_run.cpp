@@ -9,17 +9,21 @@
 #include <climits>
 #include <random>
 
+#include "engine/record/capture.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 #include "engine/replay/replay.h"
 #include "engine/replay/replay_status.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/exit_status.h"
 #include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
+#include "frames/recorder/vendor_site.h"
 #include "platform/clock.h"
+#include "platform/crash_guard.h"
 #include "platform/input_seam.h"
 #include "platform/process_exit.h"
 #include "ui/message_box.h"
@@ -80,12 +84,9 @@ void HideMainWindow(RecorderWindow* dlg) {
     dlg->QWidget::setVisible(false);
 }
 
-// Closes the main window at the end of an unattended run. The dialog's loop
-// ends only when a visible dialog is hidden, so the window is first made
-// visible again, without appearing on the screen.
+// Closes the main window at the end of an unattended run (the window ends
+// its modal loop also while hidden, once the run is over).
 void CloseMainWindow(RecorderWindow* dlg) {
-    dlg->setAttribute(Qt::WA_DontShowOnScreen, true);
-    dlg->QWidget::setVisible(true);
     dlg->close();
 }
 
@@ -111,6 +112,16 @@ void PostClose(RecorderWindow* dlg) {
         dlg, [dlg] { dlg->close(); }, Qt::QueuedConnection);
 }
 
+// A run the command line asked for reports its failure to the scheduler too
+// (standard error and the exit status); one the user started shows the box.
+void TellRunFailure(RecorderWindow* dlg, const QString& text, int status) {
+    if (CmdLine().commandLineRun) {
+        ReportStartFailure(dlg, text, status);
+    } else {
+        ShowMessageBox(dlg, text);
+    }
+}
+
 // The player thread of the previous run leaves its pass within a few
 // milliseconds of Stop (it clears PassRequest when it does); the record is
 // reloaded only after that.
@@ -125,13 +136,23 @@ const RepeatRunReport& LastRepeatRun() {
 }
 
 void RecorderWindow::StartRepeat() {
+    // While a run or a recording is under way the request is dropped, as the
+    // run would drop it, and the settings are left as they are.
+    if (RepeatGuardSet() || RecordingGuardSet()) return;
+    // A fault on this thread from here to the end of the run (the events it
+    // pumps included) is reported, and the program ends; the player stops.
+    const CrashGuard crashGuard({Identity().programName, SupportAddress(), &Flags().Stop});
     if (!CmdLine().commandLineRun) SaveRepeatOptions();
     RepeatRun(this);
 }
 
 void RepeatRun(RecorderWindow* dlg) {
+    // Recording and repeating never run together.
+    if (RecordingGuardSet()) return;
     if (!EnterRepeatGuard()) return;
     GuardRelease guard;
+    // A close request during the run stops it; the program ends afterwards.
+    const RecorderWindow::RunScope run(dlg);
     RunFlags& flags = Flags();
     Report() = RepeatRunReport();
     RepeatRunReport& report = Report();
@@ -155,13 +176,14 @@ void RepeatRun(RecorderWindow* dlg) {
     QString description;
     QString error;
     if (!LoadRecordFile(path, context.events, description, error)) {
-        ShowMessageBox(dlg, error);
+        TellRunFailure(dlg, error, ExitStatus::RecordNotLoaded);
         if (CmdLine().commandLineRun) PostClose(dlg);
         return;
     }
     if (context.events.IsEmpty()) {
         if (Identity().emptyRecordMessage)
-            ShowMessageBox(dlg, QString("Record: '%1' is empty!").arg(path));
+            TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path),
+                           ExitStatus::RecordEmpty);
         // An unattended start (invisible window) has nothing else to do either.
         if (CmdLine().commandLineRun && !CmdLine().stayOpen) PostClose(dlg);
         return;
@@ -277,11 +299,16 @@ void RepeatRun(RecorderWindow* dlg) {
         return;
     }
 
+    // Closed during the run: the window closes once the run is over.
+    if (dlg->CloseRequested()) return;
+
     if (!flags.UserStopped && settings.shutdown) {
         report.countdownShown = true;
         CShutdownDlg countdown(dlg);
-        // Anything but Cancel means the system is going down: the window stays hidden.
-        if (countdown.exec() != QDialog::Rejected) return;
+        // Cancelled, or the shutdown failed (the countdown said why): the
+        // window comes back. A shutdown under way keeps the countdown open
+        // until the system ends the program.
+        if (countdown.exec() == QDialog::Accepted) return;
     }
 
     if (activate)

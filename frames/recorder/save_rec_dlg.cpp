@@ -2,7 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "engine/record/recorder_identity.h"
+#include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
+#include "platform/file_names.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/message_box.h"
@@ -34,12 +36,52 @@ CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &CSaveRecDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSaveRecDlg::reject);
 
+    // The folder row, hidden until a save has failed.
+    folderRow_ = new QWidget(this);
+    folderField_ = new QLineEdit(folder_, folderRow_);
+    SetControlId(folderField_, kFolderId);
+    folderField_->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("..."), folderRow_);
+    SetControlId(browse, kBrowseId);
+    browse->setAutoDefault(false);
+    browse->setFixedWidth(32);
+    connect(browse, &QPushButton::clicked, this, &CSaveRecDlg::ChooseFolder);
+    auto* folderLayout = new QVBoxLayout(folderRow_);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->addWidget(new QLabel(QStringLiteral("Folder:"), folderRow_));
+    auto* folderLine = new QHBoxLayout;
+    folderLine->addWidget(folderField_, 1);
+    folderLine->addWidget(browse);
+    folderLayout->addLayout(folderLine);
+    folderRow_->hide();
+
     auto* top = new QVBoxLayout(this);
     top->addWidget(new QLabel(QStringLiteral("File Name:"), this));
     top->addWidget(nameField_);
+    top->addWidget(folderRow_);
     top->addWidget(new QLabel(QStringLiteral("Description:"), this));
     top->addWidget(descriptionField_, 1);
     top->addWidget(buttons);
+    // Tab goes down the dialog as it reads, through the folder row when shown.
+    setTabOrder(nameField_, folderField_);
+    setTabOrder(folderField_, browse);
+    setTabOrder(browse, descriptionField_);
+    MakeFixedSizeDialog(this);
+}
+
+void CSaveRecDlg::OfferFolderChoice() {
+    folderField_->setText(folder_);
+    folderField_->setToolTip(folder_);
+    folderRow_->show();
+}
+
+void CSaveRecDlg::ChooseFolder() {
+    const QString chosen =
+        COptionsDlg::ChooseFolder(this, QStringLiteral("Select folder"), folder_);
+    if (chosen.isEmpty()) return;
+    folder_ = chosen;
+    folderField_->setText(chosen);
+    folderField_->setToolTip(chosen);
 }
 
 QString CSaveRecDlg::Path() const {
@@ -61,9 +103,12 @@ int CSaveRecDlg::exec() {
 }
 
 void CSaveRecDlg::accept() {
-    const QString typed = nameField_->text();
+    // Blanks at either end would only make names that look alike differ.
+    const QString typed = nameField_->text().trimmed();
+    nameField_->setText(typed);
     if (typed.isEmpty()) {
         ShowMessageBox(this, QStringLiteral("Please input a Record Name."));
+        nameField_->setFocus();
         return;
     }
     // The name becomes a file name in the records folder; a "/" would put
@@ -72,6 +117,15 @@ void CSaveRecDlg::accept() {
     if (typed.contains(u'/')) {
         ShowMessageBox(this, QStringLiteral("A Record Name can not contain '/'.\nPlease specify "
                                             "a different name."));
+        nameField_->setFocus();
+        return;
+    }
+    const QString fileName = typed + Identity().recordExtension;
+    if (!FileNameFits(folder_, fileName)) {
+        ShowMessageBox(this, QStringLiteral("The Record Name is too long for a file name (at most "
+                                            "%1 bytes with '%2').\nPlease specify a shorter name.")
+                                 .arg(MaxFileNameBytes(folder_))
+                                 .arg(Identity().recordExtension));
         nameField_->setFocus();
         return;
     }

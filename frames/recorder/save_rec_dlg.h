@@ -5,12 +5,14 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 // Names and describes a record: after a recording (a new record) and for
-// Edit Record (rename mode). OK is refused while the name is empty or holds a
-// "/" (the file must stay in the records folder), and a name whose file
-// exists is refused in rename mode (unless it is the record's own file and
-// the program keeps own names, Identity().renameKeepsOwnName) or asked about
+// Edit Record (rename mode). The name is taken without blanks at its ends;
+// OK is refused while it is empty, holds a "/" (the file must stay in its
+// folder) or is too long for a file name there, and a name whose file exists
+// is refused in rename mode (unless it is the record's own file and the
+// program keeps own names, Identity().renameKeepsOwnName) or asked about
 // otherwise.
 class CSaveRecDlg : public QDialog {
     Q_OBJECT
@@ -18,6 +20,8 @@ class CSaveRecDlg : public QDialog {
     // Control ids.
     static constexpr int kNameId = 1004;
     static constexpr int kDescriptionId = 1021;
+    static constexpr int kFolderId = 1023;  // shown by OfferFolderChoice
+    static constexpr int kBrowseId = 1022;
 
     // recordsFolder: where the record's file goes ("<folder>/<name><extension>").
     explicit CSaveRecDlg(const QString& recordsFolder, QWidget* parent = nullptr);
@@ -29,8 +33,14 @@ class CSaveRecDlg : public QDialog {
     bool renameMode = false;
     QString oldPath;  // rename mode: the record's current file
 
+    // The folder the file goes into: the one given, or the one the user chose.
+    const QString& Folder() const { return folder_; }
     // The file the confirmed name stands for.
     QString Path() const;
+
+    // Shows the folder, with "..." to choose another: offered once a save
+    // into the records folder failed, so the recording can go elsewhere.
+    void OfferFolderChoice();
 
     int exec() override;
 
@@ -38,7 +48,11 @@ class CSaveRecDlg : public QDialog {
     void accept() override;
 
   private:
+    void ChooseFolder();
+
     QString folder_;
     QLineEdit* nameField_ = nullptr;
     QPlainTextEdit* descriptionField_ = nullptr;
+    QWidget* folderRow_ = nullptr;
+    QLineEdit* folderField_ = nullptr;
 };

@@ -9,8 +9,12 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/shutdown.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_style.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -18,12 +22,20 @@ QString SecondsText(int seconds) {
     return QString::asprintf("%d seconds", seconds);
 }
 
+// Room around a button's text, so that the longest caption does not fill
+// its button.
+constexpr int kButtonPadding = 24;
+constexpr int kButtonMinWidth = 88;
+
 QPushButton* MakeButton(QWidget* parent, const QString& text, int id) {
     auto* button = new QPushButton(text, parent);
     SetControlId(button, id);
     // Neither button is the default, so Enter presses neither of them.
     button->setAutoDefault(false);
     button->setDefault(false);
+    const int textWidth = button->fontMetrics().horizontalAdvance(text);
+    button->setMinimumWidth(std::max(kButtonMinWidth, textWidth + 2 * kButtonPadding));
+    button->setMinimumHeight(28);
     return button;
 }
 
@@ -51,14 +63,19 @@ CShutdownDlg::CShutdownDlg(QWidget* parent, const ShutdownDlgVariant& variant) :
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch();
     buttons->addWidget(immediate);
     buttons->addWidget(cancel);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 16);
+    layout->setSpacing(10);
     layout->addWidget(prompt);
     layout->addWidget(countdown_);
+    layout->addSpacing(6);
     layout->addLayout(buttons);
+    MakeFixedSizeDialog(this);
 
     secondsLeft_ = kStartSeconds;
     countdown_->setText(SecondsText(secondsLeft_));
@@ -86,9 +103,17 @@ void CShutdownDlg::ShutdownNow() {
 void CShutdownDlg::StartShutdown() {
     StopTimer();
     countdown_->setText("Shutting down...");
-    // A refusal is not reported: the line keeps saying "Shutting down..." and
-    // Cancel is the way out, after which the run ends normally.
-    ShutDownComputer();
+    // Painted before the request, which may take a moment to be answered.
+    countdown_->repaint();
+    QString reason;
+    if (ShutDownComputer(&reason)) return;
+    // Refused or failed: said with the system's reason, and the countdown
+    // ends, so the run ends as after Cancel instead of waiting forever.
+    ShowMessageBox(this,
+                   QStringLiteral("%1 could not shut down the computer.\n%2")
+                       .arg(Identity().programName, reason),
+                   MbButtons::Ok, MbIcon::Warning);
+    done(kShutdownFailed);
 }
 
 void CShutdownDlg::StopTimer() {

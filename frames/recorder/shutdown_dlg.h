@@ -12,8 +12,9 @@ struct ShutdownDlgVariant {
 };
 
 // The 60-second countdown shown modally after a repeat run when the shutdown
-// option is on. It ends with Rejected (Cancel, Esc, Enter or the close box)
-// only; while the shutdown is under way it stays open showing
+// option is on. It ends with Rejected (Cancel, Esc, Enter or the close box),
+// or with kShutdownFailed after the system refused the shutdown (a box says
+// why); while the shutdown is under way it stays open showing
 // "Shutting down..." until the system ends the program or the user cancels.
 class CShutdownDlg : public QDialog {
     Q_OBJECT
@@ -21,6 +22,7 @@ class CShutdownDlg : public QDialog {
     static constexpr int kCountdownLineId = 1001;
     static constexpr int kCancelId = 2;
     static constexpr int kStartSeconds = 60;
+    static constexpr int kShutdownFailed = 3;  // the result after a refused shutdown
 
     // The program's own countdown (Identity().shutdownPrompt and its id).
     explicit CShutdownDlg(QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 
 #include "engine/record/recorder_settings.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_style.h"
 
 namespace {
 constexpr QColor kDialogFace{246, 246, 246};
@@ -53,6 +54,7 @@ CStopTipDlg::CStopTipDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(ok);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSizeDialog(this);
 
     moveNoStop_->setChecked(ReadSetting(kSectionOption, QStringLiteral("MoveNoStop"),
                                         QStringLiteral("0")) == QLatin1String("1"));

@@ -1,5 +1,6 @@
 #include "frames/recorder/stop_wnd.h"
 
+#include <QFontMetrics>
 #include <QTimerEvent>
 #include "ui/xp_button.h"
 
@@ -17,10 +18,21 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
 
     const HotkeyValue hk = ReadHotkey(Identity().stopRecord);
     const QString text = HotkeyText(hk.vk, hk.mods);
-    button_ = new CXPButton(QStringLiteral("Stop (%1)").arg(text), this);
+    const QString caption = QStringLiteral("Stop (%1)").arg(text);
+    button_ = new CXPButton(caption, this);
     SetControlId(button_, kButtonId);
     button_->setFocusPolicy(Qt::NoFocus);
-    button_->setGeometry(rect().adjusted(4, 3, -4, -3));
+    // The caption gets room on both sides: the font steps down a little as
+    // far as that takes, and a caption still too wide widens the window.
+    constexpr int kInsetX = 4, kInsetY = 3, kFace = 2, kRoom = 8;
+    const int fits = kWidth - 2 * (kInsetX + kFace + kRoom);
+    QFont f = button_->font();
+    auto width = [&] { return QFontMetrics(f).horizontalAdvance(caption); };
+    while (width() > fits && f.pointSizeF() > kSmallestCaptionPoints)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    button_->setFont(f);
+    if (width() > fits) setFixedSize(width() + 2 * (kInsetX + kFace + kRoom), kHeight);
+    button_->setGeometry(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY));
     connect(button_, &QPushButton::clicked, this, &CStopWnd::StopRecording);
 
     // Stops whatever other modifiers the user holds at the moment.
@@ -54,7 +66,10 @@ void CStopWnd::StopRecording() {
 
 bool CStopWnd::event(QEvent* event) {
     if (event->type() == HotkeyEvent::EventType()) {
-        if (static_cast<HotkeyEvent*>(event)->id() == kStopHotkeyId) StopRecording();
+        if (static_cast<HotkeyEvent*>(event)->id() == kStopHotkeyId) {
+            stoppedByHotkey_ = true;
+            StopRecording();
+        }
         return true;
     }
     return QWidget::event(event);

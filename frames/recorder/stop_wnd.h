@@ -6,10 +6,11 @@
 
 class CXPButton;
 
-// The small floating window shown while a recording runs: a Stop button
-// captioned "Stop (<stop-recording hotkey>)" and that hotkey. Either sets the
-// run flag Stop and closes the window. Created by capture when the recording
-// starts, destroyed when its loop ends.
+// The small floating window shown while a recording runs (120 x 50, wider
+// only when its caption needs it): a Stop button captioned
+// "Stop (<stop-recording hotkey>)" and that hotkey. Either sets the run flag
+// Stop and closes the window. Created by capture when the recording starts,
+// destroyed when its loop ends.
 class CStopWnd : public QWidget {
     Q_OBJECT
   public:
@@ -17,6 +18,8 @@ class CStopWnd : public QWidget {
     static constexpr int kHeight = 50;
     static constexpr int kButtonId = 1002;
     static constexpr int kStopHotkeyId = 32771;
+    // The smallest the caption's font gets before the window widens instead.
+    static constexpr double kSmallestCaptionPoints = 7.5;
 
     // Reads the hotkey from the settings, registers it (a message tells when
     // it is taken) and starts the dodge timer. The window is placed and shown
@@ -30,6 +33,9 @@ class CStopWnd : public QWidget {
     // One tick of the one-second dodge timer.
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
+    // The recording was stopped by the hotkey (not by the button): its
+    // keystrokes are the last ones captured.
+    bool StoppedByHotkey() const { return stoppedByHotkey_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -43,4 +49,5 @@ class CStopWnd : public QWidget {
     CursorDodge dodge_;
     int timerId_ = 0;
     bool hotkeyRegistered_ = false;
+    bool stoppedByHotkey_ = false;
 };

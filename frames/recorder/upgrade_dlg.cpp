@@ -45,4 +45,5 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent) : QDialog(parent) {
     top->addWidget(buttons);
     setFixedWidth(380);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    MakeFixedSizeDialog(this);
 }

@@ -1,6 +1,7 @@
 #include "frames/recorder/vendor_site.h"
 
 #include "engine/record/recorder_settings.h"
+#include "ui/error_dlg.h"
 
 namespace {
 constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
@@ -16,4 +17,12 @@ QString VendorSite() {
 
 QString VendorPage(const QString& path) {
     return VendorSite() + path;
+}
+
+QString SupportAddress() {
+    const QString address =
+        ReadSetting(QLatin1String(kSectionOption), QStringLiteral("SupportAddress"),
+                    QLatin1String(kDefaultSupportAddress))
+            .trimmed();
+    return address.isEmpty() ? QLatin1String(kDefaultSupportAddress) : address;
 }

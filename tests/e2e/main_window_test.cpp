@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
@@ -160,6 +161,51 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     EXPECT_TRUE(WaitUntilGone(edit));
     EXPECT_TRUE(QFileInfo::exists(records() + "/mine.orrk"));
     EXPECT_EQ(QDir(records()).entryList(QDir::Files).size(), 2);
+}
+
+// Hidden and shown again for a recording, the main window stays where it
+// was, also when the user had moved it (it once came back 10 pixels right
+// and 40 down, the first time).
+TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
+    Start();
+    const unsigned long main = WaitForTitle("Orrindel");
+    ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntilActive(main));
+    for (const bool movedByUser : {false, true}) {
+        SCOPED_TRACE(movedByUser);
+        if (movedByUser) {
+            // Alt and a drag, openbox's move.
+            const QRect g = windows_.Geometry(main);
+            user_.MoveTo(g.center().x(), g.center().y());
+            user_.KeyDown(XK_Alt_L);
+            user_.Press(1);
+            for (int step = 1; step <= 6; ++step) {
+                QThread::msleep(30);
+                user_.MoveTo(g.center().x() + 10 * step, g.center().y() + 5 * step);
+            }
+            user_.Release(1);
+            user_.KeyUp(XK_Alt_L);
+            ASSERT_TRUE(WaitUntil([&] { return windows_.Geometry(main) != g; }, kWaitMs));
+        }
+        const QRect before = windows_.Geometry(main);
+        user_.Tap(XK_F1, {XK_Alt_L});
+        ASSERT_TRUE(WaitUntilGone(main));
+        ASSERT_NE(
+            windows_.WaitForWindowOfPid(
+                pid(),
+                [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
+                kWaitMs),
+            0u);
+        user_.MoveTo(300, 300);
+        user_.MoveTo(320, 310);
+        user_.Tap(XK_F2, {XK_Shift_L});
+        const unsigned long save = WaitForTitle("Save Record");
+        ASSERT_NE(save, 0u) << Titles().join(" | ").toStdString();
+        ASSERT_TRUE(WaitUntilActive(save));
+        user_.Tap(XK_Escape);
+        ASSERT_TRUE(WaitUntilActive(main));
+        EXPECT_EQ(windows_.Geometry(main), before);
+    }
 }
 
 }  // namespace

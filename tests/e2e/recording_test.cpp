@@ -232,31 +232,17 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     QString description, error;
     ASSERT_TRUE(LoadRecordFile(path, events, description, error)) << error.toStdString();
     EXPECT_TRUE(description.isEmpty());
-    // The record may begin with the release of the start hotkey's keys.
-    int first = 0;
-    while (first < events.Count() && events[first].kind == KeyUp &&
-           (events[first].x == 0x70 || events[first].x == 0xA4)) {
-        ++first;
+    // The record holds what the user did between the two hotkeys, neither the
+    // releases of the start hotkey's keys nor the stop hotkey (Shift and F2,
+    // the last four events seen); the last event waits until F2 went down.
+    const size_t kept = want.size() - 4;
+    ASSERT_EQ(size_t(events.Count()), kept);
+    for (size_t i = 0; i < kept; ++i) {
+        const RecordEvent& e = events[int(i)];
+        ASSERT_EQ((Ev{e.kind, e.x, e.y, e.wheel}), want[i]) << "event " << i;
+        const uint32_t gap = times[i + (i + 1 < kept ? 1 : 2)] - times[i];
+        EXPECT_NEAR(double(e.delay), double(gap), 2.0) << "delay after event " << i;
     }
-    std::vector<Ev> got;
-    std::vector<uint32_t> delays;
-    for (int i = first; i < events.Count(); ++i) {
-        got.push_back({events[i].kind, events[i].x, events[i].y, events[i].wheel});
-        delays.push_back(events[i].delay);
-    }
-    // It ends with the stop hotkey: Shift and F2 down at least, their
-    // releases when they came in before the hooks went.
-    ASSERT_GE(got.size(), want.size() - 2);
-    ASSERT_LE(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i], want[i]) << "event " << i;
-        if (i + 1 < got.size()) {
-            const uint32_t gap = times[i + 1] - times[i];
-            EXPECT_NEAR(double(delays[i]), double(gap), 2.0) << "delay after event " << i;
-        }
-    }
-    EXPECT_EQ(delays.back(), 0u);
-
     // The new record is the selected row: Delete Record removes its file.
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs));
     XWindowWatcher menus;

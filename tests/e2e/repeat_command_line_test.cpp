@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/record/record_file.h"
+#include "frames/recorder/exit_status.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -82,7 +83,9 @@ class RepeatCommandLine : public ::testing::Test {
         return path;
     }
 
-    QProcess* Start(const QString& commandLine) {
+    // keepErrors: the program's error output is kept for the test to read.
+    QProcess* Start(const QString& commandLine, bool keepErrors = false) {
+        program_.ForwardErrors(!keepErrors);
         process_ = program_.Start({commandLine});
         EXPECT_TRUE(process_->waitForStarted(kLongMs));
         return process_;
@@ -235,9 +238,10 @@ TEST_F(RepeatCommandLine, TheLastModeKeywordWins) {
     EXPECT_GT(Presses(observer_.Events()).size(), 3u);
 }
 
-// "<" without ">": the message, then an ordinary window without hotkeys.
+// "<" without ">": the message (on standard error too), then an ordinary
+// window without hotkeys; the program ends with the status of bad arguments.
 TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
-    Start("<r");
+    Start("<r", true);
     CloseMessageBox();
     XWindows windows;
     MappedWindow main;
@@ -247,19 +251,61 @@ TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
     EXPECT_EQ(process_->state(), QProcess::Running);
     windows.Close(main.id);
     ASSERT_TRUE(Finished(kLongMs));
-    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_EQ(process_->exitCode(), ExitStatus::InvalidArguments);
+    EXPECT_EQ(process_->readAllStandardError(), "Invalid arguments: <r\n");
 }
 
-// Quotation marks stay part of the path: the load fails, its message shows,
-// and the program closes.
-TEST_F(RepeatCommandLine, AQuotedPathFailsToLoadAndTheProgramCloses) {
+// A record that cannot be loaded (missing, or its path in quotation marks,
+// which stay part of it) or that holds no events: its message, on standard
+// error too, and the program closes with that failure's own status.
+TEST_F(RepeatCommandLine, ARecordThatCannotBeRepeatedFailsWithItsStatus) {
     const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(100, 0));
-    Start("<r 1> \"" + rec + "\"");
-    CloseMessageBox();
-    ASSERT_TRUE(Finished(kLongMs));
-    EXPECT_EQ(process_->exitCode(), 0);
+    const QString empty = SaveRecord(program_.root() + "/empty.orrk", EventList());
+    const struct {
+        QString path;
+        int status;
+        QString message;
+    } cases[] = {
+        {"/missing.orrk", ExitStatus::RecordNotLoaded, "Can not open file: '/missing.orrk'"},
+        {'"' + rec + '"', ExitStatus::RecordNotLoaded, "Can not open file: '\"" + rec + "\"'"},
+        {empty, ExitStatus::RecordEmpty, "Record: '" + empty + "' is empty!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        XWindowWatcher watch;
+        Start("<r 1> " + c.path, true);
+        MappedWindow box;
+        ASSERT_TRUE(watch.WaitFor(IsMessageBox, kLongMs, &box));
+        XWindows().Close(box.id);
+        ASSERT_TRUE(Finished(kLongMs));
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_->exitCode(), c.status);
+        EXPECT_EQ(QString::fromLocal8Bit(process_->readAllStandardError()), c.message + "\n");
+        for (const MappedWindow& w : watch.Windows()) EXPECT_FALSE(IsMainWindow(w));
+    }
     EXPECT_TRUE(Presses(observer_.Events()).empty());
-    for (const MappedWindow& w : watch_.Windows()) EXPECT_FALSE(IsMainWindow(w));
+}
+
+// A scheduler's start while the user has the program open: the first copy
+// is left alone (nothing repeated, its window not disturbed), and the start
+// fails with its own status and says so.
+TEST_F(RepeatCommandLine, AStartWhileAnotherCopyRunsFailsWithItsStatus) {
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(100, 0));
+    QProcess* first = program_.Start({});
+    ASSERT_TRUE(first->waitForStarted(kLongMs));
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs));
+
+    QProcess* second = Start("<r 1> " + rec, true);
+    XWindows windows;
+    unsigned long box = 0;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (box = windows.WindowOfPid(second->processId())) != 0; }, kLongMs));
+    windows.Close(box);
+    ASSERT_TRUE(Finished(kLongMs));
+    EXPECT_EQ(second->exitCode(), ExitStatus::AnotherCopy);
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 
+#include "frames/recorder/exit_status.h"
 #include "platform/os_version.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_windows.h"
@@ -238,7 +239,7 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
         other.Close(box);
         ASSERT_TRUE(p->waitForFinished(kStartMs));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_EQ(p->exitCode(), ExitStatus::NoInputSupport);
         EXPECT_TRUE(p->readAllStandardError().contains("RECORD"));
         EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "start-up went on without the extensions";
     }
@@ -248,7 +249,7 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
     QProcess* none = Start(":987654");
     ASSERT_TRUE(none->waitForFinished(kStartMs));
     EXPECT_EQ(none->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(none->exitCode(), 1);
+    EXPECT_EQ(none->exitCode(), ExitStatus::NoDisplay);
     EXPECT_TRUE(none->readAllStandardError().contains("cannot open the X display"));
 }
 

@@ -22,12 +22,12 @@
 #include "platform/input_seam.h"
 #include "platform/profile.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 #include "ui/control_ids.h"
 #include "ui/hover_bitmap_button.h"
 #include "ui/menu_ex.h"
-#include "tests/support/scripted_message_boxes.h"
 #include "ui/message_box.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -387,7 +387,7 @@ TEST_F(ClickerWindowTest, MenuBarAndExit) {
         help << QString("%1 %2 %3").arg(item->text).arg(item->commandId).arg(item->imageIndex);
     EXPECT_EQ(help, (QStringList{"About 32773 -1", "Update 32775 -1", "Help 32776 0"}));
     EXPECT_EQ(menu->Items()[0]->submenu->Items()[0]->text, "E&xit");
-    EXPECT_FALSE(menu->FindCommand(32775)->isEnabled());
+    EXPECT_TRUE(menu->FindCommand(32775)->isEnabled());
     EXPECT_TRUE(menu->FindCommand(32776)->isEnabled());
 
     menu->FindCommand(32777)->trigger();

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "frames/recorder/exit_status.h"
 #include "platform/program_info.h"
 
 // --help and --version of every program built, run for real: printed to
@@ -86,8 +87,11 @@ TEST(InfoArguments, HelpAndVersionPrintAndExitBeforeTheDisplayOrSettings) {
 TEST(InfoArguments, OrrindelHelpNamesTheSchedulerFormAndExitStatuses) {
     const QString help = QString::fromUtf8(kOrrindelInfo.help);
     for (const char* line : {"  noquit ", "  r N ", "  rtms N ", "  rts N ", "  rtm N ", "  rth N ",
-                             "  d H:M:S ", "  s N ", "  0 ", "  1 ", "  254 "})
+                             "  d H:M:S ", "  s N "})
         EXPECT_TRUE(help.contains("\n" + QString(line))) << line;
+    for (const ExitStatusEntry& e : kExitStatuses)
+        EXPECT_TRUE(help.contains(QString("\n  %1 ").arg(e.status)))
+            << e.status << " " << e.meaning;
     EXPECT_TRUE(help.contains("orrindel \"<OPTIONS> RECORD\""));
 }
 

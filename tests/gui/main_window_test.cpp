@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -156,10 +157,19 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
     dlg.InitDialog();
     EXPECT_EQ(dlg.windowTitle(), "Orrindel");
     auto* list = Ctrl<QTreeWidget>(dlg, MainId::Library);
-    const int client = list->contentsRect().width();
-    EXPECT_GT(client, 400);
-    EXPECT_EQ(list->columnWidth(0), int(client * 0.25));
-    EXPECT_EQ(list->columnWidth(1), int(client * 0.71));
+    // A quarter of the width for the names, the rest for the locations, also
+    // when the window is made wider: no empty header section beyond them.
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    for (const int wider : {0, 300}) {
+        SCOPED_TRACE(wider);
+        dlg.resize(dlg.width() + wider, dlg.height());
+        QCoreApplication::processEvents();
+        const int client = list->viewport()->width();
+        EXPECT_GT(client, 400);
+        EXPECT_EQ(list->columnWidth(0), int(client * 0.25));
+        EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), client);
+    }
     EXPECT_EQ(list->headerItem()->text(0), "Record Name");
     EXPECT_EQ(list->headerItem()->text(1), "Record Location");
     EXPECT_TRUE(Checked(dlg, MainId::ModeOnce));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,12 +16,15 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
+#include "engine/record/capture.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
 #include "frames/recorder/shutdown_dlg.h"
+#include "frames/recorder/stop_wnd.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "platform/clock.h"
+#include "platform/hotkeys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
@@ -252,6 +256,72 @@ TEST_F(RepeatRunTest, CountdownRunsOutAndShutsDown) {
     EXPECT_TRUE(dlg_->isVisible());
 }
 
+// The countdown's shutdown is refused: a box says so with the system's
+// reason, and the window comes back. While the countdown runs, neither start
+// hotkey starts anything.
+TEST_F(RepeatRunTest, ARefusedShutdownSaysWhyAndBringsTheWindowBack) {
+    Save(ShortRecord());
+    Check(MainId::Shutdown, true);
+    FakeShutdown::SetResult(false, "Interactive authentication required.");
+    dlg_->FinishInit();  // the start hotkeys, as the window registers them
+    bool hotkeysTried = false;
+    bool recordingSeen = false;
+    WhenShown<CShutdownDlg>([&](CShutdownDlg* d) {
+        // A recording started by the hotkey would show its stop window.
+        QTimer::singleShot(100, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                recordingSeen |= qobject_cast<CStopWnd*>(w) != nullptr && w->isVisible();
+        });
+        for (int id : {kHotkeyStartRecord, kHotkeyStartRepeat}) {
+            HotkeyEvent press(id);
+            QCoreApplication::sendEvent(dlg_.get(), &press);
+        }
+        hotkeysTried = true;
+        EXPECT_TRUE(d->isVisible());
+        FindControl<QAbstractButton>(d, Identity().shutdownImmediateId)->click();
+    });
+    RepeatRun(dlg_.get());
+    EXPECT_TRUE(hotkeysTried);
+    EXPECT_FALSE(recordingSeen);
+    EXPECT_EQ(LastRepeatRun().passes, 1);  // no second run from the hotkey
+    EXPECT_EQ(FakeShutdown::Calls(), 1);
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+              "Orrindel could not shut down the computer.\nInteractive authentication required.");
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->isMinimized());
+}
+
+// A close request reaches the hidden window during a run (a task bar or
+// pager may send one): the run stops, no countdown follows although the
+// option is on, and the window closes once the run is over.
+TEST_F(RepeatRunTest, ACloseRequestDuringTheRunStopsItAndClosesTheWindowAfterIt) {
+    Save(LongRecord());
+    Check(MainId::Shutdown, true);
+    bool finished = false;
+    QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
+    bool hiddenWhenClosed = false;
+    QTimer::singleShot(0, [&] {
+        RepeatRun(dlg_.get());
+        EXPECT_TRUE(finished);
+    });
+    QTimer::singleShot(800, [&] {
+        hiddenWhenClosed = !dlg_->isVisible();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(dlg_.get(), &close);
+        EXPECT_FALSE(finished);  // not before the run is over
+    });
+    QTimer::singleShot(20000, [&] { dlg_->done(QDialog::Accepted); });  // a safety net only
+    EXPECT_EQ(dlg_->exec(), int(QDialog::Rejected));
+    EXPECT_TRUE(hiddenWhenClosed);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_FALSE(LastRepeatRun().countdownShown);
+    EXPECT_EQ(Presses(), 0);
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_FALSE(RepeatGuardSet());
+}
+
 TEST_F(RepeatRunTest, NoActivateLeavesTheWindowMinimised) {
     Save(ShortRecord());
     Check(MainId::NoActivate, true);
@@ -287,13 +357,20 @@ TEST_F(RepeatRunTest, ChecksShowTheirMessages) {
 
 // An unattended start ends the program with its window: after a record that
 // cannot be loaded or is empty (once the box is answered), and after a run
-// that ends by itself.
+// that ends by itself; each failure with its own exit status.
 TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
     const QString empty = Save(EventList(), "empty");
     const QString missing = dir_.filePath("missing.orrk");
     const QString good = Save(ShortRecord(), "good");
-    for (const QString& path : {missing, empty, good}) {
+    const struct {
+        QString path;
+        int status;
+    } cases[] = {{missing, ExitStatus::RecordNotLoaded},
+                 {empty, ExitStatus::RecordEmpty},
+                 {good, ExitStatus::Finished}};
+    for (const auto& [path, status] : cases) {
         SCOPED_TRACE(path.toStdString());
+        ResetProgramExitStatus();
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->SetInvisible(true);
         dlg_->ShowRecordInLibrary(path);
@@ -308,8 +385,10 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         EXPECT_TRUE(finished);
         EXPECT_EQ(LastRepeatRun().passes, path == good ? 1 : 0);
         EXPECT_FALSE(RepeatGuardSet());
+        EXPECT_EQ(ProgramExitStatus(), status);
     }
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
+    ResetProgramExitStatus();
 }
 
 // A second request while a run is going (a hotkey pumped during the run) is

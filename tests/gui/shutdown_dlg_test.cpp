@@ -8,6 +8,7 @@
 
 #include "frames/recorder/shutdown_dlg.h"
 #include "tests/support/fake_shutdown.h"
+#include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
 
 namespace {
@@ -90,21 +91,32 @@ TEST_F(ShutdownDlgTest, CancelEscAndEnterEndItCancelled) {
     EXPECT_EQ(FakeShutdown::Calls(), 0);
 }
 
-// A refused shutdown leaves the dialog open on "Shutting down..."; Cancel
-// still ends it.
-TEST_F(ShutdownDlgTest, ARefusedShutdownLeavesCancel) {
-    FakeShutdown::SetResult(false);
-    CShutdownDlg dlg;
-    QTimer::singleShot(50, &dlg, [&] {
-        FindControl<QPushButton>(&dlg, 1037)->click();
-        QTimer::singleShot(200, &dlg, [&] {
-            EXPECT_TRUE(dlg.isVisible());
-            EXPECT_EQ(Line(dlg), "Shutting down...");
-            FindControl<QPushButton>(&dlg, CShutdownDlg::kCancelId)->click();
+// A refused shutdown, whether asked at once or at the end of the countdown,
+// is told with the system's reason and ends the countdown, so the run can
+// bring the window back instead of "Shutting down..." forever.
+TEST_F(ShutdownDlgTest, ARefusedShutdownSaysWhyAndEndsTheCountdown) {
+    for (const bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "Shutdown Immediate" : "end of the countdown");
+        ScriptedMessageBoxes::Clear();
+        FakeShutdown::Reset();
+        FakeShutdown::SetResult(false, "Interactive authentication required.");
+        CShutdownDlg dlg;
+        QTimer::singleShot(50, &dlg, [&] {
+            if (immediate) {
+                FindControl<QPushButton>(&dlg, 1037)->click();
+            } else {
+                for (int i = 0; i < CShutdownDlg::kStartSeconds; ++i) dlg.Tick();
+            }
         });
-    });
-    EXPECT_EQ(dlg.exec(), int(QDialog::Rejected));
-    EXPECT_EQ(FakeShutdown::Calls(), 1);
+        EXPECT_EQ(dlg.exec(), CShutdownDlg::kShutdownFailed);
+        EXPECT_EQ(FakeShutdown::Calls(), 1);
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+                  "Orrindel could not shut down the computer.\n"
+                  "Interactive authentication required.");
+        EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
+    }
+    ScriptedMessageBoxes::Clear();
 }
 
 TEST_F(ShutdownDlgTest, CorvaneWording) {

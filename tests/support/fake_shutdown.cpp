@@ -1,18 +1,24 @@
 #include "tests/support/fake_shutdown.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/shutdown.h"
 
 namespace {
 std::atomic<int> calls{0};
 std::atomic<bool> result{true};
+std::mutex reasonLock;
+QString refusal = FakeShutdown::kRefusal;
 }  // namespace
 
 void FakeShutdown::Install() {
-    SetShutdownHandler([] {
+    SetShutdownHandler([](QString* reason) {
         ++calls;
-        return result.load();
+        if (result.load()) return true;
+        std::lock_guard<std::mutex> guard(reasonLock);
+        if (reason) *reason = refusal;
+        return false;
     });
 }
 
@@ -20,11 +26,13 @@ int FakeShutdown::Calls() {
     return calls.load();
 }
 
-void FakeShutdown::SetResult(bool accepted) {
+void FakeShutdown::SetResult(bool accepted, const QString& reason) {
+    std::lock_guard<std::mutex> guard(reasonLock);
+    refusal = reason;
     result = accepted;
 }
 
 void FakeShutdown::Reset() {
     calls = 0;
-    result = true;
+    SetResult(true);
 }

@@ -29,10 +29,15 @@ QProcess* ProgramUnderTest::Start(const QStringList& args, const QString& displa
     env.insert("XDG_CONFIG_HOME", config());
     env.insert("XDG_RUNTIME_DIR", runtime());
     env.remove("XDG_DOCUMENTS_DIR");
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root() + "/no-system-bus");
     if (!display.isEmpty()) env.insert("DISPLAY", display);
     p->setProcessEnvironment(env);
     if (forwardErrors_) p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program_, args);
+    if (wrapper_.isEmpty()) {
+        p->start(program_, args);
+    } else {
+        p->start(wrapper_.first(), wrapper_.mid(1) + QStringList{program_} + args);
+    }
     processes_.push_back(std::move(p));
     return processes_.back().get();
 }

@@ -11,7 +11,9 @@
 // A program of the suite run for real by an end-to-end test, in a fresh home
 // of the test's own: HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a
 // temporary folder, and no documents folder comes from the environment.
-// Every copy started is killed when this goes, if it still runs.
+// Every copy started is killed when this goes, if it still runs. No copy can
+// reach the system bus (and so power the machine off): its address names a
+// socket that does not exist.
 class ProgramUnderTest {
   public:
     explicit ProgramUnderTest(const QString& program);
@@ -32,6 +34,10 @@ class ProgramUnderTest {
 
     // The program's error output goes to the test's own instead of being kept.
     void ForwardErrors(bool forward) { forwardErrors_ = forward; }
+    // Copies are started through this command line, the program and its
+    // arguments appended (empty: the program itself). The wrapper must exec
+    // the program, so that the process is the program's.
+    void SetWrapper(const QStringList& wrapper) { wrapper_ = wrapper; }
 
     // Starts a copy with these arguments (on another display when one is
     // named); the caller waits for it to have started.
@@ -46,5 +52,6 @@ class ProgramUnderTest {
     QTemporaryDir root_;
     bool ok_ = false;
     bool forwardErrors_ = false;
+    QStringList wrapper_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };

@@ -19,6 +19,9 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$
 mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_DOCUMENTS_DIR
+# No test reaches the system bus, where a shutdown request could power the
+# machine off: the address names a socket that does not exist.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
 
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null

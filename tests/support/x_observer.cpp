@@ -45,7 +45,7 @@ struct XObserver::Impl {
     }
 };
 
-XObserver::XObserver() : impl_(std::make_unique<Impl>()) {
+XObserver::XObserver(int keepAliveUs) : impl_(std::make_unique<Impl>()), keepAliveUs_(keepAliveUs) {
     impl_->owner = this;
     InitX11Threads();
     impl_->control = XOpenDisplay(nullptr);
@@ -99,7 +99,8 @@ void XObserver::Run() {
         }
         if (disabling && NowUs() > giveUpUs) break;  // the server is gone
         pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, 2);
+        const timespec wait{0, long(keepAliveUs_) * 1000};
+        ppoll(&p, 1, &wait, nullptr);
         XRecordProcessReplies(impl_->data);
         // The server sends recorded data in batches when it flushes; a round
         // trip of our own makes it flush now.

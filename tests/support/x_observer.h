@@ -48,7 +48,9 @@ struct ObservedEvent {
 
 class XObserver {
   public:
-    XObserver();
+    // keepAliveUs: the period of the round trips that keep delivery prompt;
+    // a benchmark that times events by their arrival asks for a short one.
+    explicit XObserver(int keepAliveUs = 2000);
     ~XObserver();
     XObserver(const XObserver&) = delete;
     XObserver& operator=(const XObserver&) = delete;
@@ -75,6 +77,7 @@ class XObserver {
     void Add(const ObservedEvent& e);
 
     std::unique_ptr<Impl> impl_;
+    int keepAliveUs_;
     bool ok_ = false;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -193,9 +193,9 @@ TEST(RecorderFiles, DifferOnlyInTheMagicAndReadEachOther) {
                              .arg(reader.name));
         const QString blocked = dir.filePath("missing/x") + reader.extension;
         EXPECT_FALSE(SaveRecordFile(blocked, "", events, &error));
-        EXPECT_EQ(error, QString("Create file: '%1' failed!\nYou may need to run %2 as "
-                                 "administrator.")
-                             .arg(blocked, reader.name));
+        // The same message for both programs: the path and the system's reason.
+        EXPECT_EQ(error, QString("Create file: '%1' failed!\nNo such file or directory.")
+                             .arg(blocked));
     }
 }
 

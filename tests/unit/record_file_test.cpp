@@ -276,8 +276,8 @@ TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
     QString error;
     EXPECT_FALSE(SaveRecordFile(path, "new", Events(5), &error));
     EXPECT_EQ(*ReadWholeFile(path), old);
-    EXPECT_EQ(error, "Create file: '" + path +
-                         "' failed!\nYou may need to run Orrindel as administrator.");
+    // The message says why, in the system's words.
+    EXPECT_EQ(error, "Create file: '" + path + "' failed!\nPermission denied.");
     // The window that saves shows that text in a box with an OK button.
     EXPECT_FALSE(SaveRecordOrTell(nullptr, path, "new", Events(5)));
     EXPECT_EQ(*ReadWholeFile(path), old);
@@ -287,9 +287,7 @@ TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
 
     const QString nowhere = dir.filePath("no/such/folder/Rec.corv");
     EXPECT_FALSE(SaveRecordFile(nowhere, "new", Events(1), &error, "CORV", "Corvane"));
-    EXPECT_EQ(error, "Create file: '" + nowhere +
-                         "' failed!\nYou may need to run Corvane as "
-                         "administrator.");
+    EXPECT_EQ(error, "Create file: '" + nowhere + "' failed!\nNo such file or directory.");
 
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(SaveRecordFile(path, "new", Events(5)));

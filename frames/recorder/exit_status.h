@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/crash_guard.h"
+#include "ui/message_box.h"
+
+class QWidget;
+
+// The exit statuses of a recorder program, for schedulers that start it with
+// a command line and read how the run went. Every failure has its own status,
+// and its message goes to standard error as well as into its box. Orrindel's
+// --help (platform/program_info.cpp, checked against this table by a test),
+// its man page, its help page and the README list them; keep them in step.
+namespace ExitStatus {
+constexpr int Finished = 0;          // the run ended as asked, or the window was closed
+constexpr int NoDisplay = 1;         // no X display could be opened
+constexpr int NoInputSupport = 2;    // the X server lacks the XTEST or RECORD extension
+constexpr int InvalidArguments = 3;  // "<" without ">" ("Invalid arguments: ...")
+constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
+constexpr int RecordEmpty = 5;       // the record holds no events
+constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
+constexpr int Crashed = kCrashExitStatus;  // a fault ended a repeat run, after its report
+constexpr int UserStopped = 254;     // the user stopped the run (-2 in 8 bits)
+}  // namespace ExitStatus
+
+struct ExitStatusEntry {
+    int status;
+    const char* meaning;
+};
+
+// The statuses with one line each, in the order --help shows them.
+inline constexpr ExitStatusEntry kExitStatuses[] = {
+    {ExitStatus::Finished, "the run ended as asked, or the program was closed"},
+    {ExitStatus::NoDisplay, "no X display could be opened"},
+    {ExitStatus::NoInputSupport, "the X server lacks the XTEST or RECORD extension"},
+    {ExitStatus::InvalidArguments, "invalid arguments: \"<\" without \">\""},
+    {ExitStatus::RecordNotLoaded, "the record file could not be loaded"},
+    {ExitStatus::RecordEmpty, "the record file holds no events"},
+    {ExitStatus::AnotherCopy, "another copy is running; nothing was repeated"},
+    {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
+    {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, or the mouse moved by hand)"},
+};
+
+// The status the program ends with: Finished until a failure of the
+// command-line start sets another. The first failure stays.
+int ProgramExitStatus();
+void SetProgramExitStatus(int status);
+// Back to Finished (tests).
+void ResetProgramExitStatus();
+
+// A failure of a command-line start: its text goes to standard error and
+// into a box over parent, and the program will end with status.
+void ReportStartFailure(QWidget* parent, const QString& text, int status,
+                        MbIcon icon = MbIcon::Warning);
+
+// Writes text and a line break to standard error, in the locale's encoding.
+void WriteToStandardError(const QString& text);
