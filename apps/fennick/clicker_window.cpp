@@ -26,7 +26,8 @@ const AutoInputIdentity& FennickIdentity() {
         id.windowClass = QStringLiteral("VelquinFennick_BMIRO3T2");
         id.iconResource = QStringLiteral(":/fennick/icon128.png");
         id.menuImagesResource = QStringLiteral(":/fennick/menu131.png");
-        id.helpPage = QStringLiteral("/help-Orrindel.html");
+        // Its own page: what Fennick does, its hotkeys and settings.
+        id.helpPage = QStringLiteral("/help-Fennick.html");
         id.startText = QStringLiteral("Start (Ctrl+F1)");
         id.stopText = QStringLiteral("Stop (Ctrl+F2)");
         id.minimizeBox = false;
@@ -58,6 +59,9 @@ QComboBox* MakeList(QWidget* parent, int id, std::initializer_list<const char*> 
     SetControlId(list, id);
     return list;
 }
+
+// Room each side of a push button's caption.
+constexpr int kButtonTextRoom = 12;
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
@@ -128,6 +132,9 @@ void ClickerWindow::BuildBody(QVBoxLayout* body) {
     SetControlId(fixedMode_, ClickerId::FixedMode);
     auto* capture = new QPushButton(QStringLiteral("Start Capture"), this);
     capture->setAutoDefault(false);
+    // The style's own size leaves the caption touching the frame.
+    capture->setMinimumWidth(capture->fontMetrics().horizontalAdvance(capture->text()) +
+                             2 * kButtonTextRoom);
     captureButton_ = capture;
     SetControlId(captureButton_, ClickerId::Capture);
     auto* hint = new QLabel(QStringLiteral("Press Any Key To Stop Capture"), this);

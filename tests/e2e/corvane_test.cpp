@@ -502,6 +502,58 @@ TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
+// A file manager opening a record runs the Exec line of Corvane's menu entry
+// with the file's path for %f, as one argument, spaces and all: the record
+// is repeated once, and the program stays with its window.
+TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
+    QFile entry(VELQUIN_SOURCE_DIR "/resources/desktop/corvane.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList exec;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec=")) exec = QString::fromUtf8(line.mid(5)).split(' ');
+    ASSERT_EQ(exec, QStringList({"corvane", "%f"}));
+
+    const QString record = corvane_.root() + "/my mouse record.corv";
+    EventList events;
+    events.Append({Move, 250, 260, 0, 80});
+    events.Append({LeftDown, 270, 280, 0, 40});
+    events.Append({LeftUp, 270, 280, 0, 0});
+    {
+        const ScopedIdentity as(OrrindelIdentity());
+        ASSERT_TRUE(SaveRecordFile(record, "", events, nullptr, "CORV"));
+    }
+    XTargetWindow target;
+    QThread::msleep(200);
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    QStringList args = exec.mid(1);
+    args.replaceInStrings("%f", record);
+    process_ = corvane_.Start(args);
+    ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+    const unsigned long main = windows_.WaitForWindowOfPid(
+        process_->processId(), [&](unsigned long w) { return windows_.Title(w) == "Corvane"; },
+        kWaitMs);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(observer.WaitFor(
+        [](const std::vector<ObservedEvent>& e) {
+            return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                return o.type == ObservedEvent::kButtonRelease && o.detail == 1;
+            });
+        },
+        kWaitMs));
+    observer.WaitQuiet(300, 3000);
+    const std::vector<MouseStep> played = From(MouseSteps(observer.Events()), 250, 260);
+    ASSERT_EQ(played.size(), 4u) << Dump(played);  // two moves, press, release
+    EXPECT_EQ(played[2].type, ObservedEvent::kButtonPress);
+    EXPECT_EQ(played[2].x, 270);
+    EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, kWaitMs));
+    QThread::msleep(500);
+    EXPECT_EQ(process_->state(), QProcess::Running);
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
 // A run stopped with its stop hotkey while the record holds buttons down
 // leaves every button up, in Corvane and in Orrindel.
 TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
