@@ -54,6 +54,8 @@ class X11HotkeyService : public QObject {
     void Release(Entry& e);
     unsigned OtherModifiers(unsigned xmods) const;
     unsigned KeycodeOf(unsigned vk);
+    // A registration of this program holds the key and modifiers already (X
+    // would let one client grab the same combination twice).
     bool Collides(const Entry& e) const;
     void RemoveAt(size_t index);
     void ReadEvents();
