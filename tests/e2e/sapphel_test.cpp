@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -289,6 +290,26 @@ TEST_F(SapphelE2E, ClosingOrEndingTheProcessDuringARunLetsGoOfEveryKey) {
         observer.WaitQuiet(100, 2000);
         EXPECT_EQ(Count(observer.Events(), a_, false), 1u);
     }
+}
+
+// Killed (kill -9) while holding Alt, Ctrl, Shift and A: its watcher lets
+// go of them all.
+TEST_F(SapphelE2E, KilledDuringAHoldLeavesNoKeyDown) {
+    WriteSettings("[Option]\r\nKey=A\r\nAlt=1\r\nCtrl=1\r\nShift=1\r\nPress=Hold\r\n");
+    Start();
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    Hotkey(XK_F1);
+    ASSERT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; }, kWaitMs));
+    QThread::msleep(200);
+    ASSERT_FALSE(AllKeysUp());
+    program_.process()->kill();
+    ASSERT_TRUE(program_.Finished(kWaitMs));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, 10000));
+    std::printf("kill -9 during a hold: every key up after %lld ms\n", t.elapsed());
 }
 
 }  // namespace
