@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/quit_signals.h"
 #include "ui/message_box.h"
 #include "ui/window_forward.h"
 
@@ -104,6 +105,10 @@ bool RecorderApp::InitInstance() {
     // window class is how a second copy finds this one. The main window runs
     // modally and comes forward when a second copy asks.
     RecorderWindow dlg;
+    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // close box, so a run stops and lets go of what it pressed and a
+    // recording is still offered for saving. Before a command line's run.
+    CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
     InitMainWindow(&dlg, ProgramCommandLine());
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
