@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -593,6 +596,58 @@ TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
             << "the run did not end";
         windows_.Close(main);
         ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP during a run that holds buttons 1 and 3 ends it
+// as the close box does: the run stops, nothing stays down, and the program
+// ends normally, in Corvane and in Orrindel.
+TEST_F(CorvaneE2e, AQuitSignalDuringARunLeavesNoButtonDown) {
+    XTargetWindow target;
+    QThread::msleep(200);
+    struct Case {
+        const Program* program;
+        int signal;
+        const char* name;
+    };
+    for (const Case& c : {Case{&kCorvaneProgram, SIGTERM, "Corvane, SIGTERM"},
+                          Case{&kCorvaneProgram, SIGHUP, "Corvane, SIGHUP"},
+                          Case{&kOrrindelProgram, SIGINT, "Orrindel, SIGINT"}}) {
+        SCOPED_TRACE(c.name);
+        const Program* p = c.program;
+        ProgramUnderTest& program = p == &kCorvaneProgram ? corvane_ : orrindel_;
+        EventList events;
+        events.Append({Move, 400, 300, 0, 50});
+        events.Append({LeftDown, 400, 300, 0, 60});
+        events.Append({RightDown, 400, 300, 0, 20000});
+        events.Append({RightUp, 400, 300, 0, 0});
+        events.Append({LeftUp, 400, 300, 0, 0});
+        ASSERT_TRUE(QDir().mkpath(program.records()));
+        {
+            const ScopedIdentity as(OrrindelIdentity());
+            ASSERT_TRUE(SaveRecordFile(program.records() + "/held" + p->extension, "", events));
+        }
+        ASSERT_NE(Start(program, p->title), 0u);
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {p->startRepeatMod});
+        ASSERT_TRUE(observer.WaitFor(
+            [](const std::vector<ObservedEvent>& e) {
+                return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                    return o.type == ObservedEvent::kButtonPress && o.detail == 3;
+                });
+            },
+            kWaitMs));
+        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        ASSERT_EQ(::kill(pid_t(process_->processId()), c.signal), 0);
+        ASSERT_TRUE(process_->waitForFinished(kWaitMs)) << "the program lives on";
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit) << "killed by the signal";
+        EXPECT_EQ(process_->exitCode(), 0);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, 10000))
+            << "buttons still down: " << ButtonsDown(user_.display());
+        std::printf("%s: every button up %lld ms after the program ended\n", c.name, t.elapsed());
     }
 }
 
