@@ -14,6 +14,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -309,8 +310,7 @@ TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
     StartPlayerThread(ctx_, false);
     for (int pass = 0; pass < 2; ++pass) {
         Flags().PassRequest = 1;
-        int64_t until = NowMs() + 5000;
-        while (Flags().PassRequest && NowMs() < until) SleepMs(1);
+        WaitUntil([] { return !Flags().PassRequest; }, Timeout::Normal);
         ASSERT_EQ(Flags().PassRequest.load(), 0) << "pass " << pass << " did not end";
     }
     auto calls = fake_.Injected();
