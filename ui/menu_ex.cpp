@@ -54,10 +54,10 @@ class MenuExStyle : public QProxyStyle {
                 for (const auto& item : items) {
                     if (item->action != action) continue;
                     // Qt leaves out an item measured 0 wide (a separator);
-                    // every item takes the column's width anyway. Like the
-                    // desktop menus the design comes from, the drop-down adds
-                    // the width of a check mark to what an item measures, so
-                    // the longest text keeps a margin at the right edge.
+                    // every item takes the column's width anyway. As owner-
+                    // drawn menus do on Windows, the drop-down adds the width
+                    // of a check mark to what an item measures, so the
+                    // longest text keeps a margin at the right edge.
                     const QSize measured = popup->Owner()->MeasureMenuItem(*item);
                     if (item->IsSeparator())
                         return QSize(std::max(measured.width(), 1), measured.height());

@@ -213,7 +213,9 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
     const int32_t lastPressAfterStop = int32_t(pressTimes.back() - stopAt);
     std::printf("delay 10 ms: last press %d ms after the Ctrl+F2 that stopped the run\n",
                 lastPressAfterStop);
-    EXPECT_LT(lastPressAfterStop, 1000);
+    // The run serves the hotkey as it arrives; the bound is five times the
+    // 50 ms the stop may take, room for a loaded machine.
+    EXPECT_LT(lastPressAfterStop, 250);
     EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Program));
 }
 
@@ -262,7 +264,9 @@ TEST_F(SapphelE2E, HoldModeKeepsTheKeyDownUntilTheStopButton) {
     }
     const int32_t stopMs = int32_t(release->timeMs - clickAt);
     std::printf("hold: %zu key-downs of A seen, A up %d ms after the Stop click\n", downs, stopMs);
-    EXPECT_LT(stopMs, 1000);
+    // Events are served at least every 50 ms while holding; the bound leaves
+    // room for a loaded machine.
+    EXPECT_LT(stopMs, 250);
     EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Program));
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,12 +17,16 @@
 
 #include "apps/sapphel/presser_window.h"
 #include "engine/keypress/key_list.h"
+#include "frames/autoinput/autoinput_about_dlg.h"
 #include "frames/autoinput/autoinput_app.h"
 #include "platform/hotkeys.h"
 #include "platform/profile.h"
+#include "platform/shell_open.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
+#include "ui/menu_ex.h"
 
 // Sapphel's window with its settings file in a folder of the test's own and
 // the input seam faked: what the controls show and allow, what a Start saves
@@ -213,6 +219,40 @@ TEST_F(PresserWindowTest, ClosingDuringAHoldLetsGoOfEverything) {
               (std::vector<Key>{{0x11, false}, {0x12, false}, {0x24, false}}));
     EXPECT_EQ(std::vector<Key>(keys.end() - 4, keys.end()),
               (std::vector<Key>{{0x24, true}, {0x11, true}, {0x10, true}, {0x12, true}}));
+}
+
+// What the frame shows under Sapphel's name: the caption with a minimise box
+// and no maximise box, the about box and the help page.
+TEST_F(PresserWindowTest, CaptionAboutBoxAndHelpNameSapphel) {
+    QStringList opened;
+    const ScopedOverride opener(&SetUrlOpener, [&](const QString& url) {
+        opened << url;
+        return true;
+    });
+    auto w = Open();
+    EXPECT_EQ(w->windowTitle(), "Sapphel");
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    QString title, version;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* about = qobject_cast<AutoInputAboutDlg*>(QApplication::activeModalWidget());
+        if (!about) return;
+        poll.stop();
+        title = about->windowTitle();
+        if (auto* line = FindControl<QLabel>(about, AutoInputAboutDlg::kVersionId))
+            version = line->text();
+        about->accept();
+    });
+    poll.start(10);
+    w->Menu()->FindCommand(AutoInputCmd::About)->trigger();
+    EXPECT_EQ(title, "About Sapphel");
+    EXPECT_TRUE(version.startsWith("Sapphel, Version ")) << version.toStdString();
+
+    w->Menu()->FindCommand(AutoInputCmd::Help)->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("/help-Sapphel.html")) << opened[0].toStdString();
 }
 
 TEST_F(PresserWindowTest, StopHotkeyReleasesTheSelectedKeyWhileIdle) {
