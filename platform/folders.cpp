@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/file_read.h"
+
 namespace {
 
 QString Slashed(QString path) {
@@ -36,11 +38,13 @@ QString WithoutTrailingSlash(QString path) {
 // that may start with $HOME. Empty when the file or the line is missing or
 // the value is not of that form.
 QString DocumentsFromUserDirs(const QString& configFolder, const QString& home) {
-    QFile file(configFolder + QStringLiteral("/user-dirs.dirs"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    QByteArray bytes;
+    if (ReadRegularFile(configFolder + QStringLiteral("/user-dirs.dirs"), kSettingsFileLimit,
+                        &bytes) != FileRead::Ok)
+        return QString();
     QString found;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.startsWith(QLatin1String("XDG_DOCUMENTS_DIR="))) continue;
         QString value = line.mid(int(sizeof("XDG_DOCUMENTS_DIR=") - 1)).trimmed();
         if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) ||

@@ -3,12 +3,140 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <bitset>
+#include <chrono>
+#include <mutex>
 
 namespace {
 std::atomic<InputSeamFactory> g_inputFactory{nullptr};
 std::atomic<InputHooksFactory> g_hooksFactory{nullptr};
 std::atomic<InputSeam*> g_input{nullptr};
 std::atomic<InputHooks*> g_hooks{nullptr};
+std::atomic<HeldInputObserver> g_heldObserver{nullptr};
+
+constexpr uint8_t kVkShift = 0x10;
+constexpr uint8_t kVkControl = 0x11;
+constexpr uint8_t kVkMenu = 0x12;
+constexpr uint32_t kButtonDowns =
+    MouseFlag::LeftDown | MouseFlag::RightDown | MouseFlag::MiddleDown;
+
+// The button-up flag of each button-down flag.
+uint32_t UpsOf(uint32_t downs) {
+    uint32_t ups = 0;
+    if (downs & MouseFlag::LeftDown) ups |= MouseFlag::LeftUp;
+    if (downs & MouseFlag::RightDown) ups |= MouseFlag::RightUp;
+    if (downs & MouseFlag::MiddleDown) ups |= MouseFlag::MiddleUp;
+    return ups;
+}
+
+uint32_t DownsOf(uint32_t ups) {
+    uint32_t downs = 0;
+    if (ups & MouseFlag::LeftUp) downs |= MouseFlag::LeftDown;
+    if (ups & MouseFlag::RightUp) downs |= MouseFlag::RightDown;
+    if (ups & MouseFlag::MiddleUp) downs |= MouseFlag::MiddleDown;
+    return downs;
+}
+
+// The seam Input() hands out: passes every call on to the installed seam and
+// keeps the set of keys and buttons its presses hold. Injection goes through
+// one lock, so a release of everything held never races a press of another
+// thread: whatever the press holds, the release sees.
+class HoldingSeam final : public InputSeam {
+  public:
+    void SetCursorPos(int x, int y) override { Inner().SetCursorPos(x, y); }
+    bool GetCursorPos(QPoint* pos) override { return Inner().GetCursorPos(pos); }
+    unsigned MapVirtualKey(unsigned vk) override { return Inner().MapVirtualKey(vk); }
+    int GetSystemMetrics(int index) override { return Inner().GetSystemMetrics(index); }
+    int16_t GetKeyState(int vk) override { return Inner().GetKeyState(vk); }
+
+    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        if (closed_ && (flags & kButtonDowns)) {
+            flags &= ~kButtonDowns;
+            if (flags == 0) return;
+        }
+        const bool was = Holding();
+        buttons_ |= flags & kButtonDowns;
+        const bool told = was || Holding();
+        if (!was && told) Tell(true);
+        Inner().MouseEvent(flags, dx, dy, data);
+        // Within one call each button's press comes before its release.
+        buttons_ &= ~DownsOf(flags);
+        if (told && !Holding()) Tell(false);
+    }
+
+    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        const bool press = !(flags & kKeyEventKeyUp);
+        if (press && closed_) return;
+        const bool was = Holding();
+        if (press) {
+            keys_.set(vk);
+            if (!was) Tell(true);
+        }
+        Inner().KeybdEvent(vk, scan, flags);
+        if (!press) {
+            keys_.reset(vk);
+            // Releasing the plain modifier lets go of either side's key.
+            if (vk == kVkShift) keys_.reset(0xA0).reset(0xA1);
+            if (vk == kVkControl) keys_.reset(0xA2).reset(0xA3);
+            if (vk == kVkMenu) keys_.reset(0xA4).reset(0xA5);
+            if (was && !Holding()) Tell(false);
+        }
+    }
+
+    // At the process's end the lock may belong to a thread that will never
+    // give it back (one whose X connection broke inside a call): then
+    // nothing is done here, and the watcher process releases what is held.
+    bool Close() {
+        if (!mutex_.try_lock_for(std::chrono::milliseconds(300))) return false;
+        closed_ = true;
+        mutex_.unlock();
+        return true;
+    }
+
+    int ReleaseAll(bool close) {
+        if (close && !Close()) return 0;
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        int released = 0;
+        if (!Holding()) return released;
+        InputSeam& inner = Inner();
+        for (int vk = 0; vk < 256; ++vk) {
+            if (!keys_.test(size_t(vk))) continue;
+            inner.KeybdEvent(uint8_t(vk), uint8_t(inner.MapVirtualKey(unsigned(vk)) & 0xFF),
+                             kKeyEventKeyUp);
+            ++released;
+        }
+        for (uint32_t down : {MouseFlag::LeftDown, MouseFlag::RightDown, MouseFlag::MiddleDown}) {
+            if (!(buttons_ & down)) continue;
+            inner.MouseEvent(UpsOf(down), 0, 0, 0);
+            ++released;
+        }
+        keys_.reset();
+        buttons_ = 0;
+        Tell(false);
+        return released;
+    }
+
+  private:
+    static InputSeam& Inner();
+    bool Holding() const { return keys_.any() || buttons_ != 0; }
+    static void Tell(bool holding) {
+        if (HeldInputObserver observer = g_heldObserver.load(std::memory_order_acquire))
+            observer(holding);
+    }
+
+    std::timed_mutex mutex_;
+    std::bitset<256> keys_;
+    uint32_t buttons_ = 0;
+    bool closed_ = false;
+};
+
+HoldingSeam& Holder() {
+    static HoldingSeam* holder = new HoldingSeam;  // never destroyed: used up to _exit
+    return *holder;
+}
+
 }  // namespace
 
 void SetInputBackend(InputSeamFactory input, InputHooksFactory hooks) {
@@ -16,7 +144,7 @@ void SetInputBackend(InputSeamFactory input, InputHooksFactory hooks) {
     g_hooksFactory.store(hooks, std::memory_order_release);
 }
 
-InputSeam& Input() {
+InputSeam& HoldingSeam::Inner() {
     if (InputSeam* seam = g_input.load(std::memory_order_acquire)) return *seam;
     static InputSeam* real = [] {
         const InputSeamFactory make = g_inputFactory.load(std::memory_order_acquire);
@@ -26,8 +154,28 @@ InputSeam& Input() {
     return *real;
 }
 
+InputSeam& Input() {
+    return Holder();
+}
+
 InputSeam* SetInput(InputSeam* seam) {
     return g_input.exchange(seam, std::memory_order_acq_rel);
+}
+
+int ReleaseHeldInput() {
+    return Holder().ReleaseAll(false);
+}
+
+void RefuseInputPresses() {
+    Holder().Close();
+}
+
+int ReleaseHeldInputForGood() {
+    return Holder().ReleaseAll(true);
+}
+
+HeldInputObserver SetHeldInputObserver(HeldInputObserver observer) {
+    return g_heldObserver.exchange(observer, std::memory_order_acq_rel);
 }
 
 // The hooks are made apart from the seam: a program that never hooks input

@@ -119,9 +119,28 @@ void SetInputBackend(InputSeamFactory input, InputHooksFactory hooks);
 
 // The process-wide seam: the backend's unless another has been set. The
 // setters put another in its place (nullptr: the backend's again) and
-// return the one they replaced.
+// return the one they replaced. Every key and button pressed through
+// Input() is remembered until it is released, so that whatever way a run
+// ends, nothing it pressed is left held down.
 InputSeam& Input();
 InputSeam* SetInput(InputSeam* seam);
+
+// Releases, through Input() on the calling thread, every key and mouse button
+// pressed through Input() and not released since. Returns how many.
+int ReleaseHeldInput();
+
+// For a process about to end: any later press through Input() is dropped
+// (releases still pass), so a thread still playing cannot press anything
+// new; ReleaseHeldInputForGood also releases what is held.
+void RefuseInputPresses();
+int ReleaseHeldInputForGood();
+
+// Told true when injection through Input() starts to hold anything down,
+// and false once nothing is held any more; called with injection held up,
+// so the news never lags behind what the system was sent. It must not block.
+// nullptr: nobody is told. Returns the observer it replaced.
+using HeldInputObserver = void (*)(bool holding);
+HeldInputObserver SetHeldInputObserver(HeldInputObserver observer);
 
 InputHooks& Hooks();
 InputHooks* SetHooks(InputHooks* hooks);

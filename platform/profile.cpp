@@ -1,12 +1,12 @@
 #include "platform/profile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <vector>
 
 #include "platform/ansi_text.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 
 // A profile file is handled as a list of lines over its raw bytes. Reading
 // decodes each line; writing replaces or inserts the bytes of one line and
@@ -303,22 +303,26 @@ std::optional<QByteArray> ProfileSetStringInBytes(const QByteArray& bytes, const
 
 QString ProfileGetString(const QString& section, const QString& key, const QString& def,
                          const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return Cut(def);
-    return ProfileGetStringFromBytes(f.readAll(), section, key, def);
+    QByteArray bytes;
+    if (ReadRegularFile(file, kSettingsFileLimit, &bytes) != FileRead::Ok) return Cut(def);
+    return ProfileGetStringFromBytes(bytes, section, key, def);
 }
 
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value,
                         const QString& file) {
+    return ProfileWriteStrings({{section, key, value}}, file);
+}
+
+bool ProfileWriteStrings(const std::vector<ProfileChange>& changes, const QString& file) {
+    // A file that cannot be read as settings (a pipe, a device, damage of
+    // many megabytes) is left as it is.
     QByteArray bytes;
-    {
-        QFile f(file);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            bytes = f.readAll();
-        }
+    if (ReadRegularFile(file, kSettingsFileLimit, &bytes) == FileRead::Refused) return false;
+    for (const ProfileChange& c : changes) {
+        std::optional<QByteArray> updated =
+            ProfileSetStringInBytes(bytes, c.section, c.key, c.value);
+        if (!updated) return false;
+        bytes = std::move(*updated);
     }
-    const std::optional<QByteArray> updated = ProfileSetStringInBytes(bytes, section, key, value);
-    if (!updated) return false;
-    return WriteFileAtomically(file, *updated);
+    return WriteFileAtomically(file, bytes);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Profile (INI) files, read and written key by key with no cache. They read
 // what Windows' own profile functions and people editing by hand write:
@@ -16,7 +17,9 @@
 constexpr int kProfileValueMax = 259;
 
 // The value of key in section, or def when the file, section or key is
-// missing. At most kProfileValueMax characters.
+// missing. At most kProfileValueMax characters. Only a regular file of at
+// most kSettingsFileLimit bytes is read (platform/file_read.h); anything
+// else reads as a missing file, and is not replaced by the writers.
 QString ProfileGetString(const QString& section, const QString& key, const QString& def,
                          const QString& file);
 
@@ -27,6 +30,19 @@ QString ProfileGetString(const QString& section, const QString& key, const QStri
 // file (UTF-8, CRLF) when missing. False when the file cannot be written.
 bool ProfileWriteString(const QString& section, const QString& key, const QString& value,
                         const QString& file);
+
+// One key's new value, for ProfileWriteStrings.
+struct ProfileChange {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Writes every change, in order, as ProfileWriteString would, but in one
+// atomic replacement of the file: a crash leaves all of them written or none.
+// False, with the file untouched, when a name cannot be stored or the file
+// cannot be written.
+bool ProfileWriteStrings(const std::vector<ProfileChange>& changes, const QString& file);
 
 // The same lookup on a profile file's bytes in memory.
 QString ProfileGetStringFromBytes(const QByteArray& bytes, const QString& section,

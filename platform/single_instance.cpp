@@ -1,19 +1,30 @@
 #include "platform/single_instance.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
 constexpr char kActivateRequest[] = "activate\n";
+// How long accepting pauses after a failed accept, and how long a
+// connection may take to say what it wants before it is closed.
+constexpr int kAcceptPauseMs = 200;
+constexpr int kRequestTimeoutMs = 2000;
 
 // A directory owned by this user that nobody else may enter or list.
 bool IsPrivateFolder(const QString& path) {
@@ -37,7 +48,7 @@ SingleInstance::SingleInstance(const QString& lockName, const QString& serverNam
 SingleInstance::~SingleInstance() {
     // The lock stays held until the process ends, not until this object
     // goes: a copy is "running" for as long as its process lives.
-    if (server_) server_->close();
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
 QString SingleInstance::RuntimeFolder() {
@@ -71,38 +82,98 @@ SingleInstance::Claim SingleInstance::ClaimInstance() {
     }
     lockFd_ = fd;
 
-    // Holding the lock, any socket left by an earlier copy is stale.
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(serverPath());
-    if (server_->listen(serverPath())) {
-        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
-    }
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (listenFd_ < 0) {
+            if (!Listen()) retry_->start(1000);
+        } else {
+            notifier_->setEnabled(true);
+        }
+    });
+    // A socket that cannot be made now (no file descriptor left) is tried
+    // again each second: later copies must find it.
+    if (!Listen()) retry_->start(1000);
     return Claim::First;
+}
+
+bool SingleInstance::Listen() {
+    const QByteArray path = QFile::encodeName(serverPath());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // Holding the lock, any socket left by an earlier copy is stale.
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listenFd_ = fd;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::OnNewConnection);
+    return true;
 }
 
 bool SingleInstance::AskFirstToActivate(int timeoutMs) {
     if (folder_.isEmpty()) folder_ = RuntimeFolder();
     if (folder_.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(serverPath());
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(kActivateRequest, qint64(sizeof kActivateRequest - 1));
-    const bool sent = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(serverPath());
+        const int left = std::max(1, timeoutMs - int(clock.elapsed()));
+        if (socket.waitForConnected(left)) {
+            socket.write(kActivateRequest, qint64(sizeof kActivateRequest - 1));
+            const bool sent = socket.waitForBytesWritten(left);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(left);
+            return sent;
+        }
+        if (clock.elapsed() + 100 >= timeoutMs) return false;
+        QThread::msleep(100);
+    }
 }
 
 void SingleInstance::OnNewConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // A request is one short line; anything else is not one.
-            if (!socket->canReadLine() && socket->bytesAvailable() < 64) return;
-            const QByteArray line = socket->readLine(64);
-            if (line == kActivateRequest) emit activationRequested();
-            socket->disconnectFromServer();
-        });
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Serve(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // Anything else (no file descriptor, no memory): the socket stays,
+        // and accepting starts again in a moment instead of spinning.
+        notifier_->setEnabled(false);
+        retry_->start(kAcceptPauseMs);
+        return;
     }
+}
+
+void SingleInstance::Serve(int fd) {
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A connection that says nothing is not kept open for ever.
+    QTimer::singleShot(kRequestTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // A request is one short line; anything else is not one.
+        if (!socket->canReadLine() && socket->bytesAvailable() < 64) return;
+        const QByteArray line = socket->readLine(64);
+        if (line == kActivateRequest) emit activationRequested();
+        socket->disconnectFromServer();
+    });
 }

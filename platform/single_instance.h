@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
+class QTimer;
 
 // One copy per user: a lock file held for the life of the process (flock,
 // released by the kernel when the process ends, however it ends), plus a
@@ -28,8 +29,9 @@ class SingleInstance : public QObject {
     Claim ClaimInstance();
 
     // Second copy: delivers the request to bring the first copy's window
-    // forward. False when no copy listens (it may still be starting).
-    bool AskFirstToActivate(int timeoutMs = 2000);
+    // forward, trying again until timeoutMs has passed while no copy listens
+    // yet (it may still be starting). False when none answered in that time.
+    bool AskFirstToActivate(int timeoutMs = 5000);
 
     // The user's private runtime folder, created when it is the /tmp one;
     // empty when no folder passes the ownership and permission check.
@@ -44,11 +46,18 @@ class SingleInstance : public QObject {
     void activationRequested();
 
   private:
+    bool Listen();
     void OnNewConnection();
+    void Serve(int fd);
 
     QString lockName_;
     QString serverName_;
     QString folder_;
     int lockFd_ = -1;
-    QLocalServer* server_ = nullptr;
+    // The listening socket is this object's own: it stays open and its name
+    // in place whatever an accept fails with (out of file descriptors, for
+    // one); accepting pauses for a moment instead and starts again.
+    int listenFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* retry_ = nullptr;
 };

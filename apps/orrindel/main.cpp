@@ -2,11 +2,13 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/recorder_main.h"
 #include "platform/crash_guard.h"
+#include "platform/process_setup.h"
 #include "platform/program_info.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "platform/x11/x11_held_input.h"
+#include "platform/x11/x11_input_watch.h"
 
 int main(int argc, char** argv) {
     // A fault during a repeat run is shown by a copy of this program in
@@ -14,8 +16,11 @@ int main(int argc, char** argv) {
     if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, &ReleaseHeldInputX11);
     EnableCrashReports();
     if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
+    PrepareProcess();
     InitX11Threads();
     InstallX11Backend();
+    // Forks: before the first thread and the first X connection.
+    GuardHeldInput();
     // Checked before Qt opens the display, which would abort without one.
     const XInputSupport support = CheckXInputSupport();
     const RecorderIdentity& identity = OrrindelIdentity();

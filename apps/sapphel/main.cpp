@@ -2,6 +2,7 @@
 
 #include "apps/sapphel/presser_window.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "platform/process_setup.h"
 #include "platform/program_info.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
@@ -31,6 +32,7 @@ AutoInputDisplay CheckDisplay() {
 
 int main(int argc, char** argv) {
     if (HandleInfoArguments(argc, argv, kSapphelInfo)) return 0;
+    PrepareProcess();
     InitX11Threads();
     InstallX11Backend();
     // Checked before Qt opens the display, which would abort without one.

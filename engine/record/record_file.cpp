@@ -3,7 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -26,12 +32,6 @@ constexpr uint32_t kChunkEnd = 1;
 constexpr uint32_t kChunkEvents = 3;
 constexpr uint32_t kChunkText = 4;
 
-uint32_t U32At(const QByteArray& b, uint64_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[qsizetype(at) + i]);
-    return v;
-}
-
 void PutU32(QByteArray& b, qsizetype at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
@@ -47,7 +47,11 @@ class RecordBuffer {
     }
 
     bool Append(uint32_t type, const QByteArray& payload) {
-        const uint64_t size = uint64_t(kChunkHeadSize) + uint64_t(payload.size());
+        return Append(type, payload.constData(), uint64_t(payload.size()));
+    }
+
+    bool Append(uint32_t type, const char* payload, uint64_t payloadSize) {
+        const uint64_t size = uint64_t(kChunkHeadSize) + payloadSize;
         if (uint64_t(length_) + size > UINT32_MAX - kBufferStep) return false;
         if (length_ + size > capacity_) {
             capacity_ = uint32_t((length_ + size + kBufferStep - 1) / kBufferStep * kBufferStep);
@@ -55,15 +59,19 @@ class RecordBuffer {
         }
         PutU32(buffer_, length_, uint32_t(size));
         PutU32(buffer_, length_ + 4, type);
-        if (!payload.isEmpty())
-            std::memcpy(buffer_.data() + length_ + 8, payload.data(), payload.size());
+        if (payloadSize > 0)
+            std::memcpy(buffer_.data() + length_ + 8, payload, size_t(payloadSize));
         length_ += uint32_t(size);
         ++chunks_;
         Update();
         return true;
     }
 
-    QByteArray Bytes() const { return buffer_.left(length_); }
+    // The file's bytes; the buffer is handed over, not copied.
+    QByteArray Take() {
+        buffer_.truncate(length_);
+        return std::move(buffer_);
+    }
 
   private:
     void Update() {
@@ -98,17 +106,70 @@ QString ProgramOr(const char* program) {
     return program ? QString::fromUtf8(program) : Identity().programName;
 }
 
-// A chunk inside the loaded bytes: its head and all of its size.
+// A chunk of the file: its head and all of its size.
 struct Chunk {
     uint64_t offset = 0;
     uint32_t size = 0;
     uint32_t type = 0;
 };
 
-std::optional<Chunk> ChunkAt(const QByteArray& bytes, uint64_t offset) {
-    const uint64_t total = uint64_t(bytes.size());
-    if (offset + kChunkHeadSize > total) return std::nullopt;
-    Chunk c{offset, U32At(bytes, offset), U32At(bytes, offset + 4)};
+// Where a record's bytes come from: a block in memory or the file itself,
+// so that a file is checked from its header and chunk heads before its
+// bulk is read.
+class RecordSource {
+  public:
+    virtual ~RecordSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Exactly n bytes at offset, which the caller has checked lie inside.
+    virtual bool ReadAt(uint64_t offset, void* out, size_t n) = 0;
+};
+
+class BytesSource final : public RecordSource {
+  public:
+    explicit BytesSource(const QByteArray& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return uint64_t(bytes_.size()); }
+    bool ReadAt(uint64_t offset, void* out, size_t n) override {
+        if (n > 0) std::memcpy(out, bytes_.constData() + offset, n);
+        return true;
+    }
+
+  private:
+    const QByteArray& bytes_;
+};
+
+class FileSource final : public RecordSource {
+  public:
+    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* out, size_t n) override {
+        char* to = static_cast<char*>(out);
+        while (n > 0) {
+            const ssize_t got =
+                ::pread(fd_, to, std::min<size_t>(n, size_t(1) << 30), off_t(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;  // a read error, or the file shrank
+            to += got;
+            offset += uint64_t(got);
+            n -= size_t(got);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+    uint64_t size_;
+};
+
+uint32_t LittleU32(const unsigned char* b) {
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+std::optional<Chunk> ChunkAt(RecordSource& source, uint64_t offset) {
+    const uint64_t total = source.Size();
+    unsigned char head[kChunkHeadSize];
+    if (offset + kChunkHeadSize > total || !source.ReadAt(offset, head, sizeof head))
+        return std::nullopt;
+    Chunk c{offset, LittleU32(head), LittleU32(head + 4)};
     if (c.size < kChunkHeadSize || offset + c.size > total) return std::nullopt;
     return c;
 }
@@ -116,13 +177,14 @@ std::optional<Chunk> ChunkAt(const QByteArray& bytes, uint64_t offset) {
 // The description chunk's payload: a single-byte string of older versions
 // when the chunk is exactly its bytes up to the first zero plus that zero,
 // else UTF-16LE up to its first NUL code unit.
-QString DescriptionOf(const QByteArray& bytes, const Chunk& c) {
-    const char* payload = bytes.constData() + c.offset + kChunkHeadSize;
-    const qsizetype payloadSize = qsizetype(c.size - kChunkHeadSize);
+QString DescriptionOf(const QByteArray& chunk) {
+    const char* payload = chunk.constData();
+    const qsizetype payloadSize = chunk.size();
     const void* zero = std::memchr(payload, 0, size_t(payloadSize));
     const qsizetype beforeZero =
         zero ? qsizetype(static_cast<const char*>(zero) - payload) : payloadSize;
-    if (uint64_t(c.size) == uint64_t(beforeZero) + 9) return DecodeAnsi(payload, beforeZero);
+    if (uint64_t(payloadSize) + kChunkHeadSize == uint64_t(beforeZero) + 9)
+        return DecodeAnsi(payload, beforeZero);
 
     QString text;
     for (qsizetype i = 0; i + 1 < payloadSize; i += 2) {
@@ -131,6 +193,55 @@ QString DescriptionOf(const QByteArray& bytes, const Chunk& c) {
         text.append(QChar(u));
     }
     return text;
+}
+
+QString InvalidFormat() {
+    return QStringLiteral("Invalid file format.");
+}
+
+// Checks the header and the heads of the first three chunks, then reads the
+// description and the events, straight into a list of their exact size.
+// The list and description given are replaced only on success.
+bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
+                const char* program) {
+    unsigned char header[kHeaderSize];
+    if (source.Size() < kHeaderSize || !source.ReadAt(0, header, sizeof header)) {
+        error = InvalidFormat();
+        return false;
+    }
+    if (LittleU32(header + 4) > kVersion) {
+        error = QString(
+                    "Can not load this version of Mouse Record File. You may need to update "
+                    "%1 to the latest version.")
+                    .arg(ProgramOr(program));
+        return false;
+    }
+    // The magic, length, capacity and chunk count are not examined, and the
+    // first chunk is skipped whatever it holds.
+    const std::optional<Chunk> first = ChunkAt(source, kHeaderSize);
+    const std::optional<Chunk> text =
+        first ? ChunkAt(source, first->offset + first->size) : std::nullopt;
+    const std::optional<Chunk> list = text && text->type == kChunkText
+                                          ? ChunkAt(source, text->offset + text->size)
+                                          : std::nullopt;
+    if (!list || list->type != kChunkEvents ||
+        (list->size - kChunkHeadSize) % sizeof(RecordEvent) != 0) {
+        error = InvalidFormat();
+        return false;
+    }
+
+    QByteArray textChunk(qsizetype(text->size - kChunkHeadSize), Qt::Uninitialized);
+    EventList read;
+    const size_t count = (list->size - kChunkHeadSize) / sizeof(RecordEvent);
+    RecordEvent* data = read.Resize(int(count));
+    if (!source.ReadAt(text->offset + kChunkHeadSize, textChunk.data(), size_t(textChunk.size())) ||
+        !source.ReadAt(list->offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
+        error = InvalidFormat();
+        return false;
+    }
+    description = DescriptionOf(textChunk);
+    events.Swap(read);
+    return true;
 }
 
 }  // namespace
@@ -145,20 +256,15 @@ std::optional<QByteArray> BuildRecordFile(const QString& description, const Even
 
     const uint64_t eventBytes = uint64_t(events.Count()) * sizeof(RecordEvent);
     if (eventBytes > UINT32_MAX) return std::nullopt;
-    QByteArray eventPayload;
-    try {
-        eventPayload =
-            QByteArray(reinterpret_cast<const char*>(events.Data()), qsizetype(eventBytes));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-
+    // The events go from the list into the file's buffer with no copy in
+    // between: saving a long recording needs about twice its size.
     if (!buffer.Append(kChunkText, headerText) ||
         !buffer.Append(kChunkText, Utf16Bytes(description) + QByteArray(2, '\0')) ||
-        !buffer.Append(kChunkEvents, eventPayload) || !buffer.Append(kChunkEnd, {})) {
+        !buffer.Append(kChunkEvents, reinterpret_cast<const char*>(events.Data()), eventBytes) ||
+        !buffer.Append(kChunkEnd, {})) {
         return std::nullopt;
     }
-    return buffer.Bytes();
+    return buffer.Take();
 }
 
 bool SaveRecordFile(const QString& path, const QString& description, const EventList& events,
@@ -201,53 +307,28 @@ std::optional<QByteArray> ReadWholeFile(const QString& path) {
 
 bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
                      QString& error, const char* program) {
-    const QString invalid = "Invalid file format.";
-    if (bytes.size() < qsizetype(kHeaderSize)) {
-        error = invalid;
-        return false;
-    }
-    if (U32At(bytes, 4) > kVersion) {
-        error = QString(
-                    "Can not load this version of Mouse Record File. You may need to update "
-                    "%1 to the latest version.")
-                    .arg(ProgramOr(program));
-        return false;
-    }
-    // The magic, length, capacity and chunk count are not examined, and the
-    // first chunk is skipped whatever it holds.
-    const std::optional<Chunk> first = ChunkAt(bytes, kHeaderSize);
-    const std::optional<Chunk> text =
-        first ? ChunkAt(bytes, first->offset + first->size) : std::nullopt;
-    if (!text || text->type != kChunkText) {
-        error = invalid;
-        return false;
-    }
-    description = DescriptionOf(bytes, *text);
-
-    const std::optional<Chunk> list = ChunkAt(bytes, text->offset + text->size);
-    if (!list || list->type != kChunkEvents ||
-        (list->size - kChunkHeadSize) % sizeof(RecordEvent) != 0) {
-        error = invalid;
-        return false;
-    }
-    const int count = int((list->size - kChunkHeadSize) / sizeof(RecordEvent));
-    const char* data = bytes.constData() + list->offset + kChunkHeadSize;
-    events.RemoveAll();
-    events.Reserve(count);
-    for (int i = 0; i < count; ++i) {
-        RecordEvent e;
-        std::memcpy(&e, data + size_t(i) * sizeof(RecordEvent), sizeof(RecordEvent));
-        events.Append(e);
-    }
-    return true;
+    BytesSource source(bytes);
+    return ReadRecord(source, events, description, error, program);
 }
 
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program) {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
-    if (!bytes) {
+    // Only regular files, opened without waiting (a named pipe would wait
+    // for a writer); an empty file is one that cannot be opened, as before.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        if (fd >= 0) ::close(fd);
         error = QString("Can not open file: '%1'").arg(path);
         return false;
     }
-    return ParseRecordFile(*bytes, events, description, error, program);
+    FileSource source(fd, uint64_t(st.st_size));
+    bool ok = false;
+    try {
+        ok = ReadRecord(source, events, description, error, program);
+    } catch (const std::bad_alloc&) {
+        error = QString("Not enough memory to load the record '%1'.").arg(path);
+    }
+    ::close(fd);
+    return ok;
 }

@@ -40,7 +40,8 @@ static_assert(sizeof(RecordEvent) == 12, "RecordEvent must be 12 bytes");
 // The ordered, contiguous list of one record's events.
 class EventList {
   public:
-    void RemoveAll() { events_.clear(); }
+    // Empties the list and gives its memory back.
+    void RemoveAll() { std::vector<RecordEvent>().swap(events_); }
     void Append(const RecordEvent& e) { events_.push_back(e); }
     RecordEvent& Last() { return events_.back(); }
     const RecordEvent& Last() const { return events_.back(); }
@@ -50,6 +51,13 @@ class EventList {
     const RecordEvent& operator[](int i) const { return events_[size_t(i)]; }
     const RecordEvent* Data() const { return events_.data(); }
     void Reserve(int n) { events_.reserve(size_t(n)); }
+    // Makes the list exactly n events long and gives its storage, for a
+    // reader to fill in place.
+    RecordEvent* Resize(int n) {
+        std::vector<RecordEvent>(size_t(n)).swap(events_);
+        return events_.data();
+    }
+    void Swap(EventList& other) { events_.swap(other.events_); }
 
   private:
     std::vector<RecordEvent> events_;
@@ -74,7 +82,10 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 
 // Reads a record file. On success replaces events and sets description; on
 // failure returns false with error set to the message to show (the version
-// message names program).
+// message names program) and the list untouched. The header and chunk heads
+// are checked before the bulk is read, and the events are read straight
+// into the list, so a load needs little more memory than the file's size;
+// when even that cannot be had, the message says so.
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program = nullptr);
 

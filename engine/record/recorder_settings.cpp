@@ -145,6 +145,23 @@ void WriteRepeatInt(const RepeatOptionKey& k, int value) {
     WriteInt(Identity().repeatSection, k.key, value);
 }
 
+void WriteRepeatOptions(const RepeatOptionValues& values) {
+    std::vector<ProfileChange> changes;
+    changes.reserve(values.size());
+    for (const auto& [k, value] : values)
+        changes.push_back({Identity().repeatSection, QString::fromLatin1(k.key), value});
+    // A failed write is not reported, as for single keys.
+    ProfileWriteStrings(changes, Settings());
+}
+
+QString RepeatFlagText(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString RepeatIntText(int value) {
+    return QString::number(value);
+}
+
 bool MoveNoStop() {
     return ReadFlag(kSectionOption, kKeyMoveNoStop);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/record/recorder_identity.h"
 
@@ -99,6 +101,14 @@ std::optional<int> ReadRepeatInt(const RepeatOptionKey& k);
 void WriteRepeatOption(const RepeatOptionKey& k, const QString& value);
 void WriteRepeatFlag(const RepeatOptionKey& k, bool on);
 void WriteRepeatInt(const RepeatOptionKey& k, int value);
+
+// Several repeat options written at once, in one replacement of the settings
+// file, so that a crash leaves all of them old or all new. Values are in
+// their stored form (RepeatFlagText, RepeatIntText for flags and integers).
+using RepeatOptionValues = std::vector<std::pair<RepeatOptionKey, QString>>;
+void WriteRepeatOptions(const RepeatOptionValues& values);
+QString RepeatFlagText(bool on);
+QString RepeatIntText(int value);
 
 // Options of section Option.
 bool MoveNoStop();   // MoveNoStop

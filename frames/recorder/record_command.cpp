@@ -20,6 +20,7 @@
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"
 #include "frames/recorder/stop_wnd.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/input_seam.h"
@@ -140,7 +141,7 @@ void RecorderWindow::SaveCapture() {
     const QString folder = Folders().recordsFolder;
     CSaveRecDlg save(folder, CloseRequested() ? nullptr : this);
     save.name = ProposeRecordName(RecordCount(), [&folder](const QString& name) {
-        return QFileInfo::exists(RecordPath(folder, name));
+        return FileOrLinkExists(RecordPath(folder, name));
     });
     save.description.clear();
     // A save that fails keeps the recording: after the message the dialog

@@ -7,9 +7,13 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_window.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "ui/message_box.h"
 #include "ui/window_forward.h"
+
+#include <cstdio>
 
 void InitRecorderFolders(const QString& programName, OsVersion os) {
     RecorderFolders& f = Folders();
@@ -21,14 +25,20 @@ void InitRecorderFolders(const QString& programName, OsVersion os) {
     // The profile functions create the file on the first write.
     f.settingsFile = f.dataFolder + QStringLiteral("/conf.ini");
 
+    // Temporaries left by saves that were killed go at start-up too, not
+    // only before the next save in their folder.
+    RemoveStaleTemporaries(f.dataFolder);
+
     const QString configured =
         ProfileGetString(QString::fromLatin1(kSectionOption),
                          QString::fromLatin1(kKeyRecordDirectory), QString(), f.settingsFile);
     if (!configured.isEmpty()) {
         f.recordsFolder = configured;
+        RemoveStaleTemporaries(f.recordsFolder);
         return;
     }
     f.recordsFolder = DocumentsFolder() + QStringLiteral("/Velquin/Records");
+    RemoveStaleTemporaries(f.recordsFolder);
     // The sample record is kept on OS version 5.1 only (kernel 5.1 here).
     if (!Identity().sampleRecordName.isEmpty() && !(os.major == 5 && os.minor == 1))
         QFile::remove(f.recordsFolder + QLatin1Char('/') + Identity().sampleRecordName);
@@ -58,7 +68,18 @@ bool RecorderApp::InitInstance() {
     if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
         const QString commandLine = ProgramCommandLine();
         if (commandLine.isEmpty()) {
-            instance_.AskFirstToActivate();
+            // A start never ends without a trace: when the other copy does
+            // not answer, the user is told why nothing else happens.
+            if (!instance_.AskFirstToActivate()) {
+                const QString program = Identity().programName;
+                const QString text =
+                    QStringLiteral(
+                        "%1 is already running, but it does not respond.\nClose it and "
+                        "start %1 again.")
+                        .arg(program);
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Warning);
+            }
         } else {
             ReportStartFailure(nullptr,
                                QStringLiteral("%1 is already running, so \"%2\" was not "

@@ -13,6 +13,8 @@
 // <documents>/Velquin/Records, in which the sample record
 // (Identity().sampleRecordName, where the program has one) is deleted unless
 // the OS version is exactly 5.1. The records folder itself is not created.
+// Stale temporaries of killed saves are removed from the data and the
+// records folder (RemoveStaleTemporaries).
 void InitRecorderFolders(const QString& programName, OsVersion os);
 
 // The application object of a recorder program (the one Identity() names):

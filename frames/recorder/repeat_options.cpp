@@ -72,19 +72,26 @@ void RecorderWindow::SaveRepeatOptions() {
                        : modeTimes_->isChecked()   ? kRepeatTypeTimes
                        : modeForTime_->isChecked() ? kRepeatTypeTime
                                                    : "";
-    WriteRepeatOption(kOptRepeatType, QLatin1String(type));
-    WriteRepeatInt(kOptRepeatTimes, SavedCount(repeatCount_));
-    WriteRepeatInt(kOptRepeatTime, SavedCount(duration_));
-    WriteRepeatInt(kOptRepeatTimeType, durationUnit_->currentIndex());
-    WriteRepeatFlag(kOptShutdown, shutdown_->isChecked());
-    if (noActivate_) WriteRepeatFlag(kOptNoAct, noActivate_->isChecked());
-    WriteRepeatFlag(kOptDelay, delayOn_->isChecked());
-    WriteRepeatInt(kOptDelayHour, SavedNumber(delayHours_, 0));
-    WriteRepeatInt(kOptDelayMin, SavedNumber(delayMinutes_, 0));
-    WriteRepeatInt(kOptDelaySec, SavedNumber(delaySeconds_, 0));
-    WriteRepeatFlag(kOptRandDelay, randomDelay_->isChecked());
-    WriteRepeatInt(kOptSpeed, speed_->value());
+    // One save is one replacement of the file: never some options new and
+    // the rest old. Options the program's window lacks are not written.
+    RepeatOptionValues values = {
+        {kOptRepeatType, QLatin1String(type)},
+        {kOptRepeatTimes, RepeatIntText(SavedCount(repeatCount_))},
+        {kOptRepeatTime, RepeatIntText(SavedCount(duration_))},
+        {kOptRepeatTimeType, RepeatIntText(durationUnit_->currentIndex())},
+        {kOptShutdown, RepeatFlagText(shutdown_->isChecked())},
+    };
+    if (noActivate_) values.push_back({kOptNoAct, RepeatFlagText(noActivate_->isChecked())});
+    values.insert(values.end(), {
+                                    {kOptDelay, RepeatFlagText(delayOn_->isChecked())},
+                                    {kOptDelayHour, RepeatIntText(SavedNumber(delayHours_, 0))},
+                                    {kOptDelayMin, RepeatIntText(SavedNumber(delayMinutes_, 0))},
+                                    {kOptDelaySec, RepeatIntText(SavedNumber(delaySeconds_, 0))},
+                                    {kOptRandDelay, RepeatFlagText(randomDelay_->isChecked())},
+                                    {kOptSpeed, RepeatIntText(speed_->value())},
+                                });
     const int row = SelectedRecord();
-    if (row >= 0) WriteRepeatOption(kOptRecord, RecordLocation(row));
-    if (optimize_) WriteRepeatFlag(kOptOptimizeSpeed, optimize_->isChecked());
+    if (row >= 0) values.push_back({kOptRecord, RecordLocation(row)});
+    if (optimize_) values.push_back({kOptOptimizeSpeed, RepeatFlagText(optimize_->isChecked())});
+    WriteRepeatOptions(values);
 }

@@ -70,9 +70,22 @@ int BarValue(uint32_t ms) {
     return int(std::min<uint32_t>(ms, INT32_MAX));
 }
 
-// A stopped pass may leave keys down; the three modifiers are always let go
-// so the user's keyboard is not left with Shift, Ctrl or Alt held.
-void ReleaseModifiers() {
+// The player thread of the previous run leaves its pass within a few
+// milliseconds of Stop (it clears PassRequest when it does); the record is
+// reloaded only after that.
+void AwaitPreviousPass() {
+    for (int i = 0; i < 1000 && Flags().PassRequest.load(); ++i) SleepMs(1);
+}
+
+// A pass that ends or is stopped may leave keys and buttons down: once the
+// player has left it (before, it could still press something), everything
+// the pass pressed and did not release is let go, and, where the program
+// plays keys, the three modifiers in any case, so the user's keyboard is not
+// left with Shift, Ctrl or Alt held.
+void ReleaseAfterPass() {
+    AwaitPreviousPass();
+    ReleaseHeldInput();
+    if (!Identity().playKeys) return;
     InputSeam& input = Input();
     for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
         input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
@@ -120,13 +133,6 @@ void TellRunFailure(RecorderWindow* dlg, const QString& text, int status) {
     } else {
         ShowMessageBox(dlg, text);
     }
-}
-
-// The player thread of the previous run leaves its pass within a few
-// milliseconds of Stop (it clears PassRequest when it does); the record is
-// reloaded only after that.
-void AwaitPreviousPass() {
-    for (int i = 0; i < 1000 && Flags().PassRequest.load(); ++i) SleepMs(1);
 }
 
 }  // namespace
@@ -256,7 +262,7 @@ void RepeatRun(RecorderWindow* dlg) {
             Pump();
             if (!flags.PassRequest) break;
         }
-        if (Identity().playKeys) ReleaseModifiers();
+        ReleaseAfterPass();
 
         // The clock is looked at only after a pass: a pass is never cut short.
         if (settings.mode == RepeatMode::ForTime && WallSeconds() >= end) break;
@@ -282,8 +288,13 @@ void RepeatRun(RecorderWindow* dlg) {
         if (current > count) break;
     }
 
-    // The end: the player thread ends by itself once it sees Stop.
+    // The end: the player thread ends by itself once it sees Stop; nothing
+    // it pressed stays down, however the run ended.
     flags.Stop = 1;
+    if (playerStarted) {
+        AwaitPreviousPass();
+        ReleaseHeldInput();
+    }
     progress.reset();
 
     if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {

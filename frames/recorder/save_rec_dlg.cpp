@@ -12,6 +12,7 @@
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -130,7 +131,11 @@ void CSaveRecDlg::accept() {
         return;
     }
     const QString path = RecordPath(folder_, typed);
-    if (QFileInfo::exists(path)) {
+    // A dangling link is a name taken too: the save would replace it. The
+    // question names what the save will replace: a link's target when the
+    // link is followed.
+    if (FileOrLinkExists(path)) {
+        const QString replaced = QFileInfo(path).isSymLink() ? AtomicWriteTarget(path) : path;
         if (renameMode) {
             // Where the own name is not kept, any existing file is refused,
             // the record's own included.
@@ -145,7 +150,7 @@ void CSaveRecDlg::accept() {
         } else if (ShowMessageBox(this,
                                   QStringLiteral("Record file '%1' already exists, do you want to "
                                                  "overwrite it?")
-                                      .arg(path),
+                                      .arg(replaced),
                                   MbButtons::YesNo, MbIcon::Question) != MbAnswer::Yes) {
             nameField_->setFocus();
             return;

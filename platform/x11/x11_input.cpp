@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/input_seam.h"
@@ -40,6 +44,25 @@ constexpr unsigned kButtonMiddle = 2;
 constexpr unsigned kButtonRight = 3;
 constexpr unsigned kButtonWheelUp = 4;
 constexpr unsigned kButtonWheelDown = 5;
+
+// The keycodes and buttons this process's XTest calls hold down, whatever
+// thread made them: at the process's end they are released by number, with
+// no key tables (which static destruction may already have taken).
+std::mutex g_heldLock;
+std::bitset<256> g_heldKeycodes;
+std::bitset<8> g_heldButtons;
+
+void FakeKey(Display* display, KeyCode keycode, bool press) {
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
+    g_heldKeycodes.set(keycode, press);
+}
+
+void FakeButton(Display* display, unsigned button, bool press) {
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
+    if (button < g_heldButtons.size()) g_heldButtons.set(button, press);
+}
 
 // A keycode borrowed to carry a keysym the current key map lacks.
 struct SpareKey {
@@ -228,7 +251,7 @@ void InjectMissingKeysym(Display* display, KeyboardCache& cache, KeySym keysym, 
         XSync(display, False);
         slot->keysym = keysym;
     }
-    XTestFakeKeyEvent(display, slot->keycode, press ? True : False, CurrentTime);
+    FakeKey(display, slot->keycode, press);
     if (!press) {
         KeySym none = NoSymbol;
         XChangeKeyboardMapping(display, slot->keycode, 1, &none, 1);
@@ -243,15 +266,11 @@ bool ReleaseModifier(Display* display, KeyboardCache& cache, unsigned vk) {
     bool any = false;
     for (KeyCode kc : PlainModifierKeys(display, cache, vk)) {
         if (state[kc / 8] & (1 << (kc % 8))) {
-            XTestFakeKeyEvent(display, kc, False, CurrentTime);
+            FakeKey(display, kc, false);
             any = true;
         }
     }
     return any;
-}
-
-void FakeButton(Display* display, unsigned button, bool press) {
-    XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
 }
 
 class X11InputSeam : public InputSeam {
@@ -332,7 +351,7 @@ class X11InputSeam : public InputSeam {
                                           [&](const SpareKey& s) { return s.keysym == keysym; });
         KeyCode kc = borrowed ? 0 : KeycodeOf(display, cache, vk);
         if (kc) {
-            XTestFakeKeyEvent(display, kc, press ? True : False, CurrentTime);
+            FakeKey(display, kc, press);
         } else if (keysym != NoSymbol) {
             InjectMissingKeysym(display, cache, keysym, press);
         }
@@ -407,4 +426,30 @@ class X11InputSeam : public InputSeam {
 
 InputSeam* CreateX11InputSeam() {
     return new X11InputSeam;
+}
+
+int ReleaseInjectedOnFreshConnection() {
+    std::unique_lock<std::mutex> lock(g_heldLock, std::defer_lock);
+    // A thread that broke down inside an injection never gives the lock back.
+    for (int i = 0; i < 300 && !lock.try_lock(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!lock.owns_lock() || (g_heldKeycodes.none() && g_heldButtons.none())) return 0;
+    Display* display = OpenConnection();
+    if (!display) return 0;
+    int released = 0;
+    for (size_t kc = 0; kc < g_heldKeycodes.size(); ++kc) {
+        if (!g_heldKeycodes.test(kc)) continue;
+        XTestFakeKeyEvent(display, unsigned(kc), False, CurrentTime);
+        ++released;
+    }
+    for (size_t button = 0; button < g_heldButtons.size(); ++button) {
+        if (!g_heldButtons.test(button)) continue;
+        XTestFakeButtonEvent(display, unsigned(button), False, CurrentTime);
+        ++released;
+    }
+    XSync(display, False);
+    g_heldKeycodes.reset();
+    g_heldButtons.reset();
+    CloseConnection(display);
+    return released;
 }

@@ -7,8 +7,15 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <QElapsedTimer>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include "frames/recorder/exit_status.h"
 #include "platform/os_version.h"
@@ -194,19 +201,104 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     EXPECT_NE(WindowOf(again), 0u) << "a new copy did not start after the first was killed";
 }
 
-// With no first copy listening yet (the lock holder has no socket), a
-// second copy exits silently instead of waiting or showing anything.
-TEST_F(OrrindelStartup, SecondCopyExitsSilentlyWhenFirstHasNoWindow) {
+// With no first copy answering (the lock holder has no socket), a second
+// copy waits a few seconds for it, then says so in a box instead of leaving
+// with nothing shown; it goes no further with start-up.
+TEST_F(OrrindelStartup, SecondCopyTellsWhenTheFirstDoesNotAnswer) {
     // A lock held by this test process stands for a first copy that is
-    // still starting.
+    // stuck.
     QFile f(runtime_ + "/Velquin_Orrindel_tj39fb43f.lock");
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_EQ(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
 
     QProcess* p = Start();
+    unsigned long box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = windows_.WindowOfPid(p->processId())) != 0; },
+                          Timeout::Slow));
+    EXPECT_EQ(windows_.Title(box), "Orrindel");
+    windows_.Close(box);
     ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(p->readAllStandardError().contains(
+        "Orrindel is already running, but it does not respond."));
     EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "the second copy went on with start-up";
+}
+
+// A settings file or user-dirs.dirs that is a named pipe nobody writes to,
+// or a link to /dev/zero, is read as none: the program starts with its
+// defaults, and leaves the pipe or link as it was.
+TEST_F(OrrindelStartup, SettingsThatAreNoFilesStartWithDefaults) {
+    const QString conf = dataFolder() + "/conf.ini";
+    const QString userDirs = config() + "/user-dirs.dirs";
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    for (const QString& file : {conf, userDirs}) {
+        for (const char* kind : {"fifo", "/dev/zero"}) {
+            SCOPED_TRACE(file.toStdString() + " " + kind);
+            QFile::remove(file);
+            if (QByteArray(kind) == "fifo")
+                ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QFile::link("/dev/zero", file));
+            QElapsedTimer t;
+            t.start();
+            QProcess* p = Start();
+            const unsigned long w = WindowOf(p);
+            std::printf("%s as %s: window after %lld ms\n", qPrintable(QFileInfo(file).fileName()),
+                        kind, t.elapsed());
+            ASSERT_NE(w, 0u);
+            EXPECT_EQ(windows_.Title(w), "Orrindel");
+            windows_.Close(w);
+            ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
+            EXPECT_EQ(p->exitCode(), 0);
+            const QFileInfo after(file);
+            EXPECT_TRUE(after.isSymLink() || !after.isFile());
+            QFile::remove(file);
+        }
+    }
+}
+
+// Start-up removes the temporaries that killed saves left in the data and
+// the records folder (old ones of the program's own form only), ignores
+// SIGXFSZ, so a save beyond the file-size limit fails with its message, and
+// raises the open-file limit to the hard one.
+TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
+    const time_t old = time(nullptr) - 3600;
+    const struct {
+        QString path;
+        bool old;
+        bool removed;
+    } files[] = {
+        {dataFolder() + "/.conf.ini.0a1b2c3.tmp", true, true},
+        {defaultRecords() + "/.NewRecord1.orrk.zz9yx8w.tmp", true, true},
+        {defaultRecords() + "/.NewRecord2.orrk.zz9yx8w.tmp", false, false},
+        {defaultRecords() + "/.notes.txt.tmp", true, false},
+        {defaultRecords() + "/kept.orrk", true, false},
+    };
+    for (const auto& f : files) {
+        WriteFile(f.path, "partial");
+        if (f.old) {
+            const timespec times[2] = {{old, 0}, {old, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(f.path).constData(), times, 0), 0);
+        }
+    }
+    QProcess* p = Start();
+    ASSERT_NE(WindowOf(p), 0u);
+    for (const auto& f : files)
+        EXPECT_EQ(QFileInfo::exists(f.path), !f.removed) << f.path.toStdString();
+
+    const QByteArray status = ReadFile(QString("/proc/%1/status").arg(p->processId()));
+    const qsizetype at = status.indexOf("SigIgn:");
+    ASSERT_GE(at, 0);
+    const quint64 ignored =
+        status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().toULongLong(nullptr, 16);
+    EXPECT_TRUE(ignored & (quint64(1) << (SIGXFSZ - 1)));
+    for (const QByteArray& line :
+         ReadFile(QString("/proc/%1/limits").arg(p->processId())).split('\n')) {
+        if (!line.startsWith("Max open files")) continue;
+        const QList<QByteArray> fields = line.mid(14).simplified().split(' ');
+        ASSERT_GE(fields.size(), 2);
+        EXPECT_EQ(fields[0], fields[1]) << line.toStdString();
+    }
 }
 
 // On a display without XTEST and RECORD the program says what is missing

@@ -21,6 +21,9 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
@@ -344,6 +347,32 @@ TEST_F(MainWindowTest, RepeatOptionsLoadWithTheirRules) {
     EXPECT_EQ(Text(dlg, MainId::RepeatCount), "33");
 }
 
+// Saving the repeat options replaces the settings file once, with every
+// option in it: a crash in between can leave no mix of old and new.
+TEST_F(MainWindowTest, RepeatOptionsSaveInOneReplacement) {
+    MakeRecords({"r.orrk"});
+    RecorderWindow dlg;
+    dlg.InitDialog();
+    SetOpt("Speed", "3");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir_.path()).constData(), IN_MOVED_TO), 0);
+    Ctrl<QSlider>(dlg, MainId::Speed)->setValue(7);
+    dlg.SaveRepeatOptions();
+    int replacements = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;
+             p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            ++replacements;
+    }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(Opt("Speed"), "7");
+    EXPECT_EQ(Opt("RepeatType"), "Once");
+    EXPECT_EQ(Opt("OptimizeSpeed"), "1");
+}
+
 TEST_F(MainWindowTest, RepeatOptionsSaveFromTheControls) {
     MakeRecords({"r.orrk"});
     RecorderWindow dlg;
@@ -504,6 +533,39 @@ TEST_F(EditRecordTest, NameWithASlashIsRefused) {
     ScriptedMessageBoxes::Clear();
     EXPECT_EQ(save.exec(), QDialog::Rejected);
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+}
+
+// A name held by a link counts as taken, a dangling one too, and the
+// question names what the save would replace: the target of a link that is
+// followed.
+TEST_F(EditRecordTest, ANameHeldByALinkAsksAndNamesWhatIsReplaced) {
+    const QString folder = Folders().recordsFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = dir_.filePath("elsewhere.orrk");
+    struct {
+        const char* name;
+        bool targetExists;
+    } cases[] = {{"linked", true}, {"dangling", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        if (c.targetExists) Save(dir_.path(), "elsewhere", "d");
+        const QString link = QDir(folder).filePath(QString(c.name) + ".orrk");
+        ASSERT_TRUE(QFile::link(target, link));
+        CSaveRecDlg save(folder);
+        save.name = c.name;
+        ScriptedMessageBoxes::Clear();
+        ScriptedMessageBoxes::Answer(MbAnswer::No);
+        OnNextDialog([](QDialog* d) {
+            ClickOk(d);
+            ClickCancel(d);
+        });
+        EXPECT_EQ(save.exec(), QDialog::Rejected);
+        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+        EXPECT_EQ(
+            ScriptedMessageBoxes::LastText(),
+            QString("Record file '%1' already exists, do you want to overwrite it?").arg(target));
+    }
 }
 
 // Hotkeys reach the window while the save dialog is open; a recording

@@ -14,8 +14,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-// The modifier release after every pass, on the real X server: whatever a
-// record leaves pressed, Shift, Ctrl and Alt are up when the run is over.
+// The release after every pass, on the real X server: whatever a record
+// leaves pressed, Shift, Ctrl and Alt are up when the run is over, and so is
+// every other key and button the run pressed.
 
 namespace {
 
@@ -36,6 +37,34 @@ EventList HeldModifiers(uint32_t waitMs) {
     return events;
 }
 
+// Left Ctrl, Shift, Alt, "a" and the left button, all held while it waits.
+EventList HeldKeysAndButton(uint32_t waitMs) {
+    EventList events;
+    events.Append({Move, 300, 300, 0, 20});
+    for (int16_t vk : {int16_t(0xA2), int16_t(0xA0), int16_t(0xA4), int16_t(0x41)})
+        events.Append({KeyDown, vk, 0, 0, 20});
+    events.Append({LeftDown, 300, 300, 0, waitMs});
+    events.Append({Move, 310, 310, 0, 0});
+    return events;
+}
+
+int KeysDownOnServer(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    int n = 0;
+    for (int kc = 0; kc < 256; ++kc)
+        if (keys[kc / 8] & (1 << (kc % 8))) ++n;
+    return n;
+}
+
+unsigned ButtonsDownOnServer(Display* display) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+}
+
 class RepeatKeys : public testing::Test {
   protected:
     void SetUp() override {
@@ -45,7 +74,8 @@ class RepeatKeys : public testing::Test {
         dlg_.show();
     }
     void TearDown() override {
-        for (unsigned k : {XK_Shift_L, XK_Control_L, XK_Alt_L}) user_.KeyUp(k);
+        for (unsigned k : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_a}) user_.KeyUp(k);
+        user_.Release(1);
     }
     void Run(const EventList& events) {
         const QString path = dir_.filePath("keys.orrk");
@@ -83,6 +113,30 @@ TEST_F(RepeatKeys, AStoppedPassLeavesNoModifierDown) {
     EXPECT_TRUE(heldDuringThePass);
     EXPECT_EQ(LastRepeatRun().passes, 1);
     EXPECT_FALSE(AnyModifierDown());
+}
+
+// Stopped as the stop hotkey does, and after a whole pass: no key and no
+// button is left down on the server.
+TEST_F(RepeatKeys, NoKeyOrButtonStaysDownAfterAPassOrAStop) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole pass");
+        bool heldDuringThePass = false;
+        if (stop) {
+            QTimer::singleShot(900, [&] {
+                heldDuringThePass =
+                    KeysDownOnServer(user_.display()) >= 4 && ButtonsDownOnServer(user_.display());
+                Flags().UserStopped = 1;
+                Flags().Stop = 1;
+            });
+        }
+        Run(HeldKeysAndButton(stop ? 5000 : 50));
+        if (stop) {
+            EXPECT_TRUE(heldDuringThePass);
+        }
+        EXPECT_EQ(LastRepeatRun().passes, 1);
+        EXPECT_EQ(KeysDownOnServer(user_.display()), 0);
+        EXPECT_EQ(ButtonsDownOnServer(user_.display()), 0u);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,31 @@ TEST(Folders, DocumentsFolderFromUserDirs) {
     }
 }
 
+// A user-dirs.dirs that is not a file of settings, a named pipe no one
+// writes to or a link to an endless device, is read as none, at once.
+TEST(Folders, UserDirsThatIsNoFileCountsAsNone) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    const QString conf = dir.path() + "/conf";
+    EnvGuard env;
+    env.Set("HOME", home);
+    env.Set("XDG_CONFIG_HOME", conf);
+    ASSERT_TRUE(QDir().mkpath(conf));
+    const QString file = conf + "/user-dirs.dirs";
+    const QByteArray big = "XDG_DOCUMENTS_DIR=\"/big\"\n" + QByteArray(2 << 20, '#');
+    for (const char* kind : {"fifo", "/dev/zero", "too big"}) {
+        SCOPED_TRACE(kind);
+        QFile::remove(file);
+        if (QByteArray(kind) == "fifo")
+            ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (QByteArray(kind) == "/dev/zero")
+            ASSERT_TRUE(QFile::link("/dev/zero", file));
+        else
+            WriteFile(file, big);
+        EXPECT_EQ(DocumentsFolder(), home + "/Documents");
+    }
+}
+
 TEST(OsVersion, KernelReleaseGivesMajorAndMinor) {
     struct Case {
         const char* release;

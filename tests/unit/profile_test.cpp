@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <optional>
+#include <tuple>
 
 #include "platform/profile.h"
 #include "tests/support/wait.h"
@@ -197,6 +200,73 @@ TEST(Profile, FileFunctionsReadEveryTimeAndKeepPermissions) {
     EXPECT_FALSE(ProfileWriteString("Option", "K", "4", file));
     EXPECT_EQ(ProfileGetString("Option", "K", "d", file), "3");
     EXPECT_FALSE(ProfileWriteString("Option", "K", "4", dir.filePath("none/conf.ini")));
+}
+
+// Several keys in one replacement: each applied in order as a single write
+// would be; one name that cannot be stored leaves the file as it was.
+TEST(Profile, SeveralKeysAreWrittenTogetherOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("conf.ini");
+    const QByteArray before = Build({"[Option]", "K = 1", "; note"}, Form::Utf8Lf);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    ASSERT_TRUE(ProfileWriteStrings(
+        {{"Option", "K", "2"}, {"New", "A", "x"}, {"option", "L", "3"}, {"New", "A", "y"}}, file));
+    QByteArray expected = before;
+    for (const auto& [section, key, value] : {std::tuple{"Option", "K", "2"},
+                                              {"New", "A", "x"},
+                                              {"option", "L", "3"},
+                                              {"New", "A", "y"}})
+        expected = *ProfileSetStringInBytes(expected, section, key, value);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+    f.close();
+
+    EXPECT_FALSE(ProfileWriteStrings({{"Option", "K", "9"}, {"Option", "bad=key", "1"}}, file));
+    EXPECT_EQ(ProfileGetString("Option", "K", "", file), "2");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"conf.ini"});
+}
+
+// A settings file that is not a file of settings (a named pipe, a link to
+// an endless device, a folder, damage of megabytes) reads as missing at once
+// and is never replaced by a write.
+TEST(Profile, SettingsFilesThatAreNoFilesReadAsMissing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("conf.ini");
+    const QByteArray big = "[Option]\r\nK=big\r\n" + QByteArray(3 << 20, ';');
+    for (const char* kind : {"fifo", "/dev/zero", "folder", "too big"}) {
+        SCOPED_TRACE(kind);
+        QFile::remove(file);
+        QDir().rmdir(file);
+        const QByteArray k(kind);
+        if (k == "fifo") {
+            ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (k == "/dev/zero") {
+            ASSERT_TRUE(QFile::link("/dev/zero", file));
+        } else if (k == "folder") {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(big);
+        }
+        EXPECT_EQ(ProfileGetString("Option", "K", "default", file), "default");
+        EXPECT_FALSE(ProfileWriteString("Option", "K", "1", file));
+        const QFileInfo after(file);
+        EXPECT_TRUE(k == "too big" ? after.size() == big.size()
+                                   : !after.isFile() || after.isSymLink());
+    }
+    // At the limit a file is still read.
+    QFile::remove(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[Option]\r\nK=last\r\n").leftJustified(1 << 20, ' '));
+    f.close();
+    EXPECT_EQ(ProfileGetString("Option", "K", "default", file), "last");
 }
 
 namespace {

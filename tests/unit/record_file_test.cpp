@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/save_record.h"
@@ -293,4 +298,132 @@ TEST(RecordFile, FailedSaveKeepsTheOldRecord) {
     ASSERT_TRUE(SaveRecordFile(path, "new", Events(5)));
     EXPECT_EQ(*ReadWholeFile(path), *BuildRecordFile("new", Events(5)));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Rec.orrk"});
+}
+
+namespace {
+
+// Bytes this process has read from files so far (rchar of /proc/self/io).
+qint64 BytesRead() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A file of size bytes that starts with head; the rest reads as zeros and
+// takes no room on the disk.
+QString SparseFile(const QTemporaryDir& dir, const char* name, const QByteArray& head,
+                   qint64 size) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    EXPECT_TRUE(f.resize(size));
+    return path;
+}
+
+const char kLimitEnv[] = "VELQUIN_RECORD_UNDER_LIMIT";
+
+}  // namespace
+
+// A 2 GB file of zeros, or one whose chunk sizes run past its end, is refused
+// from its header and chunk heads: the bulk of the file is never read.
+TEST(RecordFile, HugeDamagedFilesAreRefusedFromTheirHeads) {
+    QTemporaryDir dir;
+    const qint64 twoGb = qint64(2) << 30;
+    const QByteArray desc = Chunk(4, QByteArray(2, '\0'));
+    const QString files[] = {
+        SparseFile(dir, "zeros.orrk", {}, twoGb),
+        // The events claim 4 GB where the file holds 2.
+        SparseFile(dir, "short.orrk", HandFile(desc + U32(0xFFFFFFF8u) + U32(3)), twoGb),
+        // The events chunk is no whole number of events.
+        SparseFile(dir, "odd.orrk", HandFile(desc + U32(uint32_t(twoGb - 200)) + U32(3)), twoGb),
+    };
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        EventList events;
+        events.Append({});
+        QString d, error;
+        const qint64 before = BytesRead();
+        EXPECT_FALSE(LoadRecordFile(path, events, d, error));
+        EXPECT_LT(BytesRead() - before, 64 * 1024);
+        EXPECT_EQ(error, kInvalid);
+        EXPECT_EQ(events.Count(), 1);
+    }
+}
+
+// The reader of files on disk gives what the reader of bytes gives, for
+// damaged files and whole ones, and reads the events straight into the list.
+TEST(RecordFile, FilesLoadAsTheirBytesParse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.orrk");
+    const QByteArray good = *BuildRecordFile("desc", Events(50));
+    std::vector<QByteArray> files;
+    for (int n = 20; n < good.size(); n += 37) files.push_back(good.left(n));
+    files.push_back(good);
+    files.push_back(HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})));
+    files.push_back(HandFile(Chunk(4, QByteArray(2, '\0')) + Chunk(3, EventBytes(2), 12)));
+    files.push_back(HandFile(Chunk(4, QByteArray(2, '\0')) + Chunk(3, EventBytes(2)), 3));
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const Loaded parsed = Parse(bytes);
+        Loaded loaded;
+        loaded.events.Append(RecordEvent{9, 9, 9, 9, 9});
+        loaded.ok = LoadRecordFile(path, loaded.events, loaded.description, loaded.error);
+        EXPECT_EQ(loaded.ok, parsed.ok);
+        EXPECT_EQ(loaded.error, parsed.error);
+        EXPECT_EQ(loaded.description, parsed.description);
+        ASSERT_EQ(loaded.events.Count(), parsed.events.Count());
+        EXPECT_EQ(std::memcmp(loaded.events.Data(), parsed.events.Data(),
+                              size_t(loaded.events.Count()) * sizeof(RecordEvent)),
+                  0);
+    }
+}
+
+// Run as a child by the test below: loads the record under an address-space
+// limit too small for its events.
+TEST(RecordFile, LoadsUnderAMemoryLimit) {
+    const QString path = qEnvironmentVariable(kLimitEnv);
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of OutOfMemoryGivesAMessage";
+    QFile status("/proc/self/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    qint64 vmKb = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            vmKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    ASSERT_GT(vmKb, 0);
+    // Room for the process as it is and a little more, not for the events.
+    rlimit limit{rlim_t(vmKb * 1024 + (16 << 20)), RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EventList events;
+    QString d, error;
+    const bool ok = LoadRecordFile(path, events, d, error);
+    std::printf("loaded=%d error=%s\n", ok, error.toUtf8().constData());
+}
+
+// When memory runs out the load gives a clear message; the process goes on.
+TEST(RecordFile, OutOfMemoryGivesAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.orrk");
+    ASSERT_TRUE(SaveRecordFile(path, "big", Events(8 << 20)));  // 96 MB of events
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kLimitEnv, path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=RecordFile.LoadsUnderAMemoryLimit"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("loaded=0 error=Not enough memory to load the record '" + path + "'."))
+        << out.toStdString();
 }

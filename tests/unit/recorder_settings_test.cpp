@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
 
 #include "engine/record/recorder_settings.h"
 #include "platform/profile.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -121,4 +128,68 @@ TEST_F(RecorderSettings, Integers) {
     WriteRepeatInt(kOptSpeed, -4);
     EXPECT_EQ(ReadRepeatOption(kOptSpeed), "-4");
     EXPECT_EQ(ReadInt("OrrindelOpt", "Missing", 9), 9);
+}
+
+namespace {
+
+const char kOptionsWriterEnv[] = "VELQUIN_OPTIONS_WRITER_FILE";
+
+// Every repeat option at one value or another: generation 0 gives the old
+// set, any other the new one.
+RepeatOptionValues OptionSet(int generation) {
+    RepeatOptionValues values;
+    for (const RepeatOptionKey& k : kRepeatOptionKeys)
+        values.push_back({k, QString("%1-%2").arg(k.key).arg(generation)});
+    return values;
+}
+
+int Rounds(int def) {
+    const int n = qEnvironmentVariableIntValue("VELQUIN_ROUNDS");
+    return n > 0 ? n : def;
+}
+
+}  // namespace
+
+// Run as a child by the test below: saves new sets of options until killed.
+TEST_F(RecorderSettings, OptionsWriterSavesInALoop) {
+    const QString file = qEnvironmentVariable(kOptionsWriterEnv);
+    if (file.isEmpty()) GTEST_SKIP() << "runs only as the child of KilledSaveOfTheOptions";
+    Folders().settingsFile = file;
+    for (int generation = 1;; ++generation) WriteRepeatOptions(OptionSet(generation));
+}
+
+// One save of the repeat options is one replacement of the file: killed at
+// any moment, the writer leaves every option of one save, never a mix.
+// VELQUIN_ROUNDS sets the number of kills.
+TEST_F(RecorderSettings, KilledSaveOfTheOptionsLeavesOneWholeSet) {
+    const QString file = Folders().settingsFile;
+    QRandomGenerator rng(1212);
+    int changed = 0;
+    const int rounds = Rounds(20);
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(file);
+        WriteRepeatOptions(OptionSet(0));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kOptionsWriterEnv, file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=RecorderSettings.OptionsWriterSavesInALoop"});
+        ASSERT_TRUE(child.waitForStarted());
+        WaitUntil([] { return ReadRepeatOption(kOptRecord) != "Record-0"; }, Timeout::Normal);
+        QThread::msleep(rng.bounded(30));
+        child.kill();
+        child.waitForFinished();
+
+        // The generation of the first option decides what every other must be.
+        const QString first = ReadRepeatOption(kRepeatOptionKeys[0]);
+        const QString generation = first.mid(first.indexOf('-') + 1);
+        changed += generation != "0";
+        for (const RepeatOptionKey& k : kRepeatOptionKeys)
+            ASSERT_EQ(ReadRepeatOption(k), QString("%1-%2").arg(k.key, generation))
+                << "round " << round;
+    }
+    EXPECT_GT(changed, 0);  // the writer did get to save
+    std::printf("%d kills, all options of one save each time (%d after a new save)\n", rounds,
+                changed);
 }

@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "platform/single_instance.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -119,4 +132,90 @@ TEST(SingleInstance, RequestWithoutFirstCopyFails) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
     SingleInstance lonely("Test_Mutex", "Test_Window");
     EXPECT_FALSE(lonely.AskFirstToActivate(1000));
+}
+
+namespace {
+
+const char kHolderEnv[] = "VELQUIN_HOLD_CONNECTIONS_TO";
+
+int OpenFds() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+// Run as a child by the test below: opens many connections to the socket
+// and holds them until its input closes.
+TEST(SingleInstance, HoldsConnections) {
+    const QByteArray path = qgetenv(kHolderEnv);
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of KeepsListening...";
+    std::vector<int> held;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            held.push_back(fd);
+    }
+    std::printf("held %zu\n", held.size());
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+}
+
+// Out of file descriptors, the first copy cannot take the connections that
+// come in: it keeps its socket and goes on listening, and once descriptors
+// are free again the next request reaches it.
+TEST(SingleInstance, KeepsListeningWhenAcceptFails) {
+    // UndefinedBehaviorSanitizer checks each member call with a pipe of its
+    // own, which it cannot make when no descriptor is left.
+    if (dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        GTEST_SKIP() << "the sanitizer's checks need file descriptors of their own";
+    RuntimeDirGuard guard;
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+    SingleInstance first("Test_Mutex", "Test_Window");
+    ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
+    QSignalSpy requests(&first, &SingleInstance::activationRequested);
+
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kHolderEnv, first.serverPath());
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=SingleInstance.HoldsConnections"});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(OpenFds() + 8);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QByteArray out;
+    WaitUntil(
+        [&] {
+            holder.waitForReadyRead(20);
+            out += holder.readAllStandardOutput();
+            return out.contains("held ");
+        },
+        Timeout::Normal);
+    // Accepts fail meanwhile; the socket stays.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(QFileInfo(first.serverPath()).exists());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const qsizetype at = out.indexOf("held ");
+    ASSERT_GE(at, 0) << out.toStdString();
+    EXPECT_GT(out.mid(at + 5).split('\n')[0].toInt(), 20);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    SingleInstance second("Test_Mutex", "Test_Window");
+    EXPECT_EQ(second.ClaimInstance(), SingleInstance::Claim::Second);
+    EXPECT_TRUE(second.AskFirstToActivate());
+    EXPECT_TRUE(requests.wait(5000));
+    EXPECT_EQ(requests.count(), 1);
 }
