@@ -399,6 +399,18 @@ TEST_F(KeyboardLayouts, AltF2StopsAReplayThatHoldsShiftAndCtrl) {
     const unsigned f2 = user_.KeycodeOf(XK_F2);
     user_.Tap(XK_F2, {XK_Alt_L});
     ASSERT_TRUE(WaitUntil([&] { return !held(); }, Timeout::Slow));
+    // The server has let go of both keys; its record of the releases may
+    // reach the observer a moment later.
+    auto released = [&](const std::vector<ObservedEvent>& events, unsigned key) {
+        return std::any_of(events.begin(), events.end(), [&](const ObservedEvent& e) {
+            return e.type == ObservedEvent::kKeyRelease && e.detail == key;
+        });
+    };
+    EXPECT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& events) {
+            return released(events, shift) && released(events, ctrl);
+        },
+        Timeout::Normal));
     // From the press of F2 to the release of the held keys, in the server's time.
     uint32_t pressedAt = 0, releasedAt = 0;
     for (const ObservedEvent& e : observer.Events()) {
