@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,6 +51,10 @@ class TimingSeam : public InputSeam {
     unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
     int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
     int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
+    bool StartPointerWatch(std::function<void()> onMotion) override {
+        return real_->StartPointerWatch(std::move(onMotion));
+    }
+    void StopPointerWatch() override { real_->StopPointerWatch(); }
 
     std::vector<int64_t> Times() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -226,12 +231,15 @@ int main() {
         int slider;
         bool realtime;
         bool detectHandMoves = false;
+        bool watchPointer = true;  // with detection: motion events, else a read every ms
     };
     const Case cases[] = {
         {"Normal speed: 1000 moves, delays 1..50 ms", 1, 50, 5, true},
         {"Normal speed at normal priority: the same record", 1, 50, 5, false},
-        {"Normal speed with hand-move detection (a cursor read every ms): the same record", 1, 50,
+        {"Normal speed with hand-move detection (pointer motion watched): the same record", 1, 50,
          5, true, true},
+        {"Normal speed with hand-move detection, no motion events (a cursor read every ms)", 1, 50,
+         5, true, true, false},
         {"Corvane's player (normal priority, detection on as with MoveNoStop clear): the same "
          "record",
          1, 50, 5, false, true},
@@ -244,6 +252,7 @@ int main() {
         ctx.factor = SpeedFactor(c.slider);
         ctx.optimize = false;
         Replay().DetectHandMoves = c.detectHandMoves;
+        const HandMoveWatch watch(c.detectHandMoves && c.watchPointer);
         Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
         real->SetCursorPos(width - 1, height - 1);

@@ -1,20 +1,22 @@
 #include "platform/clock.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+
+#include "platform/wait.h"
 
 namespace {
 
 class SystemClock : public Clock {
   public:
-    int64_t NowUs() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-    }
+    int64_t NowUs() override { return MonotonicUs(); }
 
     void SleepMs(unsigned ms) override {
         if (ms == 0) {
@@ -33,6 +35,36 @@ class SystemClock : public Clock {
     }
 
     int64_t WallSeconds() override { return int64_t(time(nullptr)); }
+
+    void SleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word,
+                         uint32_t seen) override {
+        WaitOnWord(word, seen, deadlineUs);
+    }
+
+    // The loop sleeps in the event dispatcher until an event, a wake (which
+    // quits it) or a timer on the last whole millisecond before the deadline;
+    // what is left of it is slept without serving events, so the wait ends
+    // on its deadline rather than on the timer's millisecond grid.
+    void RunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
+                      uint32_t seen) override {
+        if (word.load() != seen) return;
+        QTimer timer;
+        if (deadlineUs != kNoDeadline) {
+            const int64_t ms = (deadlineUs - NowUs()) / 1000;
+            if (ms <= 0) {
+                SleepUntilWoken(deadlineUs, word, seen);
+                return;
+            }
+            timer.setTimerType(Qt::PreciseTimer);
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timer.start(int(std::min<int64_t>(ms, INT32_MAX)));
+        }
+        loop.exec();
+        if (deadlineUs != kNoDeadline && !timer.isActive() && deadlineUs - NowUs() < 1000) {
+            SleepUntilWoken(deadlineUs, word, seen);
+        }
+    }
 };
 
 std::atomic<Clock*> g_clock{nullptr};
@@ -67,6 +99,32 @@ int64_t WallSeconds() {
 
 Clock* SetClock(Clock* clock) {
     return g_clock.exchange(clock, std::memory_order_acq_rel);
+}
+
+void Clock::SleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word, uint32_t seen) {
+    if (word.load() != seen) return;
+    SleepUntilUs(std::min(deadlineUs, NowUs() + 1000));
+}
+
+void Clock::RunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
+                         uint32_t seen) {
+    loop.processEvents(QEventLoop::AllEvents);
+    SleepUntilWoken(deadlineUs, word, seen);
+}
+
+void ClockSleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word, uint32_t seen) {
+    Current().SleepUntilWoken(deadlineUs, word, seen);
+}
+
+void ClockRunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
+                       uint32_t seen) {
+    Current().RunLoopUntil(deadlineUs, loop, word, seen);
+}
+
+int64_t MonotonicUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 int64_t ThreadCpuUs() {

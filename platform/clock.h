@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+class QEventLoop;
 
 // The clock every time and wait of the engines goes through: the system's
 // (CLOCK_MONOTONIC, and the wall clock for the time of day) unless another is
@@ -25,6 +28,9 @@ int64_t WallSeconds();
 // CPU time the calling thread has used, in microseconds (always the system's).
 int64_t ThreadCpuUs();
 
+// The system's monotonic clock in microseconds, whatever clock is in place.
+int64_t MonotonicUs();
+
 // What the functions above ask; every member may be called from any thread.
 class Clock {
   public:
@@ -33,7 +39,23 @@ class Clock {
     virtual void SleepMs(unsigned ms) = 0;
     virtual void SleepUntilUs(int64_t deadlineUs) = 0;
     virtual int64_t WallSeconds() = 0;
+
+    // The sleeps of the waits in platform/wait.h. Sleeps until deadlineUs
+    // (kNoDeadline: none) or until word no longer holds seen; may end early.
+    // This default looks at the word every millisecond through SleepUntilUs.
+    virtual void SleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word,
+                                 uint32_t seen);
+    // Runs loop, serving the calling thread's events, until deadlineUs or
+    // until a wake quits it (word no longer holding seen); may end early.
+    // This default serves what is pending, then sleeps as above.
+    virtual void RunLoopUntil(int64_t deadlineUs, QEventLoop& loop,
+                              const std::atomic<uint32_t>& word, uint32_t seen);
 };
+
+// What the waits call: the clock in place's.
+void ClockSleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word, uint32_t seen);
+void ClockRunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
+                       uint32_t seen);
 
 // Puts a clock in place (nullptr: the system's); returns the one it replaced.
 Clock* SetClock(Clock* clock);

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 namespace {
 std::atomic<InputSeamFactory> g_inputFactory{nullptr};
@@ -48,6 +49,10 @@ class HoldingSeam final : public InputSeam {
     unsigned MapVirtualKey(unsigned vk) override { return Inner().MapVirtualKey(vk); }
     int GetSystemMetrics(int index) override { return Inner().GetSystemMetrics(index); }
     int16_t GetKeyState(int vk) override { return Inner().GetKeyState(vk); }
+    bool StartPointerWatch(std::function<void()> onMotion) override {
+        return Inner().StartPointerWatch(std::move(onMotion));
+    }
+    void StopPointerWatch() override { Inner().StopPointerWatch(); }
 
     void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
         std::lock_guard<std::timed_mutex> lock(mutex_);

@@ -73,6 +73,16 @@ class InputSeam {
     virtual int GetSystemMetrics(int index) = 0;
     // High bit (0x8000) set while the virtual key is down.
     virtual int16_t GetKeyState(int vk) = 0;
+
+    // Calls onMotion each time the pointer moves, whoever moves it (a hand
+    // on the mouse, another program, this one), from a thread of the seam's
+    // own, until StopPointerWatch. False when the seam cannot watch the
+    // pointer (so by default): the caller then reads the cursor itself.
+    virtual bool StartPointerWatch(std::function<void()> onMotion) {
+        (void)onMotion;
+        return false;
+    }
+    virtual void StopPointerWatch() {}
 };
 
 // What a mouse hook reports: the message, the point in screen pixels, the

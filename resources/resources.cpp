@@ -1,8 +1,10 @@
 #include "resources/resources.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -19,12 +21,36 @@ static void InitSapphelResources() {
     Q_INIT_RESOURCE(sapphel);
 }
 
+namespace {
+
+// Gives every window the program's icon at the turn of the event loop after
+// the first paint of any window: decoding its sizes and handing them to the
+// window manager (a few hundred kilobytes to the X server) is then not on
+// the way to the first window's first paint. Window managers take the icon
+// when it comes.
+class IconAfterFirstPaint : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                QGuiApplication::setWindowIcon(ProgramIcon(QCoreApplication::applicationName()));
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void InitVelquinResources() {
     InitOrrindelResources();
     InitFennickResources();
     InitSapphelResources();
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(ProgramIcon(QCoreApplication::applicationName()));
+    if (QCoreApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->installEventFilter(new IconAfterFirstPaint(app));
 }
 
 QIcon ProgramIcon(const QString& executable) {

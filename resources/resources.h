@@ -7,7 +7,8 @@
 // when something refers to them, so programs call this once at start, after
 // the application object exists. It also gives the application the icon of
 // the program it is (its application name, set by HandleInfoArguments), which
-// every window and about box without an icon of its own then shows.
+// every window and about box without an icon of its own then shows: once the
+// first window has been painted, so the icon is not on the way to that paint.
 void InitVelquinResources();
 
 // A program's icon ("orrindel", "corvane", "fennick", "sapphel") at every

@@ -16,6 +16,8 @@ start_xvfb
 # The X server stamps the events the benchmarks time: at real-time priority
 # where allowed, so that the machine's other load does not shift them.
 chrt -f -p 20 "$XVFB_PID" 2>/dev/null || true
+# The benchmarks weigh the X server's share of the work too.
+export VELQUIN_XSERVER_PID="$XVFB_PID"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/bench/*_bench; do names+=("$(basename "$f")"); done

@@ -59,6 +59,9 @@ QComboBox* MakeList(QWidget* parent, int id, std::initializer_list<const char*> 
     return list;
 }
 
+// Room each side of a push button's caption.
+constexpr int kButtonTextRoom = 12;
+
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -128,6 +131,9 @@ void ClickerWindow::BuildBody(QVBoxLayout* body) {
     SetControlId(fixedMode_, ClickerId::FixedMode);
     auto* capture = new QPushButton(QStringLiteral("Start Capture"), this);
     capture->setAutoDefault(false);
+    // The style's own size leaves the caption touching the frame.
+    capture->setMinimumWidth(capture->fontMetrics().horizontalAdvance(capture->text()) +
+                             2 * kButtonTextRoom);
     captureButton_ = capture;
     SetControlId(captureButton_, ClickerId::Capture);
     auto* hint = new QLabel(QStringLiteral("Press Any Key To Stop Capture"), this);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <atomic>
+#include "platform/wait.h"
 
 // The process-wide flags recording and repeating share between the user
 // interface thread and the player thread. Each is written by one side at a
 // time and only tested by the other; relaxed atomics keep that free of data
-// races without ordering costs.
+// races without ordering costs. Every store wakes the waits (WakingFlag), so
+// a wait for Stop, a pause or the end of a pass sleeps until it comes.
 struct RunFlags {
-    std::atomic<int> Stop{0};
-    std::atomic<int> PassRequest{0};
-    std::atomic<int> Paused{0};
-    std::atomic<int> UserStopped{0};
-    std::atomic<int> HandMoved{0};
+    WakingFlag Stop{0};
+    WakingFlag PassRequest{0};
+    WakingFlag Paused{0};
+    WakingFlag UserStopped{0};
+    WakingFlag HandMoved{0};
 };
 
 RunFlags& Flags();

@@ -1,6 +1,7 @@
 #include "engine/replay/replay.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "engine/record/run_flags.h"
@@ -8,35 +9,46 @@
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/thread_priority.h"
+#include "platform/wait.h"
 
 namespace {
 
 // Bumped for every player thread started: an older thread that has not yet
-// seen Stop (it sleeps up to 100 ms between looks) must not take the next
-// run's passes.
+// seen Stop must not take the next run's passes.
 std::atomic<unsigned> g_playerGeneration{0};
 
+// How often the cursor is read while detection is armed and nothing tells
+// of pointer motion.
 constexpr int64_t kPollStepUs = 1000;
 // The poll may make a round trip to the X server; it is left out when less
 // than this remains of the wait, so a slow reply does not make the next event
-// late (a wait of 2 ms still polls once, after its first millisecond).
+// late.
 constexpr int64_t kPollBudgetUs = 500;
 constexpr int64_t kDetectGraceMs = 300;
 constexpr int kHandMoveLimit = 3;
 constexpr int64_t kHandMoveDistanceSq = 100 * 100;
 
-// The common wait: until *deadlineUs, serving flag and poll every
-// millisecond when the wait is 2 ms or longer (the poll not in its last half
-// millisecond). The deadline is read anew each step, so a poll that held the
-// wait moves it on.
+// The common wait: sleeps until *deadlineUs, looking at the flag and calling
+// the poll as it begins and after every wake, when the wait is 2 ms or
+// longer (the poll not in its last half millisecond). The deadline is read
+// anew each time, so a poll that held the wait moves it on.
 void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::atomic<int>* flag) {
     if (ms >= 2) {
-        while (!(flag && flag->load(std::memory_order_relaxed))) {
-            int64_t now = NowUs();
+        for (;;) {
+            const uint32_t seen = WakeCount();
+            if (flag && flag->load(std::memory_order_relaxed)) break;
+            const int64_t now = NowUs();
             if (now >= *deadlineUs) break;
-            int64_t step = std::min(*deadlineUs, now + kPollStepUs);
-            SleepUntilUs(step);
-            if (poll && *deadlineUs - NowUs() > kPollBudgetUs) *deadlineUs += poll();
+            int64_t wakeAt = *deadlineUs;
+            if (poll && *deadlineUs - now > kPollBudgetUs) {
+                const PollOutcome outcome = poll();
+                if (outcome.heldUs != 0) {
+                    *deadlineUs += outcome.heldUs;
+                    continue;
+                }
+                wakeAt = std::min(wakeAt, outcome.againAtUs);
+            }
+            SleepUntilWoken(wakeAt, seen);
         }
     } else if (ms == 1) {
         SleepUntilUs(*deadlineUs);
@@ -44,21 +56,26 @@ void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::at
     SleepMs(0);
 }
 
-// Holds the pass while Paused is set; returns the microseconds it held.
-int64_t HoldPause(const QPoint* pos) {
+// Holds the pass while Paused is set, asleep until Stop or the resume;
+// returns the microseconds it held. pos is where the cursor was as the pause
+// began, read here when the caller has not read it.
+int64_t HoldPause(std::optional<QPoint> pos) {
     RunFlags& flags = Flags();
     int64_t startUs = NowUs();
     QString saved = StatusLine().Text();
     StatusLine().SetText(PausedStatusText());
-    for (;;) {
-        if (flags.Stop.load(std::memory_order_relaxed)) break;
-        if (!flags.Paused.load(std::memory_order_relaxed)) {
-            StatusLine().SetText(saved);
-            // Put the cursor back where the pause found it.
-            if (pos) Input().SetCursorPos(pos->x(), pos->y());
-            break;
-        }
-        WaitMsUntilFlag(50, &flags.Stop);
+    if (!pos) {
+        QPoint now;
+        if (Input().GetCursorPos(&now)) pos = now;
+    }
+    SleepUntil(kNoDeadline, [&flags] {
+        return flags.Stop.load(std::memory_order_relaxed) ||
+               !flags.Paused.load(std::memory_order_relaxed);
+    });
+    if (!flags.Stop.load(std::memory_order_relaxed)) {
+        StatusLine().SetText(saved);
+        // Put the cursor back where the pause found it.
+        if (pos) Input().SetCursorPos(pos->x(), pos->y());
     }
     return NowUs() - startUs;
 }
@@ -102,20 +119,28 @@ void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll) {
     WaitUntil(&timeline->deadlineUs, ms, poll, &Flags().Stop);
 }
 
-int64_t PollDuringWait() {
+PollOutcome PollDuringWait() {
     ReplayShared& shared = Replay();
     RunFlags& flags = Flags();
-    if (NowMs() - shared.RunStartMs.load(std::memory_order_relaxed) < kDetectGraceMs) return 0;
-
-    bool detecting = shared.DetectHandMoves.load(std::memory_order_relaxed) &&
-                     shared.DetectArmed.load(std::memory_order_relaxed);
-    bool pausing =
+    const bool detecting = shared.DetectHandMoves.load(std::memory_order_relaxed) &&
+                           shared.DetectArmed.load(std::memory_order_relaxed);
+    const bool pausing =
         flags.Paused.load(std::memory_order_relaxed) && !flags.Stop.load(std::memory_order_relaxed);
-    if (!detecting && !pausing) return 0;  // nothing below needs the cursor
+    const bool watched = shared.MotionWatched.load(std::memory_order_relaxed);
+    const uint32_t motions = shared.PointerMotions.load(std::memory_order_relaxed);
+    const bool moved =
+        detecting && (!watched || motions != shared.SeenMotions.load(std::memory_order_relaxed));
+    if (!moved && !pausing) return {};  // nothing below needs the cursor
+
+    // The first 300 ms of a run neither detect hand moves nor serve the
+    // pause: what came meanwhile is looked at as they end.
+    const int64_t runStartMs = shared.RunStartMs.load(std::memory_order_relaxed);
+    if (NowMs() - runStartMs < kDetectGraceMs) return {0, (runStartMs + kDetectGraceMs) * 1000};
+    shared.SeenMotions.store(motions, std::memory_order_relaxed);
 
     QPoint pos;
-    bool havePos = Input().GetCursorPos(&pos);
-    if (havePos && detecting && pos != shared.SavedCursor) {
+    const bool havePos = moved && Input().GetCursorPos(&pos);
+    if (havePos && pos != shared.SavedCursor) {
         int64_t dx = shared.SavedCursor.x() - pos.x();
         int64_t dy = shared.SavedCursor.y() - pos.y();
         if (dx * dx + dy * dy > kHandMoveDistanceSq) {
@@ -124,15 +149,34 @@ int64_t PollDuringWait() {
                 flags.UserStopped.store(1, std::memory_order_relaxed);
                 flags.HandMoved.store(1, std::memory_order_relaxed);
                 flags.Stop.store(1, std::memory_order_relaxed);
-                return 0;
+                return {};
             }
         }
     }
     if (!flags.Stop.load(std::memory_order_relaxed) &&
         flags.Paused.load(std::memory_order_relaxed)) {
-        return HoldPause(havePos ? &pos : nullptr);
+        return {HoldPause(havePos ? std::optional<QPoint>(pos) : std::nullopt), kNoDeadline};
     }
-    return 0;
+    // Without motion events the cursor is read again in a millisecond.
+    if (detecting && !watched) return {0, NowUs() + kPollStepUs};
+    return {};
+}
+
+HandMoveWatch::HandMoveWatch(bool on) {
+    if (!on) return;
+    seam_ = &Input();
+    started_ = seam_->StartPointerWatch([] {
+        Replay().PointerMotions.fetch_add(1, std::memory_order_relaxed);
+        // Only the player waits for this; the user-interface thread sleeps on.
+        WakeSleepingThreads();
+    });
+    Replay().MotionWatched.store(started_, std::memory_order_relaxed);
+}
+
+HandMoveWatch::~HandMoveWatch() {
+    if (!started_) return;
+    Replay().MotionWatched.store(false, std::memory_order_relaxed);
+    seam_->StopPointerWatch();
 }
 
 void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
@@ -188,6 +232,10 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
     ReplayShared& shared = Replay();
     if (shared.DetectHandMoves.load(std::memory_order_relaxed)) {
         QPoint pos;
+        // Every motion until now shows in the cursor read below; only later
+        // ones are news to the wait.
+        shared.SeenMotions.store(shared.PointerMotions.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
         if (input.GetCursorPos(&pos)) shared.SavedCursor = pos;
         shared.DetectArmed.store(true, std::memory_order_relaxed);
     } else {
@@ -243,9 +291,21 @@ void PassPlayer::Play(const RecordEvent& event, double factor, ReplayTimeline* t
     InjectEvent(event, factor, swapButtons_, timeline);
 }
 
+namespace {
+
+// Adds to the pass's elapsed time and wakes the progress bar's wait when it
+// asked for the next change.
+void AddElapsed(ReplayContext& context, uint32_t delay) {
+    if (delay == 0) return;
+    context.elapsed.fetch_add(delay);
+    if (context.progressWanted.exchange(false)) WakeWaits();
+}
+
+}  // namespace
+
 void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline) {
     InjectEvent(pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
-    context.elapsed.fetch_add(sum_, std::memory_order_relaxed);
+    AddElapsed(context, sum_);
     pending_.delay = 0;
     sum_ = 0;
     pending_.kind = NoEvent;
@@ -270,7 +330,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         const RecordEvent& e = events[i];
         if (!optimize || i == 0) {
             Play(e, factor, &timeline);
-            context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+            AddElapsed(context, e.delay);
             sum_ = pending_.delay;
             continue;
         }
@@ -288,7 +348,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         }
         if (sum_ > 0) FlushPending(context, factor, &timeline);
         Play(e, factor, &timeline);
-        context.elapsed.fetch_add(e.delay, std::memory_order_relaxed);
+        AddElapsed(context, e.delay);
         sum_ = pending_.delay;
     }
     // A stopped pass, or a record that ends with a button down, leaves no
@@ -307,7 +367,9 @@ int PlayerLoop(ReplayContext& context, unsigned generation) {
     };
     while (current()) {
         if (!flags.PassRequest.load(std::memory_order_relaxed)) {
-            SleepMs(100);
+            SleepUntil(kNoDeadline, [&] {
+                return !current() || flags.PassRequest.load(std::memory_order_relaxed);
+            });
             continue;
         }
         player.PlayPass(context);
@@ -324,6 +386,7 @@ int PlayerThread(ReplayContext& context) {
 
 void StartPlayerThread(ReplayContext& context, bool timeCritical) {
     unsigned generation = g_playerGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    WakeWaits();  // an older player thread idling between passes leaves now
     std::thread([&context, generation, timeCritical] {
         if (timeCritical) {
             MakeThreadTimeCritical();

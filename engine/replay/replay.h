@@ -7,13 +7,17 @@
 
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_identity.h"
+#include "platform/input_seam.h"
+#include "platform/wait.h"
 
 class InputSeam;
 
 // The replay engine: plays one record's events back into the system on a
 // player thread of its own, one pass at a time, waiting after each event for
-// its recorded delay scaled by the speed factor. While it waits it serves the
-// stop flag, the pause and the hand-move detection about once a millisecond.
+// its recorded delay scaled by the speed factor. A wait sleeps until its
+// deadline or until something wakes it (platform/wait.h): Stop and a pause
+// (run flags wake on every store) and, with hand-move detection on, pointer
+// motion seen by the HandMoveWatch.
 //
 // Threads: the repeat run (user-interface thread) fills the context, starts
 // the player with StartPlayerThread and asks for passes through
@@ -30,6 +34,9 @@ struct ReplayContext {
     // pass; the repeat run resets it before each pass and reads it for the
     // progress bar.
     std::atomic<uint32_t> elapsed{0};
+    // Set by the repeat run when it waits for elapsed to change; the player
+    // clears it and wakes the waits at the next change.
+    std::atomic<bool> progressWanted{false};
 };
 
 // Process-wide state of the replay that the repeat run sets up and the
@@ -39,8 +46,13 @@ struct ReplayShared {
     std::atomic<bool> DetectArmed{false};      // true while waiting after an injected event
     QPoint SavedCursor;                        // player thread only
     std::atomic<int> HandMoveCount{0};         // jumps seen in the current pass
-    std::atomic<int64_t> RunStartMs{0};        // NowMs just before the first pass
-    std::atomic<int> ScreenWidth{0};           // screen size taken at the run's start
+    // Pointer motions the HandMoveWatch has seen, and how many of them the
+    // player has looked at (written by the player thread only).
+    std::atomic<uint32_t> PointerMotions{0};
+    std::atomic<uint32_t> SeenMotions{0};
+    std::atomic<bool> MotionWatched{false};  // a HandMoveWatch gets motion events
+    std::atomic<int64_t> RunStartMs{0};      // NowMs just before the first pass
+    std::atomic<int> ScreenWidth{0};         // screen size taken at the run's start
     std::atomic<int> ScreenHeight{0};
 };
 ReplayShared& Replay();
@@ -64,17 +76,25 @@ struct ReplayTimeline {
     int64_t deadlineUs = 0;
 };
 
-// A routine a wait calls about once per millisecond. It returns how many
-// microseconds it held the wait (a pause); the wait's deadline moves on by
-// that much, so the wait continues where it stood.
-using PollRoutine = int64_t (*)();
+// What a poll routine tells its wait: how many microseconds it held the wait
+// (a pause), by which the wait's deadline moves on so the wait continues
+// where it stood; and when it must be called again even if nothing wakes
+// the wait (kNoDeadline: only on a wake).
+struct PollOutcome {
+    int64_t heldUs = 0;
+    int64_t againAtUs = kNoDeadline;
+};
+
+// A routine a wait calls as it begins and again after every wake.
+using PollRoutine = PollOutcome (*)();
 
 // Waits ms milliseconds, ending at the deadline and early only when Stop is
 // set. Waits of 0 and 1 ms never poll. poll may be null.
 void WaitMs(uint32_t ms, PollRoutine poll);
 
 // The same wait without a poll routine, ending early when *flag (if given)
-// becomes nonzero.
+// becomes nonzero. The flag must wake the waits when it is set (a
+// WakingFlag does), or be set before the wait begins.
 void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag);
 
 // Waits until timeline->deadlineUs after it was moved on by ms; used by
@@ -82,7 +102,27 @@ void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag);
 void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll);
 
 // Serves the wait after an injected event: hand-move detection and the pause.
-int64_t PollDuringWait();
+// The cursor is read only when the pointer has moved since the replay last
+// put it somewhere (or every millisecond when no HandMoveWatch is running),
+// or when a pause begins.
+PollOutcome PollDuringWait();
+
+// Watches the pointer for the hand-move detection while it lives: every
+// motion of the pointer, by the user's hand, another program or the replay
+// itself, wakes the player's wait, which then compares the cursor with
+// where the replay last put it. Off (or without a backend that can watch),
+// the player reads the cursor every millisecond while detection is armed.
+class HandMoveWatch {
+  public:
+    explicit HandMoveWatch(bool on);
+    ~HandMoveWatch();
+    HandMoveWatch(const HandMoveWatch&) = delete;
+    HandMoveWatch& operator=(const HandMoveWatch&) = delete;
+
+  private:
+    InputSeam* seam_ = nullptr;
+    bool started_ = false;
+};
 
 // True when cursor moves are injected as absolute mouse moves (OS version
 // above 6.1), false when they use the cursor-position call.

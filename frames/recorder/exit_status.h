@@ -13,15 +13,15 @@ class QWidget;
 // --help (platform/program_info.cpp, checked against this table by a test),
 // its man page, its help page and the README list them; keep them in step.
 namespace ExitStatus {
-constexpr int Finished = 0;          // the run ended as asked, or the window was closed
-constexpr int NoDisplay = 1;         // no X display could be opened
-constexpr int NoInputSupport = 2;    // the X server lacks the XTEST or RECORD extension
-constexpr int InvalidArguments = 3;  // "<" without ">" ("Invalid arguments: ...")
-constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
-constexpr int RecordEmpty = 5;       // the record holds no events
-constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
+constexpr int Finished = 0;                // the run ended as asked, or the window was closed
+constexpr int NoDisplay = 1;               // no X display could be opened
+constexpr int NoInputSupport = 2;          // the X server lacks the XTEST or RECORD extension
+constexpr int InvalidArguments = 3;        // "<" without ">" ("Invalid arguments: ...")
+constexpr int RecordNotLoaded = 4;         // the record file is missing, unreadable or damaged
+constexpr int RecordEmpty = 5;             // the record holds no events
+constexpr int AnotherCopy = 6;             // another copy runs: this start did nothing
 constexpr int Crashed = kCrashExitStatus;  // a fault ended a repeat run, after its report
-constexpr int UserStopped = 254;     // the user stopped the run (-2 in 8 bits)
+constexpr int UserStopped = 254;           // the user stopped the run (-2 in 8 bits)
 }  // namespace ExitStatus
 
 struct ExitStatusEntry {

@@ -104,7 +104,11 @@ bool RecorderApp::InitInstance() {
     // window class is how a second copy finds this one. The main window runs
     // modally and comes forward when a second copy asks.
     RecorderWindow dlg;
-    InitMainWindow(&dlg, ProgramCommandLine());
+    const QString commandLine = ProgramCommandLine();
+    // An interactive start grabs its hotkeys once the window is on the
+    // screen; a command-line start (maybe never shown) grabs them at once.
+    if (commandLine.isEmpty()) dlg.GrabHotkeysAfterFirstPaint();
+    InitMainWindow(&dlg, commandLine);
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
                      [&dlg, restore] { BringWindowForward(&dlg, restore); });

@@ -147,6 +147,10 @@ class RecorderWindow : public QDialog {
     // shows its conflict.
     void RegisterMainHotkeys();
     void UnregisterMainHotkeys();
+    // Start-up: from here on RegisterMainHotkeys sets the captions at once
+    // and the grabs wait until the window has first been painted, so the X
+    // round trips of the grabs are not on the way to the first paint.
+    void GrabHotkeysAfterFirstPaint();
 
     // Asks for a record file to open (parent, title, filter list as
     // QFileDialog takes it); empty when the user cancels. The default is the
@@ -199,6 +203,7 @@ class RecorderWindow : public QDialog {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    bool hotkeysPending_ = false;  // grabs wait for the first paint
     void BuildControls();
     void BuildMenu();
     void FitColumns();

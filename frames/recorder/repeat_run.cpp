@@ -26,6 +26,7 @@
 #include "platform/crash_guard.h"
 #include "platform/input_seam.h"
 #include "platform/process_exit.h"
+#include "platform/wait.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -74,7 +75,7 @@ int BarValue(uint32_t ms) {
 // milliseconds of Stop (it clears PassRequest when it does); the record is
 // reloaded only after that.
 void AwaitPreviousPass() {
-    for (int i = 0; i < 1000 && Flags().PassRequest.load(); ++i) SleepMs(1);
+    SleepUntil(NowUs() + 1000000, [] { return !Flags().PassRequest.load(); });
 }
 
 // A pass that ends or is stopped may leave keys and buttons down: once the
@@ -134,6 +135,9 @@ void TellRunFailure(RecorderWindow* dlg, const QString& text, int status) {
         ShowMessageBox(dlg, text);
     }
 }
+
+// The progress bar follows the pass this often.
+constexpr int64_t kProgressStepUs = 100000;
 
 }  // namespace
 
@@ -227,6 +231,8 @@ void RepeatRun(RecorderWindow* dlg) {
     context.factor = SpeedFactor(settings.speed);
     context.optimize = settings.optimize;
     if (settings.optimize) replay.DetectHandMoves = false;
+    // Pointer motion wakes the player only while the passes run.
+    auto handMoves = std::make_unique<HandMoveWatch>(replay.DetectHandMoves.load());
 
     const int64_t start = WallSeconds();
     // The duration counts in whole seconds.
@@ -256,10 +262,23 @@ void RepeatRun(RecorderWindow* dlg) {
         ++report.passes;
         flags.PassRequest = 1;
 
+        // Asleep in the event loop until the player plays on (it wakes the
+        // loop at its next event), the pass ends or Stop; the bar moves at
+        // most every 100 ms.
+        const auto passOver = [&flags] { return flags.Stop || !flags.PassRequest; };
+        uint32_t shown = 0;
+        int64_t nextStepUs = 0;
         while (!flags.Stop) {
-            WaitMs(100, nullptr);
-            progress->SetProgressPos(BarValue(context.elapsed));
+            if (!passOver() && context.elapsed == shown) {
+                context.progressWanted = true;
+                WaitWithEvents(kNoDeadline, [&] { return passOver() || context.elapsed != shown; });
+                context.progressWanted = false;
+            }
+            if (!passOver() && NowUs() < nextStepUs) WaitWithEvents(nextStepUs, passOver);
+            shown = context.elapsed;
+            progress->SetProgressPos(BarValue(shown));
             Pump();
+            nextStepUs = NowUs() + kProgressStepUs;
             if (!flags.PassRequest) break;
         }
         ReleaseAfterPass();
@@ -280,8 +299,7 @@ void RepeatRun(RecorderWindow* dlg) {
             report.delays.append(d);
             const int64_t until = WallSeconds() + d;
             while (WallSeconds() < until && !flags.Stop) {
-                WaitMs(100, nullptr);
-                Pump();
+                WaitWithEvents(NowUs() + kProgressStepUs, [&flags] { return flags.Stop != 0; });
             }
         }
         ++current;
@@ -295,6 +313,7 @@ void RepeatRun(RecorderWindow* dlg) {
         AwaitPreviousPass();
         ReleaseHeldInput();
     }
+    handMoves.reset();
     progress.reset();
 
     if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {

@@ -14,6 +14,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_layout.h"
+#include "platform/x11/x11_pointer_watch.h"
 
 // Xlib after our own headers: its macros (None, Absolute, ...) would clash.
 #include <X11/XKBlib.h>
@@ -420,6 +421,20 @@ class X11InputSeam : public InputSeam {
         if (p >= size) return size - 1;
         return p;
     }
+
+  public:
+    bool StartPointerWatch(std::function<void()> onMotion) override {
+        std::lock_guard<std::mutex> lock(watchLock_);
+        return watch_.Start(std::move(onMotion));
+    }
+    void StopPointerWatch() override {
+        std::lock_guard<std::mutex> lock(watchLock_);
+        watch_.Stop();
+    }
+
+  private:
+    std::mutex watchLock_;
+    X11PointerWatch watch_;
 };
 
 }  // namespace

@@ -285,6 +285,33 @@ TEST_F(FennickX, ClickForHalfASecondMakesOneClick) {
     EXPECT_EQ(Buttons(observer_.Events()).size(), 2u);
 }
 
+// The end of a run brings the window forward; with "Do not activate
+// Fennick when click stopped" the run minimises it first and leaves it so.
+TEST_F(FennickX, ARunEndsWithTheWindowForwardUnlessAskedNotTo) {
+    for (bool noActivate : {false, true}) {
+        SCOPED_TRACE(noActivate ? "not activated" : "activated");
+        WriteSettings(QByteArray("ClickCount=3\r\nInterval=10\r\nNoActivate=") +
+                      (noActivate ? "1" : "0") + "\r\n");
+        Start();
+        const unsigned long fennick = window_;
+        user_.Click(1);  // the test's window takes the focus
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, kWaitMs));
+        observer_.Clear();
+        CtrlF1();
+        ASSERT_TRUE(WaitForButtonEvents(6));
+        observer_.WaitQuiet(500, kWaitMs);
+        EXPECT_EQ(Buttons(observer_.Events()).size(), 6u);
+        if (noActivate) {
+            EXPECT_TRUE(windows_.IsIconic(fennick));
+            EXPECT_NE(windows_.ActiveWindow(), fennick);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == fennick; }, kWaitMs));
+            EXPECT_FALSE(windows_.IsIconic(fennick));
+        }
+        Close();
+    }
+}
+
 // A second copy brings the first one's window forward, as it is: a
 // minimised window stays minimised.
 TEST_F(FennickX, SecondCopyBringsTheFirstForwardWithoutRestoring) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "platform/hotkeys.h"
 #include "platform/input_seam.h"
 #include "platform/profile.h"
+#include "platform/version_info.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
@@ -371,6 +373,45 @@ TEST_F(ClickerWindowTest, EnterAndEscDoNothing) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.StopRequested());
     EXPECT_TRUE(input.Injected().empty());
+}
+
+// No push button's caption touches its frame.
+TEST_F(ClickerWindowTest, ButtonCaptionsHaveRoom) {
+    ClickerWindow& w = Open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(w.StartButton()),
+          static_cast<QAbstractButton*>(w.StopButton()), Button(Id::Capture)}) {
+        const int caption = b->fontMetrics().horizontalAdvance(b->text());
+        EXPECT_GE(b->width() - caption, 2 * 8) << b->text().toStdString();
+    }
+}
+
+// Help > About: the program's name and version, the vendor's site as a
+// link, and OK to close it.
+TEST_F(ClickerWindowTest, AboutNamesTheProgramItsVersionAndTheSite) {
+    ClickerWindow& w = Open();
+    w.show();
+    QString caption, version, link;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about || about == &w) return;
+        poll.stop();
+        caption = about->windowTitle();
+        if (auto* v = FindControl<QLabel>(about, 1011)) version = v->text();
+        if (auto* l = FindControl<QLabel>(about, 1010)) link = l->text();
+        QTest::mouseClick(FindControl<QAbstractButton>(about, 1), Qt::LeftButton);
+    });
+    poll.start(10);
+    w.OnCommand(32773);
+    EXPECT_EQ(caption, "About Fennick");
+    // This test program carries no version note of its own, so the version
+    // may be empty here; the format is what counts.
+    EXPECT_EQ(version, "Fennick, Version " + ProductVersion().Dotted());
+    EXPECT_EQ(link, "https://www.velquin.example");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The menu bar, and File Exit, which stops a run and closes the window.

@@ -18,6 +18,7 @@
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
 #include "frames/recorder/shutdown_dlg.h"
@@ -399,7 +400,7 @@ TEST_F(RepeatRunTest, OneRunAtATime) {
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(2);
     int nested = 0;
-    QTimer::singleShot(400, [&] {
+    WhenShown<CProgDlg>([&](CProgDlg*) {
         RepeatRun(dlg_.get());
         ++nested;
     });

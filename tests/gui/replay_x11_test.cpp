@@ -280,4 +280,63 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
     EXPECT_EQ(user_.Cursor(), QPoint(400, 300));
 }
 
+// Waits (in real time, generously) for what the player thread is to do.
+template <typename Pred>
+bool Eventually(Pred pred) {
+    int64_t until = NowMs() + 10000;
+    while (!pred() && NowMs() < until) SleepMs(1);
+    return pred();
+}
+
+// Hand moves on the real display: another client moves the pointer while the
+// player waits, and the motion events of the X server wake the detection.
+// Moves of 100 pixels from where the replay put the cursor are never counted;
+// the fourth jump of 101 stops the run.
+TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pixels) {
+    Flags().UserStopped = 0;
+    Flags().HandMoved = 0;
+    Replay().DetectHandMoves = true;
+    Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
+    const HandMoveWatch watch(true);
+    ASSERT_TRUE(Replay().MotionWatched.load());
+    ctx_.events.Append(Ev(Move, 500, 500, 60000));
+    ctx_.events.Append(Ev(Move, 900, 900, 0));
+    ctx_.factor = 1.0;
+    std::thread player([this] { PassPlayer(false).PlayPass(ctx_); });
+    ASSERT_TRUE(Eventually([] { return Replay().DetectArmed.load(); }));
+
+    // Jumps of exactly 100 pixels from where the replay put the cursor, each
+    // more than 100 from the one before and from the 101-pixel jump after
+    // them: had any counted, that one would count too.
+    const QPoint hundreds[] = {{600, 500}, {500, 600}, {560, 580}, {580, 440}};
+    for (const QPoint& p : hundreds) {
+        const uint32_t before = Replay().PointerMotions.load();
+        user_.MoveTo(p.x(), p.y());
+        EXPECT_TRUE(Eventually([before] {
+            const uint32_t now = Replay().PointerMotions.load();
+            return now != before && Replay().SeenMotions.load() == now;
+        }));
+        SleepMs(10);  // the player's look at the cursor ends
+    }
+    EXPECT_EQ(Replay().HandMoveCount.load(), 0);
+    user_.MoveTo(429, 429);  // 101 pixels from (500, 500)
+    EXPECT_TRUE(Eventually([] { return Replay().HandMoveCount.load() >= 1; }));
+    EXPECT_EQ(Replay().HandMoveCount.load(), 1);
+    EXPECT_EQ(Flags().Stop.load(), 0);
+
+    // Three more jumps of 101 pixels, each from the last: the fourth stops.
+    const QPoint jumps[] = {{530, 429}, {530, 530}, {429, 530}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Flags().Stop.load(), 0) << i;
+        user_.MoveTo(jumps[i].x(), jumps[i].y());
+        EXPECT_TRUE(Eventually([i] { return Replay().HandMoveCount.load() == i + 2; })) << i;
+    }
+    EXPECT_TRUE(Eventually([] { return Flags().Stop.load() == 1; }));
+    if (!Flags().Stop.load()) Flags().Stop = 1;  // let the player go
+    player.join();
+    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_EQ(Flags().HandMoved.load(), 1);
+    EXPECT_EQ(user_.Cursor(), QPoint(429, 530));  // the second move was never played
+}
+
 }  // namespace

@@ -11,8 +11,32 @@ FakeInput::FakeInput() = default;
 FakeInput::~FakeInput() = default;
 
 void FakeInput::SetCursor(QPoint pos) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cursor_ = pos;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cursor_ = pos;
+    }
+    TellMotion();
+}
+
+bool FakeInput::StartPointerWatch(std::function<void()> onMotion) {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    onMotion_ = std::move(onMotion);
+    return true;
+}
+
+void FakeInput::StopPointerWatch() {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    onMotion_ = nullptr;
+}
+
+bool FakeInput::PointerWatched() const {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    return bool(onMotion_);
+}
+
+void FakeInput::TellMotion() {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    if (onMotion_) onMotion_();
 }
 
 QPoint FakeInput::Cursor() const {
@@ -67,9 +91,12 @@ void FakeInput::Record(Op op, int32_t a, int32_t b, int32_t c, int32_t data) {
 }
 
 void FakeInput::SetCursorPos(int x, int y) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::SetCursorPos, x, y);
-    cursor_ = QPoint(x, y);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Record(Op::SetCursorPos, x, y);
+        cursor_ = QPoint(x, y);
+    }
+    TellMotion();
 }
 
 bool FakeInput::GetCursorPos(QPoint* pos) {
@@ -81,14 +108,17 @@ bool FakeInput::GetCursorPos(QPoint* pos) {
 }
 
 void FakeInput::MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::MouseEvent, int32_t(flags), dx, dy, data);
-    if ((flags & MouseFlag::Move) && (flags & MouseFlag::Absolute)) {
-        cursor_ = QPoint(int(std::lround(double(dx) * width_ / 65536.0)),
-                         int(std::lround(double(dy) * height_ / 65536.0)));
-    } else if (flags & MouseFlag::Move) {
-        cursor_ += QPoint(dx, dy);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Record(Op::MouseEvent, int32_t(flags), dx, dy, data);
+        if ((flags & MouseFlag::Move) && (flags & MouseFlag::Absolute)) {
+            cursor_ = QPoint(int(std::lround(double(dx) * width_ / 65536.0)),
+                             int(std::lround(double(dy) * height_ / 65536.0)));
+        } else if (flags & MouseFlag::Move) {
+            cursor_ += QPoint(dx, dy);
+        }
     }
+    if (flags & MouseFlag::Move) TellMotion();
 }
 
 void FakeInput::KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {

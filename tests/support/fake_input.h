@@ -3,6 +3,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -12,8 +13,9 @@
 // An input seam for tests: records every call with the time it was made (in
 // microseconds of NowUs) and answers queries from settable state. The cursor
 // follows SetCursorPos and absolute moves; a test may move it as a user
-// would with SetCursor. Thread-safe: the player thread calls it while the
-// test reads and changes it.
+// would with SetCursor. Every move of the cursor, the user's and injected
+// ones, is told to a running pointer watch, as the X server does. Thread-safe: the player thread
+// calls it while the test reads and changes it.
 //
 // Installed for the life of the object with SetInput; the seam that was in
 // place comes back when it is destroyed.
@@ -61,9 +63,13 @@ class FakeInput : public InputSeam {
     unsigned MapVirtualKey(unsigned vk) override;
     int GetSystemMetrics(int index) override;
     int16_t GetKeyState(int vk) override;
+    bool StartPointerWatch(std::function<void()> onMotion) override;
+    void StopPointerWatch() override;
+    bool PointerWatched() const;
 
   private:
     void Record(Op op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t data = 0);
+    void TellMotion();
 
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
@@ -73,5 +79,7 @@ class FakeInput : public InputSeam {
     bool swapped_ = false;
     bool readable_ = true;
     std::vector<int> keysDown_;
+    mutable std::mutex watchMutex_;  // held while the watch is told of a move
+    std::function<void()> onMotion_;
     const ScopedOverride installed_{&SetInput, this};
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -323,7 +325,7 @@ TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     static std::atomic<int> polls{0};
     PollRoutine count = [] {
         polls.fetch_add(1);
-        return int64_t(0);
+        return PollOutcome{};
     };
     for (uint32_t ms : {0u, 1u}) {
         polls = 0;
@@ -334,7 +336,18 @@ TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     int64_t t0 = NowUs();
     WaitMs(20, count);
     EXPECT_EQ(NowUs() - t0, 20000);
-    EXPECT_GE(polls.load(), 5);
+    EXPECT_EQ(polls.load(), 1);  // as it began; nothing woke it since
+    // A poll that asks to be called again in a millisecond is, up to the
+    // wait's last half millisecond.
+    PollRoutine everyMs = [] {
+        polls.fetch_add(1);
+        return PollOutcome{0, NowUs() + 1000};
+    };
+    polls = 0;
+    t0 = NowUs();
+    WaitMs(20, everyMs);
+    EXPECT_EQ(NowUs() - t0, 20000);
+    EXPECT_EQ(polls.load(), 20);
 
     // Stop ends a wait at once.
     Flags().Stop = 1;
@@ -381,12 +394,13 @@ TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
         EXPECT_EQ(r.HandMoveCount.load(), row.counted) << row.dx << "," << row.dy;
     }
 
-    // Within the first 300 ms of a run nothing counts.
+    // Within the first 300 ms of a run nothing counts; the wait is asked to
+    // look again as they end.
     r.HandMoveCount = 0;
     r.SavedCursor = QPoint(500, 500);
     fake_.SetCursor(QPoint(900, 900));
     r.RunStartMs = NowMs();
-    PollDuringWait();
+    EXPECT_EQ(PollDuringWait().againAtUs, (r.RunStartMs + 300) * 1000);
     EXPECT_EQ(r.HandMoveCount.load(), 0);
 
     // Not armed (optimised replay, or between events): nothing counts.
@@ -458,6 +472,129 @@ TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
     int64_t left = 1000000 - (pausedUs - t0);
     EXPECT_GE(calls[2].timeUs - resumedUs, left - 100000);
     EXPECT_LT(calls[2].timeUs - resumedUs, left + 150000);
+}
+
+// Waits on the fake clock that only a wake or an Advance ends: what ends a
+// wait there is told apart from its deadline by the time it ends at.
+class ReplayWakeTest : public ReplayTimingTest {
+  protected:
+    void SetUp() override {
+        ReplayTimingTest::SetUp();
+        clock_.HoldWakeableSleeps(true);
+    }
+
+    // A pass on a thread of its own; however the test ends, the thread is
+    // stopped, let past any deadline and joined.
+    class PassThread {
+      public:
+        explicit PassThread(ReplayWakeTest* test) : test_(test) {
+            thread_ = std::thread([this] { player_.PlayPass(test_->ctx_); });
+        }
+        ~PassThread() { Join(); }
+        void Join() {
+            if (!thread_.joinable()) return;
+            Flags().Stop = 1;
+            test_->clock_.Advance(3600 * 1000000LL);
+            thread_.join();
+        }
+
+      private:
+        ReplayWakeTest* test_;
+        PassPlayer player_{false};
+        std::thread thread_;
+    };
+
+    // Waits (in real time, generously) for what another thread is to do.
+    static bool Eventually(const std::function<bool()>& pred) {
+        const int64_t until = MonotonicUs() + 20000000;
+        while (!pred()) {
+            if (MonotonicUs() > until) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+};
+
+TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
+    Folders().osMinor = 1;
+    StatusLine().SetText("Repeat 1 times, current 1");
+    Load({Ev(Move, 100, 100, 10000), Ev(Move, 200, 200, 10000), Ev(Move, 300, 300, 0)});
+    const int64_t t0 = NowUs();
+    PassThread pass(this);
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));  // in the first wait
+
+    // The pause takes hold at once.
+    Flags().Paused = 1;
+    ASSERT_TRUE(
+        Eventually([] { return StatusLine().Text() == "Paused, Press Ctrl + P to Continue"; }));
+    EXPECT_EQ(NowUs(), t0);
+    fake_.SetCursor(QPoint(700, 650));
+    clock_.Advance(20000000);  // held for 20 s
+
+    // The resume as well: the cursor goes back and the same wait goes on,
+    // its end moved on by the 20 s of the pause.
+    Flags().Paused = 0;
+    ASSERT_TRUE(Eventually([&] {
+        return StatusLine().Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1;
+    }));
+    ASSERT_EQ(fake_.Injected().size(), 2u);
+    EXPECT_EQ(QPoint(fake_.Injected()[1].a, fake_.Injected()[1].b), QPoint(100, 100));
+    clock_.Advance(10000000 - 1);
+    clock_.Advance(1);
+    ASSERT_TRUE(Eventually([&] { return fake_.Injected().size() == 3; }));
+    EXPECT_EQ(fake_.Injected()[2].timeUs - t0, 30000000);
+
+    // Stop ends the next wait at once.
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    Flags().Stop = 1;
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    EXPECT_EQ(NowUs() - t0, 30000000);
+    pass.Join();
+    EXPECT_EQ(fake_.Injected().size(), 3u);
+}
+
+// With the pointer watched, the cursor is read once after each injected event
+// and once for each motion, never in between.
+TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
+    Folders().osMinor = 1;
+    Replay().DetectHandMoves = true;
+    const HandMoveWatch watch(true);
+    ASSERT_TRUE(fake_.PointerWatched());
+    Load({Ev(Move, 500, 500, 10000), Ev(Move, 600, 600, 0)});
+    const int64_t t0 = NowUs();
+    PassThread pass(this);
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(Flags().Stop.load(), 0) << i;
+        fake_.SetCursor(QPoint(500 + 200 * i, 500));
+        ASSERT_TRUE(Eventually([&] { return Replay().HandMoveCount.load() == i; })) << i;
+    }
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    EXPECT_EQ(NowUs(), t0);  // woken by the motion, not by the deadline
+    pass.Join();
+    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_EQ(Flags().HandMoved.load(), 1);
+    EXPECT_EQ(fake_.Injected().size(), 1u);
+    int reads = 0;
+    for (const FakeInput::Call& c : fake_.Calls()) reads += c.op == Op::GetCursorPos;
+    EXPECT_EQ(reads, 5);
+}
+
+// Between passes the player thread sleeps until a pass is asked for, and a
+// newer player thread or Stop sends it away.
+TEST_F(ReplayWakeTest, AnIdlePlayerWakesForAPassAndForStop) {
+    Load({Ev(LeftDown, 1, 1, 0), Ev(LeftUp, 1, 1, 0)});
+    StartPlayerThread(ctx_, false);
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    const int64_t t0 = NowUs();
+    Flags().PassRequest = 1;
+    ASSERT_TRUE(Eventually([] { return Flags().PassRequest.load() == 0; }));
+    EXPECT_EQ(fake_.Injected().size(), 4u);
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    Flags().Stop = 1;
+    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    EXPECT_EQ(NowUs(), t0);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "platform/wait.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+// Bumped by every wake; sleeping threads wait on it with a futex.
+std::atomic<uint32_t> g_word{0};
+// Threads inside WaitOnWord: a wake makes no system call while there is none.
+std::atomic<int> g_sleepers{0};
+
+// The event loops of the waits under way, each quit by a wake.
+std::mutex g_loopsLock;
+std::vector<QEventLoop*> g_loops;
+
+class LoopRegistration {
+  public:
+    explicit LoopRegistration(QEventLoop* loop) : loop_(loop) {
+        std::lock_guard<std::mutex> lock(g_loopsLock);
+        g_loops.push_back(loop_);
+    }
+    ~LoopRegistration() {
+        std::lock_guard<std::mutex> lock(g_loopsLock);
+        g_loops.erase(std::find(g_loops.begin(), g_loops.end(), loop_));
+    }
+
+  private:
+    QEventLoop* loop_;
+};
+
+uint32_t* FutexAddress(const std::atomic<uint32_t>& word) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    return reinterpret_cast<uint32_t*>(const_cast<std::atomic<uint32_t>*>(&word));
+}
+
+void WakeSleepers() {
+    g_word.fetch_add(1);
+    if (g_sleepers.load() > 0) {
+        syscall(SYS_futex, FutexAddress(g_word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+void WakeSleepingThreads() {
+    WakeSleepers();
+}
+
+void WakeWaits() {
+    WakeSleepers();
+    std::lock_guard<std::mutex> lock(g_loopsLock);
+    // Queued to the loop's own thread; a loop that is gone by then takes its
+    // pending calls with it.
+    for (QEventLoop* loop : g_loops) {
+        QMetaObject::invokeMethod(
+            loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+    }
+}
+
+uint32_t WakeCount() {
+    return g_word.load();
+}
+
+const std::atomic<uint32_t>& WakeWord() {
+    return g_word;
+}
+
+void SleepUntilWoken(int64_t deadlineUs, uint32_t count) {
+    ClockSleepUntilWoken(deadlineUs, g_word, count);
+}
+
+bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done) {
+    for (;;) {
+        const uint32_t seen = WakeCount();
+        if (done()) return true;
+        if (NowUs() >= deadlineUs) return false;
+        SleepUntilWoken(deadlineUs, seen);
+    }
+}
+
+bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
+    QEventLoop loop;
+    const LoopRegistration registered(&loop);
+    for (;;) {
+        const uint32_t seen = WakeCount();
+        if (done()) return true;
+        if (NowUs() >= deadlineUs) return false;
+        ClockRunLoopUntil(deadlineUs, loop, g_word, seen);
+    }
+}
+
+void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t seen, int64_t deadlineUs) {
+    timespec ts{};
+    const timespec* limit = nullptr;
+    if (deadlineUs != kNoDeadline) {
+        ts.tv_sec = time_t(deadlineUs / 1000000);
+        ts.tv_nsec = long(deadlineUs % 1000000) * 1000L;
+        limit = &ts;
+    }
+    const bool counted = &word == &g_word;
+    if (counted) g_sleepers.fetch_add(1);
+    // An absolute time on CLOCK_MONOTONIC; returns at once when the word has
+    // moved on since it was read.
+    syscall(SYS_futex, FutexAddress(word), FUTEX_WAIT_BITSET_PRIVATE, seen, limit, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+    if (counted) g_sleepers.fetch_sub(1);
+}
