@@ -295,17 +295,19 @@ TEST_F(FennickX, ARunEndsWithTheWindowForwardUnlessAskedNotTo) {
         Start();
         const unsigned long fennick = window_;
         user_.Click(1);  // the test's window takes the focus
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, kWaitMs));
+        ASSERT_TRUE(
+            WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, Timeout::Program));
         observer_.Clear();
         CtrlF1();
         ASSERT_TRUE(WaitForButtonEvents(6));
-        observer_.WaitQuiet(500, kWaitMs);
+        observer_.WaitQuiet(500, Timeout::Program);
         EXPECT_EQ(Buttons(observer_.Events()).size(), 6u);
         if (noActivate) {
             EXPECT_TRUE(windows_.IsIconic(fennick));
             EXPECT_NE(windows_.ActiveWindow(), fennick);
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == fennick; }, kWaitMs));
+            EXPECT_TRUE(
+                WaitUntil([&] { return windows_.ActiveWindow() == fennick; }, Timeout::Program));
             EXPECT_FALSE(windows_.IsIconic(fennick));
         }
         Close();

@@ -280,14 +280,6 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
     EXPECT_EQ(user_.Cursor(), QPoint(400, 300));
 }
 
-// Waits (in real time, generously) for what the player thread is to do.
-template <typename Pred>
-bool Eventually(Pred pred) {
-    int64_t until = NowMs() + 10000;
-    while (!pred() && NowMs() < until) SleepMs(1);
-    return pred();
-}
-
 // Hand moves on the real display: another client moves the pointer while the
 // player waits, and the motion events of the X server wake the detection.
 // Moves of 100 pixels from where the replay put the cursor are never counted;
@@ -303,7 +295,7 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     ctx_.events.Append(Ev(Move, 900, 900, 0));
     ctx_.factor = 1.0;
     std::thread player([this] { PassPlayer(false).PlayPass(ctx_); });
-    ASSERT_TRUE(Eventually([] { return Replay().DetectArmed.load(); }));
+    ASSERT_TRUE(WaitUntil([] { return Replay().DetectArmed.load(); }, Timeout::Long));
 
     // Jumps of exactly 100 pixels from where the replay put the cursor, each
     // more than 100 from the one before and from the 101-pixel jump after
@@ -312,15 +304,17 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     for (const QPoint& p : hundreds) {
         const uint32_t before = Replay().PointerMotions.load();
         user_.MoveTo(p.x(), p.y());
-        EXPECT_TRUE(Eventually([before] {
-            const uint32_t now = Replay().PointerMotions.load();
-            return now != before && Replay().SeenMotions.load() == now;
-        }));
+        EXPECT_TRUE(WaitUntil(
+            [before] {
+                const uint32_t now = Replay().PointerMotions.load();
+                return now != before && Replay().SeenMotions.load() == now;
+            },
+            Timeout::Long));
         SleepMs(10);  // the player's look at the cursor ends
     }
     EXPECT_EQ(Replay().HandMoveCount.load(), 0);
     user_.MoveTo(429, 429);  // 101 pixels from (500, 500)
-    EXPECT_TRUE(Eventually([] { return Replay().HandMoveCount.load() >= 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Replay().HandMoveCount.load() >= 1; }, Timeout::Long));
     EXPECT_EQ(Replay().HandMoveCount.load(), 1);
     EXPECT_EQ(Flags().Stop.load(), 0);
 
@@ -329,9 +323,11 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Flags().Stop.load(), 0) << i;
         user_.MoveTo(jumps[i].x(), jumps[i].y());
-        EXPECT_TRUE(Eventually([i] { return Replay().HandMoveCount.load() == i + 2; })) << i;
+        EXPECT_TRUE(
+            WaitUntil([i] { return Replay().HandMoveCount.load() == i + 2; }, Timeout::Long))
+            << i;
     }
-    EXPECT_TRUE(Eventually([] { return Flags().Stop.load() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Long));
     if (!Flags().Stop.load()) Flags().Stop = 1;  // let the player go
     player.join();
     EXPECT_EQ(Flags().UserStopped.load(), 1);
