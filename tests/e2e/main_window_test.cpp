@@ -172,6 +172,9 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
     const unsigned long main = WaitForTitle("Orrindel");
     ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
     ASSERT_TRUE(WaitUntilActive(main));
+    // The hotkeys are grabbed once the window has painted, a moment after it
+    // is active; probing the grab would race the program's own.
+    QThread::msleep(300);
     for (const bool movedByUser : {false, true}) {
         SCOPED_TRACE(movedByUser);
         if (movedByUser) {
