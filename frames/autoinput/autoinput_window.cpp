@@ -1,6 +1,7 @@
 #include "frames/autoinput/autoinput_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/thread_priority.h"
+#include "resources/resources.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/menu_ex.h"
@@ -34,8 +36,8 @@ constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
 }  // namespace
 
 QIcon AutoInputIcon(const AutoInputIdentity& identity) {
-    const QIcon application = QGuiApplication::windowIcon();
-    return application.isNull() ? QIcon(identity.iconResource) : application;
+    const QIcon program = ProgramIcon(QCoreApplication::applicationName());
+    return program.isNull() ? QIcon(identity.iconResource) : program;
 }
 
 QString AutoInputVendorSite() {
@@ -50,7 +52,8 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
-    setWindowIcon(AutoInputIcon(identity_));
+    // The window shows the application's icon, which the program gets once
+    // its first window is painted; one of its own here would hide that.
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
-
 // The value of a key of the [Desktop Entry] group; empty when missing.
 QString EntryValue(const QString& program, const QString& key) {
     QFile entry(QStringLiteral(VELQUIN_SOURCE_DIR "/resources/desktop/%1.desktop").arg(program));
@@ -131,11 +129,18 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         ASSERT_TRUE(run.Ok());
         run.ForwardErrors(true);
         QProcess* process = run.Start();
-        ASSERT_TRUE(process->waitForStarted(kWaitMs));
+        ASSERT_TRUE(process->waitForStarted(TimeoutMs(Timeout::Program)));
+        // The icon is handed to the window once it is first painted; the
+        // program's other windows of that title (the client leader) have none.
         const unsigned long main = windows.WaitForWindowOfPid(
             process->processId(),
-            [&](unsigned long w) { return windows.Title(w) == QLatin1String(title); }, kWaitMs);
-        ASSERT_NE(main, 0u) << "no main window";
+            [&](unsigned long w) {
+                if (windows.Title(w) != QLatin1String(title)) return false;
+                const std::map<int, QImage> found = IconsOf(dpy, w);
+                return found.count(16) && found.count(48);
+            },
+            Timeout::Program);
+        ASSERT_NE(main, 0u) << "no main window with the program's icon";
 
         EXPECT_EQ(ClassOf(dpy, main), std::make_pair(wmClass, wmClass));
         const std::map<int, QImage> icons = IconsOf(dpy, main);
@@ -149,7 +154,7 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         }
 
         windows.Close(main);
-        ASSERT_TRUE(process->waitForFinished(kWaitMs));
+        ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(process->exitCode(), 0);
     }
     XCloseDisplay(dpy);
