@@ -85,9 +85,9 @@ const ProgramInfo kFennickInfo{"Fennick", "fennick", R"(Usage: fennick
        fennick --help | --version
 
 Clicks a mouse button automatically at a fixed interval, where the pointer
-is or at a fixed point: a number of times, for a time, or until stopped.
-Ctrl+F1 starts the clicks, Ctrl+F2 stops them. Fennick takes no other
-arguments.
+is or at a fixed point: a number of times or for a time, unless stopped
+sooner. Ctrl+F1 starts the clicks, Ctrl+F2 stops them. Any other argument
+is ignored: Fennick opens its window.
 
 Exit status:
   0    Fennick ended normally
@@ -101,7 +101,8 @@ const ProgramInfo kSapphelInfo{"Sapphel", "sapphel", R"(Usage: sapphel
 
 Presses a key automatically, with Alt, Ctrl and Shift as chosen: once per
 fixed delay, or held down, until stopped. Ctrl+F1 starts the key presses,
-Ctrl+F2 stops them. Sapphel takes no other arguments.
+Ctrl+F2 stops them. Any other argument is ignored: Sapphel opens its
+window.
 
 Exit status:
   0    Sapphel ended normally

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes Fennick's pictures: the program icon (fennick/fennick.png, 64 x 64)
-and the view-position button's images (images/view_pos.png and
-images/view_pos_dis.png, 16 x 16), all 8-bit RGBA PNG with an alpha channel.
+"""Writes the view-position button's images of Fennick (images/view_pos.png
+and images/view_pos_dis.png, 16 x 16), 8-bit RGBA PNG with an alpha channel.
+Its program icon is drawn with the others by icons/make_icons.py.
 """
 import math
 import os
@@ -44,34 +44,7 @@ def view_pos(colour):
     return pixel
 
 
-def icon(x, y):
-    # A mouse body with a highlighted left button and click rays.
-    cx, cy = 34.0, 38.0
-    nx, ny = (x - cx) / 16.0, (y - cy) / 22.0
-    inside = nx * nx + ny * ny <= 1.0
-    if inside:
-        if y < cy - 4 and x < cx:
-            return (224, 96, 48, 255)   # left button
-        if y < cy - 4 and abs(x - cx) < 1.5:
-            return (90, 90, 90, 255)
-        if abs(y - (cy - 4)) < 1.0:
-            return (90, 90, 90, 255)
-        return (236, 236, 240, 255)
-    edge = nx * nx + ny * ny <= 1.15
-    if edge:
-        return (70, 70, 80, 255)
-    # rays from the upper left
-    for ang in (200, 225, 250):
-        t = math.radians(ang)
-        for r in range(6, 13):
-            px, py = 16 + r * math.cos(t) * 0.9, 18 + r * math.sin(t) * 0.9
-            if abs(x - (px + 12)) < 1.2 and abs(y - (py + 12)) < 1.2:
-                return (240, 160, 0, 255)
-    return (0, 0, 0, 0)
-
-
 here = os.path.dirname(os.path.abspath(__file__))
 os.makedirs(os.path.join(here, "images"), exist_ok=True)
 write_png(os.path.join(here, "images", "view_pos.png"), 16, 16, view_pos((32, 128, 48)))
 write_png(os.path.join(here, "images", "view_pos_dis.png"), 16, 16, view_pos((150, 150, 150)))
-write_png(os.path.join(here, "fennick", "fennick.png"), 64, 64, icon)

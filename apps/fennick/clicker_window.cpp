@@ -26,7 +26,8 @@ const AutoInputIdentity& FennickIdentity() {
         id.windowClass = QStringLiteral("VelquinFennick_BMIRO3T2");
         id.iconResource = QStringLiteral(":/fennick/icon128.png");
         id.menuImagesResource = QStringLiteral(":/fennick/menu131.png");
-        id.helpPage = QStringLiteral("/help-Orrindel.html");
+        // Its own page: what Fennick does, its hotkeys and settings.
+        id.helpPage = QStringLiteral("/help-Fennick.html");
         id.startText = QStringLiteral("Start (Ctrl+F1)");
         id.stopText = QStringLiteral("Stop (Ctrl+F2)");
         id.minimizeBox = false;

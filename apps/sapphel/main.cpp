@@ -7,6 +7,7 @@
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
+#include "platform/x11/x11_input_watch.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     PrepareProcess();
     InitX11Threads();
     InstallX11Backend();
+    // Forks: before the first thread and the first X connection.
+    GuardHeldInput();
     // Checked before Qt opens the display, which would abort without one.
     return RunAutoInputProgram(argc, argv, SapphelIdentity(), CheckDisplay(),
                                [] { return std::make_unique<PresserWindow>(); });

@@ -14,6 +14,7 @@
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "platform/input_seam.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
 #include "ui/num_edit.h"
@@ -158,6 +159,8 @@ void PresserWindow::RunKeyPresses() {
 
     EventLoopKeyPressEvents events;
     if (RunKeyPressLoop(params, StopFlag(), events)) RequestStop();
+    // Whatever else the run pressed and still holds goes up with it.
+    ReleaseHeldInput();
 
     SetRunControls(false);
     UpdatePressModeControls();

@@ -2,7 +2,6 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +18,7 @@ AutoInputAboutDlg::AutoInputAboutDlg(const AutoInputIdentity& identity, QWidget*
     ApplyDialogStyle(this);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(identity.iconResource).pixmap(32, 32));
+    icon->setPixmap(AutoInputIcon(identity).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     auto* version = new QLabel(
         QStringLiteral("%1, Version %2").arg(identity.programName, ProductVersion().Dotted()),

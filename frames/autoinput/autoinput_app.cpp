@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "frames/autoinput/autoinput_window.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/input_seam.h"
 #include "platform/quit_signals.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
@@ -21,6 +23,8 @@ void InitAutoInputFolders(const QString& programName) {
     p.programFolder = ProgramFolder();
     p.dataFolder = ConfigFolder() + QStringLiteral("/Velquin/") + programName;
     CreateFolderTree(p.dataFolder);
+    // Temporaries of settings saves that were killed.
+    RemoveStaleTemporaries(p.dataFolder);
     // The profile functions create the file on the first write.
     p.settingsFile = p.dataFolder + QStringLiteral("/conf.ini");
     p.recorderExecutable = p.programFolder + QStringLiteral("/orrindel");
@@ -75,5 +79,7 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     }
     AutoInputApp theApp(identity, std::move(makeWindow));
     theApp.InitInstance();
+    // A button a "Button Down" run left held goes up with the program.
+    ReleaseHeldInput();
     return 0;
 }

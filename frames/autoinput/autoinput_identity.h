@@ -14,8 +14,10 @@ struct AutoInputIdentity {
     // which a second copy finds the first.
     QString mutexName;
     QString windowClass;
-    // Compiled-in pictures (Qt resource paths): the program icon, and the
-    // strip of 20 x 20 menu images whose image 0 the Help item shows.
+    // Compiled-in pictures (Qt resource paths): the program icon for an
+    // application that has none of its own (a program's application has the
+    // icon theme's files at every size, which the windows show instead), and
+    // the strip of 20 x 20 menu images whose image 0 the Help item shows.
     QString iconResource;
     QString menuImagesResource;
     // The help page's path on the vendor's site ("/help-Orrindel.html"); a

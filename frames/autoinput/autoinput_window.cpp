@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -32,6 +33,11 @@ constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
 
 }  // namespace
 
+QIcon AutoInputIcon(const AutoInputIdentity& identity) {
+    const QIcon application = QGuiApplication::windowIcon();
+    return application.isNull() ? QIcon(identity.iconResource) : application;
+}
+
 QString AutoInputVendorSite() {
     QString site =
         ProfileGetString(QStringLiteral("Option"), QStringLiteral("VendorSite"),
@@ -44,7 +50,7 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
-    setWindowIcon(QIcon(identity_.iconResource));
+    setWindowIcon(AutoInputIcon(identity_));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QRect>
 
 #include <memory>
@@ -136,6 +137,10 @@ class AutoInputWindow : public QDialog {
     int stopFlag_ = 0;
     bool closing_ = false;
 };
+
+// The program icon the window and the about box show: the application's
+// (every size of the icon theme's files), else the identity's picture.
+QIcon AutoInputIcon(const AutoInputIdentity& identity);
 
 // The vendor's web site: setting VendorSite of section Option of the
 // program's settings file, else the built-in address. No trailing slash.

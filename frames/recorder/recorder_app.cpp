@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/quit_signals.h"
 #include "ui/message_box.h"
 #include "ui/window_forward.h"
 
@@ -108,6 +109,10 @@ bool RecorderApp::InitInstance() {
     // An interactive start grabs its hotkeys once the window is on the
     // screen; a command-line start (maybe never shown) grabs them at once.
     if (commandLine.isEmpty()) dlg.GrabHotkeysAfterFirstPaint();
+    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // close box, so a run stops and lets go of what it pressed and a
+    // recording is still offered for saving. Before a command line's run.
+    CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
     InitMainWindow(&dlg, commandLine);
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,

@@ -141,6 +141,9 @@ def glyph(c, program, ox, oy, k, simple=False):
     elif program == "orrindel":
         mouse(c, X(1.5), Y(1.2), 6 * k, 9 * k, frame, "m-" + c.name)
         key(c, X(6), Y(6), 7 * k, 7 * k, frame)
+    elif program == "corvane" and simple:
+        # Kept clear of the frame, which a full-size mouse would break.
+        mouse(c, X(3.5), Y(2.5), 7 * k, 9.5 * k, frame, "m-" + c.name)
     elif program == "corvane":
         mouse(c, X(3), Y(1), 8 * k, 12 * k, frame, "m-" + c.name)
     elif program == "fennick":

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -504,6 +507,58 @@ TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
+// A file manager opening a record runs the Exec line of Corvane's menu entry
+// with the file's path for %f, as one argument, spaces and all: the record
+// is repeated once, and the program stays with its window.
+TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
+    QFile entry(VELQUIN_SOURCE_DIR "/resources/desktop/corvane.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList exec;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec=")) exec = QString::fromUtf8(line.mid(5)).split(' ');
+    ASSERT_EQ(exec, QStringList({"corvane", "%f"}));
+
+    const QString record = corvane_.root() + "/my mouse record.corv";
+    EventList events;
+    events.Append({Move, 250, 260, 0, 80});
+    events.Append({LeftDown, 270, 280, 0, 40});
+    events.Append({LeftUp, 270, 280, 0, 0});
+    {
+        const ScopedIdentity as(OrrindelIdentity());
+        ASSERT_TRUE(SaveRecordFile(record, "", events, nullptr, "CORV"));
+    }
+    XTargetWindow target;
+    QThread::msleep(200);
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    QStringList args = exec.mid(1);
+    args.replaceInStrings("%f", record);
+    process_ = corvane_.Start(args);
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
+    const unsigned long main = windows_.WaitForWindowOfPid(
+        process_->processId(), [&](unsigned long w) { return windows_.Title(w) == "Corvane"; },
+        Timeout::Program);
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(observer.WaitFor(
+        [](const std::vector<ObservedEvent>& e) {
+            return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                return o.type == ObservedEvent::kButtonRelease && o.detail == 1;
+            });
+        },
+        Timeout::Program));
+    observer.WaitQuiet(300, Timeout::Short);
+    const std::vector<MouseStep> played = From(MouseSteps(observer.Events()), 250, 260);
+    ASSERT_EQ(played.size(), 4u) << Dump(played);  // two moves, press, release
+    EXPECT_EQ(played[2].type, ObservedEvent::kButtonPress);
+    EXPECT_EQ(played[2].x, 270);
+    EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
+    QThread::msleep(500);
+    EXPECT_EQ(process_->state(), QProcess::Running);
+    windows_.Close(main);
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process_->exitCode(), 0);
+}
+
 // A run stopped with its stop hotkey while the record holds buttons down
 // leaves every button up, in Corvane and in Orrindel.
 TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
@@ -543,6 +598,59 @@ TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
             << "the run did not end";
         windows_.Close(main);
         ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP during a run that holds buttons 1 and 3 ends it
+// as the close box does: the run stops, nothing stays down, and the program
+// ends normally, in Corvane and in Orrindel.
+TEST_F(CorvaneE2e, AQuitSignalDuringARunLeavesNoButtonDown) {
+    XTargetWindow target;
+    QThread::msleep(200);
+    struct Case {
+        const Program* program;
+        int signal;
+        const char* name;
+    };
+    for (const Case& c : {Case{&kCorvaneProgram, SIGTERM, "Corvane, SIGTERM"},
+                          Case{&kCorvaneProgram, SIGHUP, "Corvane, SIGHUP"},
+                          Case{&kOrrindelProgram, SIGINT, "Orrindel, SIGINT"}}) {
+        SCOPED_TRACE(c.name);
+        const Program* p = c.program;
+        ProgramUnderTest& program = p == &kCorvaneProgram ? corvane_ : orrindel_;
+        EventList events;
+        events.Append({Move, 400, 300, 0, 50});
+        events.Append({LeftDown, 400, 300, 0, 60});
+        events.Append({RightDown, 400, 300, 0, 20000});
+        events.Append({RightUp, 400, 300, 0, 0});
+        events.Append({LeftUp, 400, 300, 0, 0});
+        ASSERT_TRUE(QDir().mkpath(program.records()));
+        {
+            const ScopedIdentity as(OrrindelIdentity());
+            ASSERT_TRUE(SaveRecordFile(program.records() + "/held" + p->extension, "", events));
+        }
+        ASSERT_NE(Start(program, p->title), 0u);
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {p->startRepeatMod});
+        ASSERT_TRUE(observer.WaitFor(
+            [](const std::vector<ObservedEvent>& e) {
+                return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                    return o.type == ObservedEvent::kButtonPress && o.detail == 3;
+                });
+            },
+            Timeout::Program));
+        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        ASSERT_EQ(::kill(pid_t(process_->processId()), c.signal), 0);
+        ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
+            << "the program lives on";
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit) << "killed by the signal";
+        EXPECT_EQ(process_->exitCode(), 0);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, Timeout::Long))
+            << "buttons still down: " << ButtonsDown(user_.display());
+        std::printf("%s: every button up %lld ms after the program ended\n", c.name, t.elapsed());
     }
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/profile.h"
@@ -207,20 +209,51 @@ TEST_F(FennickX, CtrlF2EndsAnUnlimitedRunWithNoButtonDown) {
     }
 }
 
-// "Button Down" leaves the button held, also after Fennick has gone; a later
-// run with "Button Up" lets it go.
-TEST_F(FennickX, ButtonDownStaysHeldUntilAButtonUpRun) {
-    WriteSettings("ClickCount=1\r\nAction=2\r\n");
-    Start();
-    CtrlF1();
-    ASSERT_TRUE(WaitForPresses(1));
-    observer_.WaitQuiet(300, Timeout::Program);
-    EXPECT_EQ(ButtonsDown(), unsigned(Button1Mask));
-    Close();
-    EXPECT_EQ(ButtonsDown(), unsigned(Button1Mask));
+// "Button Down" leaves the button held after its run, while Fennick runs,
+// for a later "Button Up" run to let go; it is not left held once Fennick
+// has ended (closed, asked to quit, or killed: its watcher releases it).
+// This used to assert the button stayed down after Fennick had gone, which
+// left the user with a dragging mouse.
+TEST_F(FennickX, ButtonDownStaysHeldWhileFennickRunsAndGoesUpWithIt) {
+    enum class End { CloseBox, Terminate, Kill };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    for (const Case& c : {Case{"close box", End::CloseBox}, Case{"SIGTERM", End::Terminate},
+                          Case{"kill -9", End::Kill}}) {
+        SCOPED_TRACE(c.name);
+        observer_.Clear();
+        WriteSettings("ClickCount=1\r\nAction=2\r\n");
+        Start();
+        CtrlF1();
+        ASSERT_TRUE(WaitForPresses(1));
+        observer_.WaitQuiet(300, Timeout::Program);
+        EXPECT_EQ(ButtonsDown(), unsigned(Button1Mask));
+        EXPECT_EQ(program_.process()->state(), QProcess::Running);
+        if (c.end == End::CloseBox) {
+            Close();
+        } else {
+            if (c.end == End::Terminate)
+                program_.process()->terminate();
+            else
+                program_.process()->kill();
+            ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
+        }
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown() == 0u; }, Timeout::Long));
+        std::printf("%s: the button is up %lld ms after Fennick ended\n", c.name, t.elapsed());
+    }
 
+    // A "Button Up" run lets go of a button held down.
+    observer_.Clear();
+    user_.Press(1);
+    ASSERT_TRUE(
+        WaitUntil([&] { return ButtonsDown() == unsigned(Button1Mask); }, Timeout::Program));
     WriteSettings("ClickCount=1\r\nAction=3\r\n");
     Start();
+    observer_.Clear();
     CtrlF1();
     ASSERT_TRUE(observer_.WaitFor(
         [](const std::vector<ObservedEvent>& ev) {
@@ -229,7 +262,7 @@ TEST_F(FennickX, ButtonDownStaysHeldUntilAButtonUpRun) {
         Timeout::Program));
     EXPECT_EQ(ButtonsDown(), 0u);
     const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
-    EXPECT_EQ(CountOf(clicks, ObservedEvent::kButtonPress), 1u);
+    EXPECT_EQ(CountOf(clicks, ObservedEvent::kButtonPress), 0u);
     EXPECT_EQ(CountOf(clicks, ObservedEvent::kButtonRelease), 1u);
     Close();
 }

@@ -245,6 +245,31 @@ TEST_F(RunEndings, ACloseRequestDuringARecordingEndsTheProgramAfterTheSaveDialog
     ExpectNothingHeld();
 }
 
+// SIGTERM during a recording takes the same way as a close request: the
+// recording stops, the save dialog is offered, then the program ends.
+TEST_F(RunEndings, ASigtermDuringARecordingEndsTheProgramAfterTheSaveDialog) {
+    Start();
+    StartRecording();
+    user_.MoveTo(700, 500);
+    QThread::msleep(50);
+    user_.MoveTo(720, 510);
+    QThread::msleep(100);
+    process_->terminate();
+    ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
+    EXPECT_EQ(process_->state(), QProcess::Running);
+    user_.Tap(XK_Return);
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
+        << "the program lives on without a window";
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    EventList events;
+    QString description, error;
+    ASSERT_TRUE(LoadRecordFile(records() + "/NewRecord1.orrk", events, description, error))
+        << error.toStdString();
+    EXPECT_GE(events.Count(), 2);
+    ExpectNothingHeld();
+}
+
 // A close request to the hidden main window during a repeat: the run stops
 // and the program ends, without coming back with dead hotkeys.
 TEST_F(RunEndings, ACloseRequestDuringARepeatEndsTheProgram) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -295,6 +297,55 @@ TEST_F(SapphelE2E, ClosingOrEndingTheProcessDuringARunLetsGoOfEveryKey) {
         observer.WaitQuiet(100, Timeout::Short);
         EXPECT_EQ(Count(observer.Events(), a_, false), 1u);
     }
+}
+
+// Killed (kill -9) while holding Alt, Ctrl, Shift and A: its watcher lets
+// go of them all.
+TEST_F(SapphelE2E, KilledDuringAHoldLeavesNoKeyDown) {
+    WriteSettings("[Option]\r\nKey=A\r\nAlt=1\r\nCtrl=1\r\nShift=1\r\nPress=Hold\r\n");
+    Start();
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    Hotkey(XK_F1);
+    ASSERT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; },
+        Timeout::Program));
+    QThread::msleep(200);
+    ASSERT_FALSE(AllKeysUp());
+    program_.process()->kill();
+    ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Long));
+    std::printf("kill -9 during a hold: every key up after %lld ms\n", t.elapsed());
+}
+
+// A settings save killed before its rename leaves a temporary; the next
+// start removes it once it is old, and leaves a recent one (a save of
+// another copy may be under way) and anything else alone.
+TEST_F(SapphelE2E, StartRemovesOldTemporariesOfKilledSaves) {
+    WriteSettings("[Option]\r\nKey=A\r\n");
+    const QString data = program_.config() + "/Velquin/Sapphel";
+    struct Case {
+        const char* name;
+        bool old, removed;
+    };
+    const Case cases[] = {{".conf.ini.0k3x9ab.tmp", true, true},
+                          {".conf.ini.1z141z3.tmp", false, false},
+                          {"notes.0k3x9ab.tmp", true, false}};
+    for (const Case& c : cases) {
+        QFile f(data + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();  // else the write at close would make it new again
+        if (c.old) {
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-20 * 60),
+                                      QFileDevice::FileModificationTime));
+        }
+    }
+    Start();
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(data + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(QFile::exists(settingsFile()));
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "platform/hotkeys.h"
 #include "platform/input_seam.h"
 #include "platform/profile.h"
+#include "platform/shell_open.h"
 #include "platform/version_info.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_user.h"
@@ -430,6 +432,16 @@ TEST_F(ClickerWindowTest, MenuBarAndExit) {
     EXPECT_EQ(menu->Items()[0]->submenu->Items()[0]->text, "E&xit");
     EXPECT_TRUE(menu->FindCommand(32775)->isEnabled());
     EXPECT_TRUE(menu->FindCommand(32776)->isEnabled());
+
+    // Help opens Fennick's own page.
+    QStringList opened;
+    const ScopedOverride opener(&SetUrlOpener, [&](const QString& url) {
+        opened << url;
+        return true;
+    });
+    menu->FindCommand(32776)->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("/help-Fennick.html")) << opened[0].toStdString();
 
     menu->FindCommand(32777)->trigger();
     EXPECT_FALSE(w.isVisible());
