@@ -138,6 +138,14 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         ASSERT_NE(main, 0u) << "no main window";
 
         EXPECT_EQ(ClassOf(dpy, main), std::make_pair(wmClass, wmClass));
+        // The program's icon is set once the window has painted, a moment
+        // after it is mapped.
+        WaitUntil(
+            [&] {
+                const std::map<int, QImage> now = IconsOf(dpy, main);
+                return now.count(16) && now.count(48);
+            },
+            Timeout::Normal);
         const std::map<int, QImage> icons = IconsOf(dpy, main);
         for (int size : {16, 48}) {
             SCOPED_TRACE(size);
