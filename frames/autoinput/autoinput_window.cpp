@@ -1,7 +1,6 @@
 #include "frames/autoinput/autoinput_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -36,8 +35,11 @@ constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
 }  // namespace
 
 QIcon AutoInputIcon(const AutoInputIdentity& identity) {
-    const QIcon program = ProgramIcon(QCoreApplication::applicationName());
-    return program.isNull() ? QIcon(identity.iconResource) : program;
+    QIcon application = QGuiApplication::windowIcon();
+    // The application's icon is set only after the first paint, later than
+    // the window is made: take the same pictures directly.
+    if (application.isNull()) application = ProgramIcon(QCoreApplication::applicationName());
+    return application.isNull() ? QIcon(identity.iconResource) : application;
 }
 
 QString AutoInputVendorSite() {
@@ -52,8 +54,7 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
-    // The window shows the application's icon, which the program gets once
-    // its first window is painted; one of its own here would hide that.
+    setWindowIcon(AutoInputIcon(identity_));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_windows.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -130,19 +131,21 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         run.ForwardErrors(true);
         QProcess* process = run.Start();
         ASSERT_TRUE(process->waitForStarted(TimeoutMs(Timeout::Program)));
-        // The icon is handed to the window once it is first painted; the
-        // program's other windows of that title (the client leader) have none.
         const unsigned long main = windows.WaitForWindowOfPid(
             process->processId(),
-            [&](unsigned long w) {
-                if (windows.Title(w) != QLatin1String(title)) return false;
-                const std::map<int, QImage> found = IconsOf(dpy, w);
-                return found.count(16) && found.count(48);
-            },
+            [&](unsigned long w) { return windows.Title(w) == QLatin1String(title); },
             Timeout::Program);
-        ASSERT_NE(main, 0u) << "no main window with the program's icon";
+        ASSERT_NE(main, 0u) << "no main window";
 
         EXPECT_EQ(ClassOf(dpy, main), std::make_pair(wmClass, wmClass));
+        // The program's icon is set once the window has painted, a moment
+        // after it is mapped.
+        WaitUntil(
+            [&] {
+                const std::map<int, QImage> now = IconsOf(dpy, main);
+                return now.count(16) && now.count(48);
+            },
+            Timeout::Normal);
         const std::map<int, QImage> icons = IconsOf(dpy, main);
         for (int size : {16, 48}) {
             SCOPED_TRACE(size);

@@ -327,9 +327,12 @@ TEST_F(FennickX, ARunEndsWithTheWindowForwardUnlessAskedNotTo) {
                       (noActivate ? "1" : "0") + "\r\n");
         Start();
         const unsigned long fennick = window_;
+        observer_.Clear();
         user_.Click(1);  // the test's window takes the focus
         ASSERT_TRUE(
             WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, Timeout::Program));
+        // The click's own press and release are counted out of the run's.
+        ASSERT_TRUE(WaitForButtonEvents(2));
         observer_.Clear();
         CtrlF1();
         ASSERT_TRUE(WaitForButtonEvents(6));

@@ -190,6 +190,9 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
             user_.Release(1);
             user_.KeyUp(XK_Alt_L);
             ASSERT_TRUE(WaitUntil([&] { return windows_.Geometry(main) != g; }, Timeout::Slow));
+            // openbox ends its move on the release a moment later; keys
+            // pressed before that go to openbox.
+            QThread::msleep(300);
         }
         const QRect before = windows_.Geometry(main);
         user_.Tap(XK_F1, {XK_Alt_L});
