@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
@@ -49,6 +50,7 @@
 #include "platform/x11/x11_display.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
@@ -195,7 +197,7 @@ bool Bench::StartFennick(ProgramUnderTest& program, const QByteArray& settings) 
     if (!p->waitForStarted(20000)) return false;
     pid_ = p->processId();
     window_ = 0;
-    if (!WaitUntil([&] { return (window_ = windows_.WindowOfPid(pid_)) != 0; }, 20000))
+    if (!WaitUntil([&] { return (window_ = windows_.WindowOfPid(pid_)) != 0; }, Timeout::Slow))
         return false;
     // The pointer rests where the window is not, as it would over the
     // program being clicked.
@@ -256,18 +258,25 @@ Figures Bench::RunFennick(int intervalMs, int count) {
         observer_.Clear();
         CtrlF1();
         observer_.WaitFor(
-            [](const std::vector<ObservedEvent>& ev) { return !Presses(ev, 1).empty(); }, 20000);
+            [](const std::vector<ObservedEvent>& ev) { return !Presses(ev, 1).empty(); },
+            Timeout::Slow);
         const int64_t cpu0 = ProcessCpuNs(pid_);
         const int64_t t0 = NowUs();
-        const int timeoutMs = count * (intervalMs + 5) * 2 + 10000;
-        observer_.WaitFor(
-            [count](const std::vector<ObservedEvent>& ev) {
-                return Presses(ev, 1).size() >= size_t(count);
-            },
-            timeoutMs);
+        // The run's own length twice over plus a margin, in slices of the
+        // tests' long wait.
+        const int timeoutMs = count * (intervalMs + 5) * 2 + TimeoutMs(Timeout::Long);
+        QElapsedTimer waited;
+        waited.start();
+        while (!observer_.WaitFor(
+                   [count](const std::vector<ObservedEvent>& ev) {
+                       return Presses(ev, 1).size() >= size_t(count);
+                   },
+                   Timeout::Long) &&
+               waited.elapsed() < timeoutMs) {
+        }
         const int64_t cpu1 = ProcessCpuNs(pid_);
         const int64_t t1 = NowUs();
-        observer_.WaitQuiet(std::max(300, 2 * intervalMs), 10000);
+        observer_.WaitQuiet(std::max(300, 2 * intervalMs), Timeout::Long);
         Analyse(Presses(observer_.Events(), 1), intervalMs, &f);
         if (t1 > t0) f.cpuPerS = double(cpu1 - cpu0) / 1000.0 / double(t1 - t0);
     }
@@ -283,13 +292,13 @@ Figures Bench::RunFennick(int intervalMs, int count) {
             CtrlF1();
             observer_.WaitFor(
                 [](const std::vector<ObservedEvent>& ev) { return Presses(ev, 1).size() >= 2; },
-                20000);
+                Timeout::Slow);
             // A random moment of the run, within a wait or a tick.
             std::uniform_int_distribution<int> moment(0, std::min(intervalMs, 60));
             QThread::msleep(unsigned(moment(random_)));
             const double ms = StopLatencyMs(window_);
             if (ms >= 0) stops.push_back(ms);
-            observer_.WaitQuiet(std::max(200, intervalMs + 100), 10000);
+            observer_.WaitQuiet(std::max(200, intervalMs + 100), Timeout::Long);
         }
         f.stopMs = Summarise(stops, 0.0);
         f.hasStop = !stops.empty();
@@ -318,7 +327,7 @@ Figures Bench::RunWindow(int intervalMs, int count) {
     window.InitDialog();
     observer_.Clear();
     window.OnCommand(1000);
-    observer_.WaitQuiet(300, 10000);
+    observer_.WaitQuiet(300, Timeout::Long);
     f.seen = Presses(observer_.Events(), 1).size();
     std::vector<double> sent;
     for (size_t i = 1; i < timing.times_.size(); ++i)
@@ -344,7 +353,7 @@ Figures Bench::RunXdotool(int intervalMs, int count) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    observer_.WaitQuiet(300, 10000);
+    observer_.WaitQuiet(300, Timeout::Long);
     const std::vector<ObservedEvent> presses = Presses(observer_.Events(), 1);
     Analyse(presses, intervalMs, &f);
     const double cpuUs = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec +

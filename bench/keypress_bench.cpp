@@ -30,6 +30,7 @@
 #include "platform/input_seam.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 
@@ -162,14 +163,14 @@ void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seco
                 return e.type == ObservedEvent::kKeyPress && e.detail == keycode;
             });
         },
-        5000);
+        Timeout::Normal);
     const double cpu0 = ProcessCpuSeconds(proc.processId());
     const int64_t t0 = NowUs();
     SleepMs(unsigned(seconds) * 1000);
     const double cpu = ProcessCpuSeconds(proc.processId()) - cpu0;
     const double wall = double(NowUs() - t0) / 1e6;
     user.Tap(XK_F2, {XK_Control_L});
-    observer.WaitQuiet(200, 3000);
+    observer.WaitQuiet(200, Timeout::Short);
     const Periods p = Measure(observer.Events(), keycode, 1000);
     std::printf(
         "\nThe sapphel process over %.1f s of a 1000 ms run (started and stopped by its hotkeys)\n",
@@ -210,31 +211,31 @@ int main(int argc, char** argv) {
     for (const Case& c : {Case{10, 300}, Case{70, 60}, Case{1000, 8}}) {
         std::printf("\nFixed delay of %d ms\n", c.delayMs);
         params.delayMs = uint64_t(c.delayMs);
-        observer.WaitQuiet(50, 500);
+        observer.WaitQuiet(50, Timeout::Glance);
         observer.Clear();
         const int durationMs = c.delayMs * (c.presses - 1) + c.delayMs / 2;
         const int64_t cpuUs = RunEngine(params, durationMs);
-        observer.WaitQuiet(100, 2000);
+        observer.WaitQuiet(100, Timeout::Short);
         Print("engine", Measure(observer.Events(), keyA, c.delayMs), c.delayMs);
         std::printf("  %-9s run thread CPU %.3f ms per second\n", "",
                     double(cpuUs) / 1000.0 / (durationMs / 1000.0));
         if (haveXdotool) {
             observer.Clear();
             RunXdotool(c.presses, c.delayMs);
-            observer.WaitQuiet(100, 2000);
+            observer.WaitQuiet(100, Timeout::Short);
             Print("xdotool", Measure(observer.Events(), keyA, c.delayMs), c.delayMs);
         }
     }
 
     std::printf("\nHolding the key for 2 s (one key-down per ms)\n");
     params.hold = true;
-    observer.WaitQuiet(50, 500);
+    observer.WaitQuiet(50, Timeout::Glance);
     observer.Clear();
     CountingSeam counting(&Input());
     SetInput(&counting);
     const int64_t cpuUs = RunEngine(params, 2000);
     SetInput(nullptr);
-    observer.WaitQuiet(100, 2000);
+    observer.WaitQuiet(100, Timeout::Short);
     Periods hold = Measure(observer.Events(), keyA, 1);
     std::printf(
         "  engine    %d key-downs sent (%.0f per second), run thread CPU %.1f ms per second\n",
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     if (haveXdotool) {
         observer.Clear();
         RunXdotool(2000, 1);
-        observer.WaitQuiet(100, 2000);
+        observer.WaitQuiet(100, Timeout::Short);
         Periods x = Measure(observer.Events(), keyA, 1);
         std::printf("  xdotool   %zu presses with --delay 1, %.0f per second\n", x.presses,
                     1000.0 / x.mean);

@@ -27,6 +27,7 @@
 #include "platform/input_seam.h"
 #include "platform/thread_priority.h"
 #include "platform/x11/x11_input.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 
 namespace {
@@ -147,8 +148,9 @@ std::vector<ObservedEvent> Motions(const std::vector<ObservedEvent>& all) {
 
 bool WaitForMotions(XObserver& observer, size_t n) {
     bool ok = observer.WaitFor(
-        [n](const std::vector<ObservedEvent>& ev) { return Motions(ev).size() >= n; }, 20000);
-    observer.WaitQuiet(100, 1000);
+        [n](const std::vector<ObservedEvent>& ev) { return Motions(ev).size() >= n; },
+        Timeout::Slow);
+    observer.WaitQuiet(100, Timeout::Short);
     return ok;
 }
 
@@ -254,7 +256,7 @@ int main() {
         Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
         real->SetCursorPos(width - 1, height - 1);
-        observer.WaitQuiet(50, 500);
+        observer.WaitQuiet(50, Timeout::Glance);
         observer.Clear();
         timing.Clear();
         PassResult pass = PlayPass(ctx, c.realtime);

@@ -53,7 +53,7 @@ Start StartToMap(const std::string& program) {
     const int64_t t0 = MonotonicUs();
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return start;
-    const int64_t mapped = watch.WaitForMap(pid, 10000);
+    const int64_t mapped = watch.WaitForMap(pid, Timeout::Long);
     const double cpu = CpuMs(pid);
     kill(pid, SIGTERM);
     int status = 0;

@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/thread_priority.h"
+#include "resources/resources.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/menu_ex.h"
@@ -34,7 +35,10 @@ constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
 }  // namespace
 
 QIcon AutoInputIcon(const AutoInputIdentity& identity) {
-    const QIcon application = QGuiApplication::windowIcon();
+    QIcon application = QGuiApplication::windowIcon();
+    // The application's icon is set only after the first paint, later than
+    // the window is made: take the same pictures directly.
+    if (application.isNull()) application = ProgramIcon(QCoreApplication::applicationName());
     return application.isNull() ? QIcon(identity.iconResource) : application;
 }
 

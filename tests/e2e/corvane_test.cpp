@@ -21,6 +21,7 @@
 #include "platform/profile.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_identity.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
@@ -37,7 +38,6 @@ namespace {
 
 const QString kCorvane = QStringLiteral(VELQUIN_PROGRAM_DIR "/corvane");
 const QString kOrrindel = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
@@ -150,7 +150,7 @@ class CorvaneE2e : public ::testing::Test {
     unsigned long Start(ProgramUnderTest& program, const QString& title,
                         const QStringList& args = {}) {
         process_ = program.Start(args);
-        EXPECT_TRUE(process_->waitForStarted(kWaitMs));
+        EXPECT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
         unsigned long w = 0;
         WaitUntil(
             [&] {
@@ -158,7 +158,7 @@ class CorvaneE2e : public ::testing::Test {
                     if (windows_.Title(c) == title) w = c;
                 return w != 0;
             },
-            kWaitMs);
+            Timeout::Program);
         EXPECT_NE(w, 0u) << title.toStdString() << " never showed its window";
         // Let the window take the focus and its hotkeys settle.
         QThread::msleep(300);
@@ -206,17 +206,18 @@ class CorvaneE2e : public ::testing::Test {
 
     // File "&Open" from the keyboard, the path typed into the chooser.
     void OpenThroughTheFileMenu(unsigned long main, const QString& path) {
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
         XWindowWatcher menus;
         user_.Tap(XK_f, {XK_Alt_L});
-        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, kWaitMs)) << "no menu";
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
         user_.Tap(XK_Return);  // "&Open", the first item
         ASSERT_TRUE(WaitUntil(
             [&] {
                 const unsigned long d = Dialog("Open File");
                 return d != 0 && windows_.ActiveWindow() == d;
             },
-            kWaitMs))
+            Timeout::Program))
             << "no file chooser";
         QThread::msleep(300);
         Type(path);
@@ -224,10 +225,10 @@ class CorvaneE2e : public ::testing::Test {
         // The first Return may only close the name completer's list.
         for (int i = 0; i < 3 && Dialog("Open File") != 0; ++i) {
             user_.Tap(XK_Return);
-            WaitUntil([&] { return Dialog("Open File") == 0; }, 2000);
+            WaitUntil([&] { return Dialog("Open File") == 0; }, Timeout::Short);
         }
-        ASSERT_TRUE(WaitUntil([&] { return Dialog("Open File") == 0; }, kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return Dialog("Open File") == 0; }, Timeout::Program));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
     }
 
     // Repeats the selected record with the program's hotkey and returns what
@@ -237,15 +238,15 @@ class CorvaneE2e : public ::testing::Test {
         XObserver observer;
         EXPECT_TRUE(observer.Ok());
         user_.Tap(XK_F3, {p.startRepeatMod});
-        EXPECT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, kWaitMs));
+        EXPECT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, Timeout::Program));
         EXPECT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
                 const std::vector<MouseStep> steps = MouseSteps(e);
                 return !steps.empty() && steps.back().x == endX && steps.back().y == endY;
             },
-            kWaitMs));
-        observer.WaitQuiet(200, 3000);
-        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, kWaitMs));
+            Timeout::Program));
+        observer.WaitQuiet(200, Timeout::Short);
+        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
         return observer.Events();
     }
 
@@ -271,8 +272,8 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     ASSERT_NE(main, 0u);
 
     user_.Tap(XK_F1, {XK_Shift_L});
-    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, kWaitMs)) << "no stop window";
+    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, Timeout::Program)) << "no stop window";
     QThread::msleep(300);
     std::vector<ObservedEvent> seen;
     {
@@ -304,7 +305,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         QThread::msleep(70);
         user_.MoveTo(200, 220);
         QThread::msleep(100);
-        observer.WaitQuiet(100, 2000);
+        observer.WaitQuiet(100, Timeout::Short);
         seen = observer.Events();
         user_.Tap(XK_F2, {XK_Shift_L});
     }
@@ -313,12 +314,13 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     ASSERT_TRUE(
         std::any_of(seen.begin(), seen.end(), [](const ObservedEvent& e) { return e.IsKey(); }));
 
-    ASSERT_TRUE(WaitUntil([&] { return Dialog("Save Record") != 0; }, kWaitMs)) << "no save dialog";
-    ASSERT_TRUE(
-        WaitUntil([&] { return windows_.ActiveWindow() == Dialog("Save Record"); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Dialog("Save Record") != 0; }, Timeout::Program))
+        << "no save dialog";
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == Dialog("Save Record"); },
+                          Timeout::Program));
     user_.Tap(XK_Return);  // the proposed name
     const QString path = records + "/NewRecord4.corv";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program))
         << QDir(records).entryList(QDir::Files).join(",").toStdString();
 
     // "CORV", version 2, the mouse events at their places and no key.
@@ -362,7 +364,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         EXPECT_EQ(orrindel->mid(4), bytes.mid(4));
     }
 
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
     user_.MoveTo(10, 10);
     // Each gap within 2 ms of the recorded one: a loaded machine may make an
     // event late here and there (the player runs at normal priority), so the
@@ -373,14 +375,14 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         const std::vector<MouseStep> repeated =
             From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
         late.push_back(SameStepsOnTimeline(recorded, repeated));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
         user_.MoveTo(10, 10);
     }
     EXPECT_LE(*std::min_element(late.begin(), late.end()), 1)
         << "late events in each of " << late.size() << " passes";
 
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
@@ -438,7 +440,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
         EXPECT_EQ(ReadFile(corv).mid(4), ReadFile(orrkMouse).mid(4));
     }
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
 
     // Orrindel: lists Corvane's file and plays it.
     main = Start(orrindel_, "Orrindel");
@@ -450,7 +452,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played.back().x, 410);
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
 }
 
 // A fresh home: Corvane's window with nothing written; a command-line run
@@ -465,7 +467,7 @@ TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
     EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F1, ShiftMask));
     EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F3, ShiftMask));
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
 
     ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "Speed", "9", data + "/conf.ini"));
     ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "RepeatType", "Times", data + "/conf.ini"));
@@ -480,18 +482,18 @@ TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
     XObserver observer;
     ASSERT_TRUE(observer.Ok());
     process_ = corvane_.Start({record});
-    ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
     ASSERT_TRUE(observer.WaitFor(
         [](const std::vector<ObservedEvent>& e) {
             return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
                 return o.type == ObservedEvent::kMotion && o.x == 270 && o.y == 280;
             });
         },
-        kWaitMs));
+        Timeout::Program));
     // The window comes back after the run, and the program stays.
     main = windows_.WaitForWindowOfPid(
         process_->processId(), [&](unsigned long w) { return windows_.Title(w) == "Corvane"; },
-        kWaitMs);
+        Timeout::Program);
     ASSERT_NE(main, 0u);
     QThread::msleep(500);
     EXPECT_EQ(process_->state(), QProcess::Running);
@@ -501,7 +503,7 @@ TEST_F(CorvaneE2e, ACommandLineRunSavesTheWindowsOptionsAndStaysOpen) {
     EXPECT_EQ(ProfileGetString("CorvaneOpt", "NoAct", "<none>", settings), "<none>");
     EXPECT_EQ(ProfileGetString("OrrindelOpt", "Speed", "<none>", settings), "<none>");
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
@@ -532,10 +534,10 @@ TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
     QStringList args = exec.mid(1);
     args.replaceInStrings("%f", record);
     process_ = corvane_.Start(args);
-    ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
     const unsigned long main = windows_.WaitForWindowOfPid(
         process_->processId(), [&](unsigned long w) { return windows_.Title(w) == "Corvane"; },
-        kWaitMs);
+        Timeout::Program);
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(observer.WaitFor(
         [](const std::vector<ObservedEvent>& e) {
@@ -543,17 +545,17 @@ TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
                 return o.type == ObservedEvent::kButtonRelease && o.detail == 1;
             });
         },
-        kWaitMs));
-    observer.WaitQuiet(300, 3000);
+        Timeout::Program));
+    observer.WaitQuiet(300, Timeout::Short);
     const std::vector<MouseStep> played = From(MouseSteps(observer.Events()), 250, 260);
     ASSERT_EQ(played.size(), 4u) << Dump(played);  // two moves, press, release
     EXPECT_EQ(played[2].type, ObservedEvent::kButtonPress);
     EXPECT_EQ(played[2].x, 270);
-    EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
     QThread::msleep(500);
     EXPECT_EQ(process_->state(), QProcess::Running);
     windows_.Close(main);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
@@ -587,15 +589,15 @@ TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
                     return o.type == ObservedEvent::kButtonPress && o.detail == 3;
                 });
             },
-            kWaitMs));
+            Timeout::Program));
         ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
         user_.Tap(XK_F2, {p->stopRepeatMod});
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, kWaitMs))
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, Timeout::Program))
             << "buttons still down: " << ButtonsDown(user_.display());
-        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Normal))
             << "the run did not end";
         windows_.Close(main);
-        ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+        ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     }
 }
 
@@ -637,15 +639,16 @@ TEST_F(CorvaneE2e, AQuitSignalDuringARunLeavesNoButtonDown) {
                     return o.type == ObservedEvent::kButtonPress && o.detail == 3;
                 });
             },
-            kWaitMs));
+            Timeout::Program));
         ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
         ASSERT_EQ(::kill(pid_t(process_->processId()), c.signal), 0);
-        ASSERT_TRUE(process_->waitForFinished(kWaitMs)) << "the program lives on";
+        ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
+            << "the program lives on";
         EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit) << "killed by the signal";
         EXPECT_EQ(process_->exitCode(), 0);
         QElapsedTimer t;
         t.start();
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, Timeout::Long))
             << "buttons still down: " << ButtonsDown(user_.display());
         std::printf("%s: every button up %lld ms after the program ended\n", c.name, t.elapsed());
     }
@@ -662,17 +665,18 @@ TEST_F(CorvaneE2e, ASecondCopyBringsTheFirstForwardWithoutRestoringIt) {
     cover.resize(800, 600);
     cover.show();
     cover.activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == cover.winId(); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == cover.winId(); }, Timeout::Program));
     QProcess* second = corvane_.Start();
-    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    ASSERT_TRUE(second->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return windows_.ActiveWindow() == main && windows_.TopClient() == main; }, kWaitMs));
+    EXPECT_TRUE(
+        WaitUntil([&] { return windows_.ActiveWindow() == main && windows_.TopClient() == main; },
+                  Timeout::Program));
 
     windows_.Iconify(main);
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(main); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(main); }, Timeout::Program));
     QProcess* third = corvane_.Start();
-    ASSERT_TRUE(third->waitForFinished(kWaitMs));
+    ASSERT_TRUE(third->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(third->exitCode(), 0);
     QThread::msleep(1000);
     EXPECT_TRUE(windows_.IsIconic(main));

@@ -14,6 +14,7 @@
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
@@ -31,7 +32,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kLongMs = 30000;  // generous: the machine is shared
 constexpr int kVkA = 0x41;
 
 bool IsErrorDialog(const MappedWindow& w) {
@@ -95,14 +95,14 @@ class CrashReport : public ::testing::Test {
         EXPECT_TRUE(SaveRecordFile(rec, QString(), HoldingRecord()));
         observer_.Clear();
         QProcess* p = program_.Start({"<r 1> " + rec});
-        EXPECT_TRUE(p->waitForStarted(kLongMs));
+        EXPECT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
         EXPECT_TRUE(observer_.WaitFor(
             [](const std::vector<ObservedEvent>& events) {
                 for (const ObservedEvent& e : events)
                     if (e.type == ObservedEvent::kButtonPress && e.detail == 1) return true;
                 return false;
             },
-            kLongMs));
+            Timeout::Program));
         const HeldInput held = HeldOn(user_.display());
         EXPECT_EQ(held.keys, 1);
         EXPECT_EQ(held.buttons, unsigned(Button1Mask));
@@ -115,7 +115,7 @@ class CrashReport : public ::testing::Test {
     // the window manager has made it active.
     QString CopyReport(unsigned long dialog) {
         XWindows windows;
-        EXPECT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == dialog; }, kLongMs));
+        EXPECT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == dialog; }, Timeout::Program));
         QGuiApplication::clipboard()->clear();
         QString text;
         for (int attempt = 0; attempt < 15 && text.isEmpty(); ++attempt) {
@@ -125,7 +125,7 @@ class CrashReport : public ::testing::Test {
                     text = QGuiApplication::clipboard()->text();
                     return !text.isEmpty();
                 },
-                2000);
+                Timeout::Short);
         }
         return text;
     }
@@ -153,7 +153,7 @@ TEST_F(CrashReport, AFaultDuringACommandLineRunIsReportedAndEndsWithItsStatus) {
         int seen = 0;
         ASSERT_TRUE(watch_.WaitFor(
             [&](const MappedWindow& w) { return IsErrorDialog(w) && ++seen > dialogsBefore; },
-            kLongMs, &dialog));
+            Timeout::Program, &dialog));
         ++dialogsBefore;
         // The run was left at once: the key and the button are up while the
         // dialog shows.
@@ -177,13 +177,13 @@ TEST_F(CrashReport, AFaultDuringACommandLineRunIsReportedAndEndsWithItsStatus) {
             XWindows().Close(dialog.id);
         else
             user_.Tap(XK_Return);
-        ASSERT_TRUE(program_.Finished(kLongMs));
+        ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 253);
         // The report went to standard error as well.
         const QString errors = QString::fromLocal8Bit(p->readAllStandardError());
         EXPECT_TRUE(errors.contains("Exception Code: 0xC0000005\n")) << errors.toStdString();
-        EXPECT_TRUE(WaitUntil([&] { return !watch_.StillMapped(dialog.id); }, kLongMs));
+        EXPECT_TRUE(WaitUntil([&] { return !watch_.StillMapped(dialog.id); }, Timeout::Program));
         held = HeldOn(user_.display());
         EXPECT_EQ(held.keys, 0);
         EXPECT_EQ(held.buttons, 0u);
@@ -194,15 +194,16 @@ TEST_F(CrashReport, AFaultDuringACommandLineRunIsReportedAndEndsWithItsStatus) {
 // of the signal and no report is shown.
 TEST_F(CrashReport, AFaultOutsideARunIsNotReported) {
     QProcess* p = program_.Start();
-    ASSERT_TRUE(p->waitForStarted(kLongMs));
+    ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
     ASSERT_TRUE(watch_.WaitFor(
-        [](const MappedWindow& w) { return w.title == "Orrindel" && w.height >= 300; }, kLongMs));
+        [](const MappedWindow& w) { return w.title == "Orrindel" && w.height >= 300; },
+        Timeout::Program));
     SendToThread(p->processId(), p->processId(), SIGSEGV);
-    ASSERT_TRUE(program_.Finished(kLongMs));
+    ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     // Long enough for a report process to have shown its dialog.
     QThread::msleep(1500);
-    EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, 500));
+    EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, Timeout::Glance));
 }
 
 // During a run a fault on any thread but the user-interface thread (the
@@ -216,10 +217,10 @@ TEST_F(CrashReport, AFaultOnAnotherThreadDuringARunIsNotReported) {
     others.removeAll(pid);
     ASSERT_FALSE(others.isEmpty());
     SendToThread(p->processId(), others.last().toLongLong(), SIGSEGV);
-    ASSERT_TRUE(program_.Finished(kLongMs));
+    ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     QThread::msleep(1500);
-    EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, 500));
+    EXPECT_FALSE(watch_.WaitFor(IsErrorDialog, Timeout::Glance));
     // Nothing let go of what the dead run held: the test does.
     user_.KeyUp(XK_a);
     user_.Release(1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_windows.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -25,8 +26,6 @@
 // window's class, and shows the icon the window carries.
 
 namespace {
-
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
 
 // The value of a key of the [Desktop Entry] group; empty when missing.
 QString EntryValue(const QString& program, const QString& key) {
@@ -131,13 +130,22 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         ASSERT_TRUE(run.Ok());
         run.ForwardErrors(true);
         QProcess* process = run.Start();
-        ASSERT_TRUE(process->waitForStarted(kWaitMs));
+        ASSERT_TRUE(process->waitForStarted(TimeoutMs(Timeout::Program)));
         const unsigned long main = windows.WaitForWindowOfPid(
             process->processId(),
-            [&](unsigned long w) { return windows.Title(w) == QLatin1String(title); }, kWaitMs);
+            [&](unsigned long w) { return windows.Title(w) == QLatin1String(title); },
+            Timeout::Program);
         ASSERT_NE(main, 0u) << "no main window";
 
         EXPECT_EQ(ClassOf(dpy, main), std::make_pair(wmClass, wmClass));
+        // The program's icon is set once the window has painted, a moment
+        // after it is mapped.
+        WaitUntil(
+            [&] {
+                const std::map<int, QImage> now = IconsOf(dpy, main);
+                return now.count(16) && now.count(48);
+            },
+            Timeout::Normal);
         const std::map<int, QImage> icons = IconsOf(dpy, main);
         for (int size : {16, 48}) {
             SCOPED_TRACE(size);
@@ -149,7 +157,7 @@ TEST(DesktopEntry, EachWindowHasItsEntrysClassAndTheThemesIcon) {
         }
 
         windows.Close(main);
-        ASSERT_TRUE(process->waitForFinished(kWaitMs));
+        ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(process->exitCode(), 0);
     }
     XCloseDisplay(dpy);

@@ -13,6 +13,7 @@
 
 #include "platform/profile.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick");
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
 
 std::vector<ObservedEvent> Buttons(const std::vector<ObservedEvent>& events) {
     std::vector<ObservedEvent> out;
@@ -74,10 +74,11 @@ class FennickX : public ::testing::Test {
     // registered. The pointer rests on the test's window, off Fennick's.
     void Start() {
         QProcess* p = program_.Start();
-        ASSERT_TRUE(p->waitForStarted(kWaitMs));
+        ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
+        ASSERT_TRUE(WaitUntil([&] { return (window_ = windows_.WindowOfPid(p->processId())); },
+                              Timeout::Program));
         ASSERT_TRUE(
-            WaitUntil([&] { return (window_ = windows_.WindowOfPid(p->processId())); }, kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.Geometry(window_).isValid(); }, kWaitMs));
+            WaitUntil([&] { return windows_.Geometry(window_).isValid(); }, Timeout::Program));
         rest_ = OffTheWindow(QPoint(150, 150));
         user_.MoveTo(rest_.x(), rest_.y());
     }
@@ -91,7 +92,7 @@ class FennickX : public ::testing::Test {
     }
     void Close() {
         windows_.Close(window_);
-        ASSERT_TRUE(program_.Finished(kWaitMs));
+        ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(program_.process()->exitCode(), 0);
     }
 
@@ -113,11 +114,12 @@ class FennickX : public ::testing::Test {
             [n](const std::vector<ObservedEvent>& ev) {
                 return CountOf(ev, ObservedEvent::kButtonPress) >= n;
             },
-            kWaitMs);
+            Timeout::Program);
     }
     bool WaitForButtonEvents(size_t n) {
         return observer_.WaitFor(
-            [n](const std::vector<ObservedEvent>& ev) { return Buttons(ev).size() >= n; }, kWaitMs);
+            [n](const std::vector<ObservedEvent>& ev) { return Buttons(ev).size() >= n; },
+            Timeout::Program);
     }
 
     ProgramUnderTest program_{kProgram};
@@ -138,7 +140,7 @@ TEST_F(FennickX, FreshHomeStartsWithTheDefaults) {
     CtrlF1();
     ASSERT_TRUE(WaitForButtonEvents(2));
     CtrlF2();
-    observer_.WaitQuiet(1500, kWaitMs);
+    observer_.WaitQuiet(1500, Timeout::Program);
     const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].type, ObservedEvent::kButtonPress);
@@ -165,7 +167,7 @@ TEST_F(FennickX, CountOf200GivesExactly200LeftClicks) {
     Start();
     CtrlF1();
     ASSERT_TRUE(WaitForButtonEvents(400));
-    observer_.WaitQuiet(500, kWaitMs);
+    observer_.WaitQuiet(500, Timeout::Program);
     const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
     ASSERT_EQ(clicks.size(), 400u);
     for (size_t i = 0; i < clicks.size(); ++i) {
@@ -196,7 +198,7 @@ TEST_F(FennickX, CtrlF2EndsAnUnlimitedRunWithNoButtonDown) {
         CtrlF1();
         ASSERT_TRUE(WaitForPresses(7));
         CtrlF2();
-        observer_.WaitQuiet(500, kWaitMs);
+        observer_.WaitQuiet(500, Timeout::Program);
         const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
         EXPECT_EQ(CountOf(clicks, ObservedEvent::kButtonPress),
                   CountOf(clicks, ObservedEvent::kButtonRelease));
@@ -226,7 +228,7 @@ TEST_F(FennickX, ButtonDownStaysHeldWhileFennickRunsAndGoesUpWithIt) {
         Start();
         CtrlF1();
         ASSERT_TRUE(WaitForPresses(1));
-        observer_.WaitQuiet(300, kWaitMs);
+        observer_.WaitQuiet(300, Timeout::Program);
         EXPECT_EQ(ButtonsDown(), unsigned(Button1Mask));
         EXPECT_EQ(program_.process()->state(), QProcess::Running);
         if (c.end == End::CloseBox) {
@@ -236,18 +238,19 @@ TEST_F(FennickX, ButtonDownStaysHeldWhileFennickRunsAndGoesUpWithIt) {
                 program_.process()->terminate();
             else
                 program_.process()->kill();
-            ASSERT_TRUE(program_.Finished(kWaitMs));
+            ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
         }
         QElapsedTimer t;
         t.start();
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown() == 0u; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown() == 0u; }, Timeout::Long));
         std::printf("%s: the button is up %lld ms after Fennick ended\n", c.name, t.elapsed());
     }
 
     // A "Button Up" run lets go of a button held down.
     observer_.Clear();
     user_.Press(1);
-    ASSERT_TRUE(WaitUntil([&] { return ButtonsDown() == unsigned(Button1Mask); }, kWaitMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ButtonsDown() == unsigned(Button1Mask); }, Timeout::Program));
     WriteSettings("ClickCount=1\r\nAction=3\r\n");
     Start();
     observer_.Clear();
@@ -256,7 +259,7 @@ TEST_F(FennickX, ButtonDownStaysHeldWhileFennickRunsAndGoesUpWithIt) {
         [](const std::vector<ObservedEvent>& ev) {
             return CountOf(ev, ObservedEvent::kButtonRelease) >= 1;
         },
-        kWaitMs));
+        Timeout::Program));
     EXPECT_EQ(ButtonsDown(), 0u);
     const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
     EXPECT_EQ(CountOf(clicks, ObservedEvent::kButtonPress), 0u);
@@ -281,7 +284,7 @@ TEST_F(FennickX, FixedPointClicksThereAndPutsTheCursorBack) {
         observer_.Clear();
         CtrlF1();
         ASSERT_TRUE(WaitForButtonEvents(6));
-        observer_.WaitQuiet(300, kWaitMs);
+        observer_.WaitQuiet(300, Timeout::Program);
         const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
         ASSERT_EQ(clicks.size(), 6u);
         for (const ObservedEvent& e : clicks) EXPECT_EQ(QPoint(e.x, e.y), fixed);
@@ -296,7 +299,7 @@ TEST_F(FennickX, DoubleClickIsTwoPairsAHundredMsApartCountedOnce) {
     Start();
     CtrlF1();
     ASSERT_TRUE(WaitForButtonEvents(4));
-    observer_.WaitQuiet(500, kWaitMs);
+    observer_.WaitQuiet(500, Timeout::Program);
     const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
     ASSERT_EQ(clicks.size(), 4u);
     EXPECT_EQ(clicks[2].type, ObservedEvent::kButtonPress);
@@ -311,7 +314,7 @@ TEST_F(FennickX, ClickForHalfASecondMakesOneClick) {
     Start();
     CtrlF1();
     ASSERT_TRUE(WaitForButtonEvents(2));
-    observer_.WaitQuiet(500, kWaitMs);
+    observer_.WaitQuiet(500, Timeout::Program);
     EXPECT_EQ(Buttons(observer_.Events()).size(), 2u);
 }
 
@@ -324,18 +327,23 @@ TEST_F(FennickX, ARunEndsWithTheWindowForwardUnlessAskedNotTo) {
                       (noActivate ? "1" : "0") + "\r\n");
         Start();
         const unsigned long fennick = window_;
+        observer_.Clear();
         user_.Click(1);  // the test's window takes the focus
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, kWaitMs));
+        ASSERT_TRUE(
+            WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, Timeout::Program));
+        // The click's own press and release are counted out of the run's.
+        ASSERT_TRUE(WaitForButtonEvents(2));
         observer_.Clear();
         CtrlF1();
         ASSERT_TRUE(WaitForButtonEvents(6));
-        observer_.WaitQuiet(500, kWaitMs);
+        observer_.WaitQuiet(500, Timeout::Program);
         EXPECT_EQ(Buttons(observer_.Events()).size(), 6u);
         if (noActivate) {
             EXPECT_TRUE(windows_.IsIconic(fennick));
             EXPECT_NE(windows_.ActiveWindow(), fennick);
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == fennick; }, kWaitMs));
+            EXPECT_TRUE(
+                WaitUntil([&] { return windows_.ActiveWindow() == fennick; }, Timeout::Program));
             EXPECT_FALSE(windows_.IsIconic(fennick));
         }
         Close();
@@ -348,16 +356,16 @@ TEST_F(FennickX, SecondCopyBringsTheFirstForwardWithoutRestoring) {
     Start();
     const unsigned long first = window_;
     user_.Click(1);  // the test's window takes the focus
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() != first; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() != first; }, Timeout::Program));
     QProcess* second = program_.Start();
-    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    ASSERT_TRUE(second->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == first; }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == first; }, Timeout::Program));
 
     windows_.Iconify(first);
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(first); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(first); }, Timeout::Program));
     QProcess* third = program_.Start();
-    ASSERT_TRUE(third->waitForFinished(kWaitMs));
+    ASSERT_TRUE(third->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(third->exitCode(), 0);
     QThread::msleep(500);
     EXPECT_TRUE(windows_.IsIconic(first));

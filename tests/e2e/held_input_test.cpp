@@ -8,6 +8,7 @@
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
@@ -26,7 +27,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kLongMs = 30000;
 
 int Rounds() {
     const char* env = std::getenv("VELQUIN_ROUNDS");
@@ -84,13 +84,13 @@ class HeldInput : public ::testing::Test {
     // down on the server.
     QProcess* StartHolding(ProgramUnderTest& program, const QString& options = "r 1") {
         QProcess* p = program.Start({"<" + options + "> " + record_});
-        if (!p->waitForStarted(kLongMs)) return nullptr;
+        if (!p->waitForStarted(TimeoutMs(Timeout::Program))) return nullptr;
         const bool held = WaitUntil(
             [&] {
                 const ServerInput s = Read();
                 return s.keysDown >= 4 && (s.buttons & Button1Mask);
             },
-            kLongMs);
+            Timeout::Program);
         return held ? p : nullptr;
     }
 
@@ -98,7 +98,7 @@ class HeldInput : public ::testing::Test {
     qint64 MsUntilNothingHeld() {
         QElapsedTimer t;
         t.start();
-        if (!WaitUntil([&] { return Read().Nothing(); }, 10000)) return -1;
+        if (!WaitUntil([&] { return Read().Nothing(); }, Timeout::Long)) return -1;
         return t.elapsed();
     }
 
@@ -116,7 +116,7 @@ TEST_F(HeldInput, KilledProgramLeavesNothingDown) {
         QProcess* p = StartHolding(program);
         ASSERT_NE(p, nullptr) << "round " << round;
         p->kill();
-        ASSERT_TRUE(p->waitForFinished(kLongMs));
+        ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Program)));
         const qint64 ms = MsUntilNothingHeld();
         std::printf("kill -9 round %d: nothing down after %lld ms\n", round, ms);
         ASSERT_GE(ms, 0) << "round " << round;
@@ -134,11 +134,11 @@ TEST_F(HeldInput, ProgramWhoseConnectionIsClosedLeavesNothingDown) {
         // The progress window belongs to the connection of the program's
         // windows; the server closes that connection, as xkill would.
         const unsigned long window = windows.WaitForWindowOfPid(
-            p->processId(), [](unsigned long) { return true; }, kLongMs);
+            p->processId(), [](unsigned long) { return true; }, Timeout::Program);
         ASSERT_NE(window, 0ul);
         XKillClient(display_, window);
         XSync(display_, False);
-        ASSERT_TRUE(p->waitForFinished(kLongMs));
+        ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(p->exitCode(), 1);
         const qint64 ms = MsUntilNothingHeld();
         std::printf("connection closed round %d: nothing down after %lld ms\n", round, ms);

@@ -18,6 +18,7 @@
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
@@ -34,7 +35,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 20000;  // generous: the machine is shared
 
 constexpr unsigned kShift = 1;
 constexpr unsigned kAltGr = 2;
@@ -72,7 +72,7 @@ class XtermTarget {
         process_.kill();
         process_.waitForFinished(5000);
     }
-    bool Started() { return process_.waitForStarted(kWaitMs); }
+    bool Started() { return process_.waitForStarted(TimeoutMs(Timeout::Slow)); }
     QByteArray Text() const {
         QFile f(file_);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -82,18 +82,17 @@ class XtermTarget {
         QByteArray last = Text();
         QElapsedTimer still;
         still.start();
-        QElapsedTimer total;
-        total.start();
-        while (total.elapsed() < kWaitMs) {
-            QThread::msleep(20);
-            const QByteArray now = Text();
-            if (now != last) {
-                last = now;
-                still.restart();
-            } else if (now.size() >= size && still.elapsed() >= 400) {
-                break;
-            }
-        }
+        WaitUntil(
+            [&] {
+                const QByteArray now = Text();
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                    return false;
+                }
+                return now.size() >= size && still.elapsed() >= 400;
+            },
+            Timeout::Slow);
         return last;
     }
 
@@ -112,9 +111,9 @@ class KeyboardLayouts : public ::testing::Test {
         ASSERT_TRUE(watch_.Ok());
         program_.ForwardErrors(true);
         process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id()) != 0; }, kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs));
+        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Slow)));
+        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id()) != 0; }, Timeout::Slow));
+        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow));
         QThread::msleep(300);
     }
     void TearDown() override { XUser::SetLayout("us"); }
@@ -173,8 +172,9 @@ class KeyboardLayouts : public ::testing::Test {
     // Starts a recording with Alt+F1 and waits for the stop window.
     void StartRecording() {
         user_.Tap(XK_F1, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id() != 0; }, kWaitMs)) << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id() != 0; }, Timeout::Slow))
+            << "no stop window";
+        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, Timeout::Slow));
         QThread::msleep(300);
     }
 
@@ -186,9 +186,9 @@ class KeyboardLayouts : public ::testing::Test {
         const QPoint stop = StopWindow().geometry.center();
         user_.MoveTo(stop.x(), stop.y());
         user_.Click(1);
-        if (!WaitUntil([&] { return Find("Save Record").id() != 0; }, kWaitMs)) return {};
+        if (!WaitUntil([&] { return Find("Save Record").id() != 0; }, Timeout::Slow)) return {};
         const unsigned long save = Find("Save Record").id();
-        if (!WaitUntil([&] { return windows_.ActiveWindow() == save; }, kWaitMs)) return {};
+        if (!WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Slow)) return {};
         user_.Tap(XK_Return);
         QString added;
         WaitUntil(
@@ -197,20 +197,20 @@ class KeyboardLayouts : public ::testing::Test {
                     if (!before.contains(r)) added = r;
                 return !added.isEmpty();
             },
-            kWaitMs);
+            Timeout::Slow);
         if (added.isEmpty()) return {};
-        WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs);
+        WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow);
         return program_.records() + "/" + added;
     }
 
     // Starts the selected record with Alt+F3 and waits for its progress window.
     void StartRepeat() {
         user_.Tap(XK_F3, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return ProgressWindow().id() != 0; }, kWaitMs))
+        ASSERT_TRUE(WaitUntil([&] { return ProgressWindow().id() != 0; }, Timeout::Slow))
             << "no progress window";
     }
     bool RepeatEnded() {
-        return WaitUntil([&] { return ProgressWindow().id() == 0 && MainShown(); }, kWaitMs);
+        return WaitUntil([&] { return ProgressWindow().id() == 0 && MainShown(); }, Timeout::Slow);
     }
 
     ProgramUnderTest program_{kProgram};
@@ -309,9 +309,9 @@ TEST_F(KeyboardLayouts, ReplayTypesWhatWasTypedOnEveryLayout) {
         XtermTarget xterm(file, title);
         ASSERT_TRUE(xterm.Started());
         MappedWindow target;
-        ASSERT_TRUE(watch_.WaitFor([&](const MappedWindow& w) { return w.title == title; }, kWaitMs,
-                                   &target));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(file); }, kWaitMs));
+        ASSERT_TRUE(watch_.WaitFor([&](const MappedWindow& w) { return w.title == title; },
+                                   Timeout::Slow, &target));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(file); }, Timeout::Slow));
         const QPoint inside = windows_.Geometry(target.id).center();
 
         // Record: a click into the xterm, then the typing.
@@ -393,12 +393,24 @@ TEST_F(KeyboardLayouts, AltF2StopsAReplayThatHoldsShiftAndCtrl) {
         return std::find(down.begin(), down.end(), shift) != down.end() &&
                std::find(down.begin(), down.end(), ctrl) != down.end();
     };
-    ASSERT_TRUE(WaitUntil(held, kWaitMs)) << "the replay does not hold Shift and Ctrl";
+    ASSERT_TRUE(WaitUntil(held, Timeout::Slow)) << "the replay does not hold Shift and Ctrl";
     XObserver observer;
     ASSERT_TRUE(observer.Ok());
     const unsigned f2 = user_.KeycodeOf(XK_F2);
     user_.Tap(XK_F2, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !held(); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !held(); }, Timeout::Slow));
+    // The server has let go of both keys; its record of the releases may
+    // reach the observer a moment later.
+    auto released = [&](const std::vector<ObservedEvent>& events, unsigned key) {
+        return std::any_of(events.begin(), events.end(), [&](const ObservedEvent& e) {
+            return e.type == ObservedEvent::kKeyRelease && e.detail == key;
+        });
+    };
+    EXPECT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& events) {
+            return released(events, shift) && released(events, ctrl);
+        },
+        Timeout::Normal));
     // From the press of F2 to the release of the held keys, in the server's time.
     uint32_t pressedAt = 0, releasedAt = 0;
     for (const ObservedEvent& e : observer.Events()) {

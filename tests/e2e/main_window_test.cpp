@@ -9,6 +9,7 @@
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 
@@ -21,7 +22,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 20000;  // generous: the machine is shared
 
 class MainWindowX : public ::testing::Test {
   protected:
@@ -44,7 +44,7 @@ class MainWindowX : public ::testing::Test {
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write("[Option]\nRecordDirectory=" + QFile::encodeName(records()) + "\n");
         conf.close();
-        ASSERT_TRUE(program_.Start()->waitForStarted(kWaitMs));
+        ASSERT_TRUE(program_.Start()->waitForStarted(TimeoutMs(Timeout::Slow)));
     }
 
     QStringList Titles() {
@@ -56,19 +56,19 @@ class MainWindowX : public ::testing::Test {
     // time-out.
     unsigned long WaitForTitle(const QString& title) {
         return windows_.WaitForWindowOfPid(
-            pid(), [&](unsigned long w) { return windows_.Title(w) == title; }, kWaitMs);
+            pid(), [&](unsigned long w) { return windows_.Title(w) == title; }, Timeout::Slow);
     }
     // A mapped window of the program other than w, once one shows; 0 on
     // time-out.
     unsigned long WaitForOther(unsigned long w) {
         return windows_.WaitForWindowOfPid(
-            pid(), [&](unsigned long other) { return other != w; }, kWaitMs);
+            pid(), [&](unsigned long other) { return other != w; }, Timeout::Slow);
     }
     bool WaitUntilActive(unsigned long w) {
-        return WaitUntil([&] { return windows_.ActiveWindow() == w; }, kWaitMs);
+        return WaitUntil([&] { return windows_.ActiveWindow() == w; }, Timeout::Slow);
     }
     bool WaitUntilGone(unsigned long w) {
-        return WaitUntil([&] { return !windows_.IsMapped(w); }, kWaitMs);
+        return WaitUntil([&] { return !windows_.IsMapped(w); }, Timeout::Slow);
     }
 
     ProgramUnderTest program_{kProgram};
@@ -132,7 +132,7 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     ASSERT_NE(
         windows_.WaitForWindowOfPid(
             pid(), [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-            kWaitMs),
+            Timeout::Slow),
         0u);
     user_.MoveTo(300, 300);
     user_.MoveTo(320, 310);
@@ -146,14 +146,15 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
             }
             return save != 0 && windows_.ActiveWindow() == save;
         },
-        kWaitMs))
+        Timeout::Slow))
         << Titles().join(" | ").toStdString();
     user_.Tap(XK_Return);
     ASSERT_TRUE(WaitUntilGone(save));
 
     // Back to Edit Record's dialog, which still waits for its answer.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return windows_.TopClient() == edit && windows_.ActiveWindow() == edit; }, kWaitMs))
+    EXPECT_TRUE(
+        WaitUntil([&] { return windows_.TopClient() == edit && windows_.ActiveWindow() == edit; },
+                  Timeout::Slow))
         << "top " << windows_.TopClient() << " active " << windows_.ActiveWindow() << " edit "
         << edit << " main " << main;
     EXPECT_TRUE(windows_.IsMapped(main));
@@ -171,6 +172,9 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
     const unsigned long main = WaitForTitle("Orrindel");
     ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
     ASSERT_TRUE(WaitUntilActive(main));
+    // The hotkeys are grabbed once the window has painted, a moment after it
+    // is active; probing the grab would race the program's own.
+    QThread::msleep(300);
     for (const bool movedByUser : {false, true}) {
         SCOPED_TRACE(movedByUser);
         if (movedByUser) {
@@ -185,7 +189,10 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
             }
             user_.Release(1);
             user_.KeyUp(XK_Alt_L);
-            ASSERT_TRUE(WaitUntil([&] { return windows_.Geometry(main) != g; }, kWaitMs));
+            ASSERT_TRUE(WaitUntil([&] { return windows_.Geometry(main) != g; }, Timeout::Slow));
+            // openbox ends its move on the release a moment later; keys
+            // pressed before that go to openbox.
+            QThread::msleep(300);
         }
         const QRect before = windows_.Geometry(main);
         user_.Tap(XK_F1, {XK_Alt_L});
@@ -194,7 +201,7 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
             windows_.WaitForWindowOfPid(
                 pid(),
                 [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-                kWaitMs),
+                Timeout::Slow),
             0u);
         user_.MoveTo(300, 300);
         user_.MoveTo(320, 310);

@@ -11,6 +11,7 @@
 
 #include "frames/recorder/recorder_window.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
@@ -43,7 +44,6 @@ QPoint RepeatButtonOnScreen(const QRect& window) {
 }
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 30000;
 
 // A mouse event as the display saw it, and the gap since the one before.
 struct MouseStep {
@@ -105,7 +105,7 @@ class RecordAndRepeat : public ::testing::Test {
 
     void Start(const QStringList& args) {
         process_ = program_.Start(args);
-        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
+        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
     }
 
     QString records() const { return program_.records(); }
@@ -159,18 +159,18 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     QThread::msleep(200);
     Start({});
     MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; }, kWaitMs,
-                               &main));
+    ASSERT_TRUE(watch_.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; },
+                               Timeout::Program, &main));
     QThread::msleep(300);
 
     // Record.
     user_.Tap(XK_F1, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main.id); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main.id); }, Timeout::Program));
     // Input counts, and the stop hotkey works, once the stop window is up.
     ASSERT_NE(windows_.WaitForWindowOfPid(
                   process_->processId(),
                   [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-                  kWaitMs),
+                  Timeout::Program),
               0u);
     QThread::msleep(300);
     std::vector<MouseStep> recorded;
@@ -178,7 +178,7 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         XObserver observer;
         ASSERT_TRUE(observer.Ok());
         DoTheUsersPart(user_);
-        observer.WaitQuiet(100, 2000);
+        observer.WaitQuiet(100, Timeout::Short);
         recorded = MouseSteps(observer.Events());
         EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F2, ShiftMask));
         QThread::msleep(150);
@@ -186,13 +186,14 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     }
     ASSERT_GE(recorded.size(), 9u);
     MappedWindow save;
-    ASSERT_TRUE(watch_.WaitFor(
-        [](const MappedWindow& w) { return w.title.startsWith("Save Record"); }, kWaitMs, &save));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save.id; }, kWaitMs));
+    ASSERT_TRUE(
+        watch_.WaitFor([](const MappedWindow& w) { return w.title.startsWith("Save Record"); },
+                       Timeout::Program, &save));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save.id; }, Timeout::Program));
     user_.Tap(XK_Return);
     const QString path = records() + "/NewRecord1.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main.id; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main.id; }, Timeout::Program));
     user_.MoveTo(10, 10);
 
     // Repeat at normal speed.
@@ -207,8 +208,8 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
                 const std::vector<MouseStep> steps = MouseSteps(e);
                 return !steps.empty() && steps.back().x == 200 && steps.back().y == 220;
             },
-            kWaitMs));
-        observer.WaitQuiet(200, 3000);
+            Timeout::Program));
+        observer.WaitQuiet(200, Timeout::Short);
         // The steps from the first move of the record on (the user's own
         // pointer before it is not part of the record).
         std::vector<MouseStep> repeated = MouseSteps(observer.Events());
@@ -217,9 +218,9 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         repeated.erase(repeated.begin(), first);
         ExpectSameSteps(recorded, repeated, 1);
     }
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsMapped(main.id); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsMapped(main.id); }, Timeout::Program));
     windows_.Close(main.id);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
 
     // The same record from the command line at speed 10, once the first
@@ -229,9 +230,9 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     XObserver observer;
     ASSERT_TRUE(observer.Ok());
     Start({"<s 10> " + path});
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs));
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
-    observer.WaitQuiet(200, 3000);
+    observer.WaitQuiet(200, Timeout::Short);
     std::vector<MouseStep> fast = MouseSteps(observer.Events());
     auto first = std::find_if(fast.begin(), fast.end(),
                               [](const MouseStep& s) { return s.x == 300 && s.y == 300; });

@@ -13,6 +13,7 @@
 #include "engine/record/record_file.h"
 #include "platform/clock.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 20000;  // generous: the machine is shared
 
 struct TopWindow {
     unsigned long id = 0;
@@ -61,8 +61,8 @@ class Recording : public ::testing::Test {
 
     void Start() {
         process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id) != 0; }, kWaitMs))
+        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Slow)));
+        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id) != 0; }, Timeout::Slow))
             << "main window never mapped";
         // Let the main window take the focus and its hotkeys settle.
         QThread::msleep(300);
@@ -109,8 +109,10 @@ class Recording : public ::testing::Test {
     // Alt+F1, then the main window goes and the stop window comes.
     void StartRecording() {
         user_.Tap(XK_F1, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id != 0; }, kWaitMs)) << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, kWaitMs)) << "main window still shown";
+        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id != 0; }, Timeout::Slow))
+            << "no stop window";
+        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, Timeout::Slow))
+            << "main window still shown";
     }
 
     void StopRecording() { user_.Tap(XK_F2, {XK_Shift_L}); }
@@ -177,16 +179,16 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     QThread::msleep(150);
     StopRecording();
 
-    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, Timeout::Slow))
         << "no save dialog";
     const std::vector<ObservedEvent> observed = observer.Events();
     EXPECT_EQ(StopWindow().id, 0u) << "stop window still shown";
     EXPECT_TRUE(MainShown()) << "main window not back";
-    ASSERT_TRUE(
-        WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; },
+                          Timeout::Slow));
     user_.Tap(XK_Return);  // OK with the proposed name
     const QString path = records() + "/NewRecord4.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Slow))
         << RecordFiles().join(",").toStdString();
 
     // What reached the display, as a record would hold it.
@@ -244,11 +246,12 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
         EXPECT_NEAR(double(e.delay), double(gap), 2.0) << "delay after event " << i;
     }
     // The new record is the selected row: Delete Record removes its file.
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow));
     XWindowWatcher menus;
     user_.Tap(XK_e, {XK_Alt_L});
     // The Edit menu is the next window to be mapped.
-    ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, kWaitMs)) << "no menu";
+    ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Slow))
+        << "no menu";
     user_.Tap(XK_Down);  // "Delete Record"
     user_.Tap(XK_Return);
     // "Do you really want to delete the file: ...", once it has the keyboard.
@@ -261,10 +264,10 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
             }
             return false;
         },
-        kWaitMs))
+        Timeout::Slow))
         << "no question";
     user_.Tap(XK_y);
-    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(path); }, kWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(path); }, Timeout::Slow))
         << "the selected row is not the new record";
     EXPECT_TRUE(QFileInfo::exists(records() + "/Mine.orrk"));
     EXPECT_TRUE(QFileInfo::exists(records() + "/NewRecord3.orrk"));
@@ -276,9 +279,9 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
     // Nothing for five seconds: the recording ends, no dialog, no file.
     const int64_t started = NowMs();  // before the recording starts
     StartRecording();
-    ASSERT_TRUE(WaitUntil([&] { return StopWindow().id == 0; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return StopWindow().id == 0; }, Timeout::Slow));
     EXPECT_GE(NowMs() - started, 5000);
-    EXPECT_TRUE(WaitUntil([&] { return MainShown(); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return MainShown(); }, Timeout::Slow));
     QThread::msleep(1000);
     EXPECT_EQ(Find("Save Record").id, 0u);
     EXPECT_TRUE(RecordFiles().isEmpty());
@@ -296,11 +299,11 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
 
     // Stopped by the hotkey and cancelled in the save dialog: nothing is written.
     StopRecording();
-    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, kWaitMs));
-    ASSERT_TRUE(
-        WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, Timeout::Slow));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; },
+                          Timeout::Slow));
     user_.Tap(XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return Find("Save Record").id == 0; }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return Find("Save Record").id == 0; }, Timeout::Slow));
     QThread::msleep(300);
     EXPECT_TRUE(RecordFiles().isEmpty());
     EXPECT_TRUE(MainShown());

@@ -15,6 +15,7 @@
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
@@ -33,7 +34,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kLongMs = 30000;  // generous: the machine is shared
 
 // Qt makes every dialog transient, the main window too; the main window is
 // the tall one.
@@ -87,7 +87,7 @@ class RepeatCommandLine : public ::testing::Test {
     QProcess* Start(const QString& commandLine, bool keepErrors = false) {
         program_.ForwardErrors(!keepErrors);
         process_ = program_.Start({commandLine});
-        EXPECT_TRUE(process_->waitForStarted(kLongMs));
+        EXPECT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
         return process_;
     }
 
@@ -96,7 +96,7 @@ class RepeatCommandLine : public ::testing::Test {
     // The program's message box once it shows, answered by closing it.
     void CloseMessageBox() {
         MappedWindow box;
-        ASSERT_TRUE(watch_.WaitFor(IsMessageBox, kLongMs, &box));
+        ASSERT_TRUE(watch_.WaitFor(IsMessageBox, Timeout::Program, &box));
         XWindows().Close(box.id);
     }
 
@@ -113,11 +113,11 @@ class RepeatCommandLine : public ::testing::Test {
 TEST_F(RepeatCommandLine, RepeatsThreeTimesAtSpeedEightInvisibly) {
     const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(400, 400));
     Start("<r 3 s 8> " + rec);
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 0);
 
-    observer_.WaitQuiet(300, 3000);
+    observer_.WaitQuiet(300, Timeout::Short);
     const std::vector<ObservedEvent> events = observer_.Events();
     const std::vector<ObservedEvent> presses = Presses(events);
     ASSERT_EQ(presses.size(), 3u);
@@ -164,11 +164,11 @@ TEST_F(RepeatCommandLine, TheMenuEntryOpensARecordAsAPathAlone) {
     QStringList args = exec.mid(1);
     args.replaceInStrings("%f", rec);
     process_ = program_.Start(args);
-    ASSERT_TRUE(process_->waitForStarted(kLongMs));
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 0);
-    observer_.WaitQuiet(300, 3000);
+    observer_.WaitQuiet(300, Timeout::Short);
     EXPECT_EQ(Presses(observer_.Events()).size(), 1u);
     for (const MappedWindow& w : watch_.Windows()) EXPECT_FALSE(IsMainWindow(w));
 }
@@ -184,9 +184,9 @@ TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
                 if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
             return false;
         },
-        kLongMs));
+        Timeout::Program));
     user_.Tap(XK_F2, {XK_Alt_L});
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 254);
     EXPECT_TRUE(Presses(observer_.Events()).empty());
@@ -201,7 +201,7 @@ TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
     Start("<NOQUIT rth 2 d 0:5:0> " + name);
 
     ASSERT_TRUE(observer_.WaitFor(
-        [](const std::vector<ObservedEvent>& e) { return !Presses(e).empty(); }, kLongMs));
+        [](const std::vector<ObservedEvent>& e) { return !Presses(e).empty(); }, Timeout::Program));
     // The start hotkeys are registered in this start (Alt+F1 records).
     EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
     // Now in the five-minute delay: no second pass.
@@ -213,15 +213,15 @@ TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
     // had taken it, so it is looked for from here).
     user_.Tap(XK_F2, {XK_Alt_L});
     MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, Timeout::Program, &main));
     XWindows windows;
-    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, kLongMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, Timeout::Program));
     QThread::msleep(500);
     EXPECT_EQ(process_->state(), QProcess::Running);
     EXPECT_TRUE(windows.IsMapped(main.id));
 
     windows.Close(main.id);
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
@@ -245,12 +245,12 @@ TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
     CloseMessageBox();
     XWindows windows;
     MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs, &main));
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, Timeout::Program, &main));
     EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
     EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask));
     EXPECT_EQ(process_->state(), QProcess::Running);
     windows.Close(main.id);
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), ExitStatus::InvalidArguments);
     EXPECT_EQ(process_->readAllStandardError(), "Invalid arguments: <r\n");
 }
@@ -275,9 +275,9 @@ TEST_F(RepeatCommandLine, ARecordThatCannotBeRepeatedFailsWithItsStatus) {
         XWindowWatcher watch;
         Start("<r 1> " + c.path, true);
         MappedWindow box;
-        ASSERT_TRUE(watch.WaitFor(IsMessageBox, kLongMs, &box));
+        ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program, &box));
         XWindows().Close(box.id);
-        ASSERT_TRUE(Finished(kLongMs));
+        ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process_->exitCode(), c.status);
         EXPECT_EQ(QString::fromLocal8Bit(process_->readAllStandardError()), c.message + "\n");
@@ -292,16 +292,16 @@ TEST_F(RepeatCommandLine, ARecordThatCannotBeRepeatedFailsWithItsStatus) {
 TEST_F(RepeatCommandLine, AStartWhileAnotherCopyRunsFailsWithItsStatus) {
     const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(100, 0));
     QProcess* first = program_.Start({});
-    ASSERT_TRUE(first->waitForStarted(kLongMs));
-    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, kLongMs));
+    ASSERT_TRUE(first->waitForStarted(TimeoutMs(Timeout::Program)));
+    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, Timeout::Program));
 
     QProcess* second = Start("<r 1> " + rec, true);
     XWindows windows;
     unsigned long box = 0;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (box = windows.WindowOfPid(second->processId())) != 0; }, kLongMs));
+    ASSERT_TRUE(WaitUntil([&] { return (box = windows.WindowOfPid(second->processId())) != 0; },
+                          Timeout::Program));
     windows.Close(box);
-    ASSERT_TRUE(Finished(kLongMs));
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(second->exitCode(), ExitStatus::AnotherCopy);
     EXPECT_TRUE(second->readAllStandardError().contains("already running"));
     EXPECT_EQ(first->state(), QProcess::Running);

@@ -12,6 +12,7 @@
 
 #include "engine/record/record_file.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
 const QSize kStopWindowSize(120, 50);
 
 QByteArray ReadAll(const QString& path) {
@@ -66,8 +66,8 @@ class RunEndings : public ::testing::Test {
 
     void Start() {
         process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = MainWindow()) != 0; }, kWaitMs))
+        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
+        ASSERT_TRUE(WaitUntil([&] { return (main_ = MainWindow()) != 0; }, Timeout::Program))
             << "main window never mapped";
         QThread::msleep(300);  // the hotkeys settle
     }
@@ -103,8 +103,9 @@ class RunEndings : public ::testing::Test {
         user_.KeyUp(XK_F1);
         QThread::msleep(30);
         user_.KeyUp(XK_Alt_L);
-        ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, kWaitMs)) << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, Timeout::Program))
+            << "no stop window";
+        ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program));
         QThread::msleep(300);
     }
 
@@ -123,8 +124,8 @@ class RunEndings : public ::testing::Test {
     // The save dialog once it has the keyboard.
     unsigned long WaitForActiveSaveDialog() {
         unsigned long save = 0;
-        WaitUntil([&] { return (save = WindowTitled("Save Record")) != 0; }, kWaitMs);
-        if (save) WaitUntil([&] { return windows_.ActiveWindow() == save; }, kWaitMs);
+        WaitUntil([&] { return (save = WindowTitled("Save Record")) != 0; }, Timeout::Program);
+        if (save) WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Program);
         return save;
     }
 
@@ -132,18 +133,19 @@ class RunEndings : public ::testing::Test {
     void StartXterm(const QString& out) {
         xterm_.start("xterm", {"-geometry", "60x8+1300+60", "-e", "sh", "-c",
                                "stty raw -echo; exec cat > \"$0\"", out});
-        ASSERT_TRUE(xterm_.waitForStarted(kWaitMs));
+        ASSERT_TRUE(xterm_.waitForStarted(TimeoutMs(Timeout::Program)));
         ASSERT_TRUE(WaitUntil(
             [&] { return (xtermWindow_ = windows_.WindowOfPid(xterm_.processId())) != 0; },
-            kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(out); }, kWaitMs));
+            Timeout::Program));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(out); }, Timeout::Program));
     }
     // A click into the xterm gives it the keyboard.
     void FocusXterm() {
         const QRect g = windows_.Geometry(xtermWindow_);
         user_.MoveTo(g.center().x(), g.center().y());
         user_.Click(1);
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == xtermWindow_; }, kWaitMs));
+        ASSERT_TRUE(
+            WaitUntil([&] { return windows_.ActiveWindow() == xtermWindow_; }, Timeout::Program));
     }
 
     // No key and no button reads as down on the server.
@@ -190,8 +192,8 @@ TEST_F(RunEndings, HotkeysStayOutOfTheRecordAndNothingStaysDown) {
     ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
     user_.Tap(XK_Return);
     const QString path = records() + "/NewRecord1.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Program));
     EXPECT_EQ(ReadAll(typed), "ab");
 
     EventList events;
@@ -207,8 +209,10 @@ TEST_F(RunEndings, HotkeysStayOutOfTheRecordAndNothingStaysDown) {
 
     FocusXterm();
     user_.Tap(XK_F3, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, kWaitMs)) << "the repeat did not start";
-    ASSERT_TRUE(WaitUntil([&] { return MainMapped(); }, kWaitMs)) << "the window did not come back";
+    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program))
+        << "the repeat did not start";
+    ASSERT_TRUE(WaitUntil([&] { return MainMapped(); }, Timeout::Program))
+        << "the window did not come back";
     QThread::msleep(500);
     EXPECT_EQ(ReadAll(typed), "abababab");
     ExpectNothingHeld();
@@ -229,7 +233,8 @@ TEST_F(RunEndings, ACloseRequestDuringARecordingEndsTheProgramAfterTheSaveDialog
     EXPECT_FALSE(MainMapped());
     EXPECT_FALSE(StopWindowShown());
     user_.Tap(XK_Return);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs)) << "the program lives on without a window";
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
+        << "the program lives on without a window";
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 0);
     EventList events;
@@ -253,7 +258,8 @@ TEST_F(RunEndings, ASigtermDuringARecordingEndsTheProgramAfterTheSaveDialog) {
     ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
     EXPECT_EQ(process_->state(), QProcess::Running);
     user_.Tap(XK_Return);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs)) << "the program lives on without a window";
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
+        << "the program lives on without a window";
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 0);
     EventList events;
@@ -274,10 +280,11 @@ TEST_F(RunEndings, ACloseRequestDuringARepeatEndsTheProgram) {
     ASSERT_TRUE(SaveRecordFile(records() + "/slow.orrk", QString(), events));
     Start();
     user_.Tap(XK_F3, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, kWaitMs)) << "the repeat did not start";
-    ASSERT_TRUE(WaitUntil([&] { return user_.Cursor() == QPoint(520, 410); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program))
+        << "the repeat did not start";
+    ASSERT_TRUE(WaitUntil([&] { return user_.Cursor() == QPoint(520, 410); }, Timeout::Program));
     windows_.Close(main_);
-    ASSERT_TRUE(process_->waitForFinished(kWaitMs)) << "the program lives on";
+    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program))) << "the program lives on";
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 0);
     EXPECT_NE(user_.Cursor(), QPoint(540, 420));  // the run stopped in its long wait
@@ -297,20 +304,20 @@ TEST_F(RunEndings, ARefusedShutdownIsToldAndTheWindowComesBack) {
     XWindowWatcher watch;
     user_.Tap(XK_F3, {XK_Alt_L});
     unsigned long countdown = 0;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (countdown = WindowTitled("Shutdown Computer")) != 0; }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == countdown; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return (countdown = WindowTitled("Shutdown Computer")) != 0; },
+                          Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == countdown; }, Timeout::Program));
     user_.Tap(XK_space);  // "Shutdown Immediate" has the focus
     MappedWindow box;
     ASSERT_TRUE(watch.WaitFor(
         [](const MappedWindow& w) {
             return w.title == "Orrindel" && w.transient && w.height < 300;
         },
-        kWaitMs, &box))
+        Timeout::Program, &box))
         << "no message";
     windows_.Close(box.id);
-    ASSERT_TRUE(
-        WaitUntil([&] { return MainMapped() && windows_.ActiveWindow() == main_; }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return MainMapped() && windows_.ActiveWindow() == main_; },
+                          Timeout::Program))
         << "the window did not come back";
     EXPECT_EQ(WindowTitled("Shutdown Computer"), 0u);
     StartRecording();
@@ -353,7 +360,7 @@ TEST_F(RunEndings, AReadOnlyRecordsFolderKeepsTheRecordingForAnotherFolder) {
         [](const MappedWindow& w) {
             return w.title == "Orrindel" && w.transient && w.height < 300;
         },
-        kWaitMs, &box))
+        Timeout::Program, &box))
         << "no message";
     windows_.Close(box.id);
     // The dialog comes back (Qt may give it a new X window).
@@ -363,25 +370,26 @@ TEST_F(RunEndings, AReadOnlyRecordsFolderKeepsTheRecordingForAnotherFolder) {
             save = WindowTitled("Save Record");
             return save != 0 && windows_.ActiveWindow() == save;
         },
-        kWaitMs))
+        Timeout::Program))
         << "the save dialog did not come back";
     // Name field, folder, "..."; the chooser takes a typed folder.
     user_.Tap(XK_Tab);
     user_.Tap(XK_Tab);
     user_.Tap(XK_space);
     unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = WindowTitled("Select folder")) != 0; }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == chooser; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = WindowTitled("Select folder")) != 0; },
+                          Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == chooser; }, Timeout::Program));
     user_.Tap(XK_asciitilde, {XK_Shift_L});
     for (unsigned keysym : {unsigned(XK_slash), unsigned(XK_s), unsigned(XK_a), unsigned(XK_v),
                             unsigned(XK_e), unsigned(XK_d), unsigned(XK_Return)})
         user_.Tap(keysym);
-    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(chooser); }, kWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(chooser); }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Program));
     QThread::msleep(300);  // the dialog takes its focus back, as a person would wait for
     user_.Tap(XK_Return);
     const QString path = saved + "/NewRecord1.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program))
         << "not saved into the chosen folder";
 
     EventList events;

@@ -15,6 +15,7 @@
 #include "apps/sapphel/presser_window.h"
 #include "frames/autoinput/autoinput_app.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
@@ -34,7 +35,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/sapphel");
-constexpr int kWaitMs = 30000;  // generous: the machine is shared
 
 struct KeyEvent {
     unsigned keycode;
@@ -68,16 +68,16 @@ class SapphelE2E : public ::testing::Test {
     // Starts the program and waits for its window and both hotkeys.
     unsigned long Start() {
         QProcess* p = program_.Start();
-        EXPECT_TRUE(p->waitForStarted(kWaitMs));
+        EXPECT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
         unsigned long w = 0;
-        EXPECT_TRUE(
-            WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; }, kWaitMs));
+        EXPECT_TRUE(WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; },
+                              Timeout::Program));
         EXPECT_TRUE(WaitUntil(
             [&] {
                 return KeyComboGrabbed(user_.display(), XK_F1, ControlMask) &&
                        KeyComboGrabbed(user_.display(), XK_F2, ControlMask);
             },
-            kWaitMs));
+            Timeout::Program));
         return w;
     }
 
@@ -137,15 +137,17 @@ TEST_F(SapphelE2E, StartWithoutAKeyShowsTheMessageAndSavesNothing) {
     Hotkey(XK_F1);
     // The message box: another window of the program's, captioned with its name.
     const unsigned long box = windows_.WaitForWindowOfPid(
-        pid, [&](unsigned long w) { return w != main && windows_.Title(w) == "Sapphel"; }, kWaitMs);
+        pid, [&](unsigned long w) { return w != main && windows_.Title(w) == "Sapphel"; },
+        Timeout::Program);
     ASSERT_NE(box, 0u);
     EXPECT_FALSE(QFile::exists(settingsFile()));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == box; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == box; }, Timeout::Program));
     // Enter answers the box once it has the keyboard focus.
     bool gone = false;
     for (int attempt = 0; attempt < 20 && !gone; ++attempt) {
         user_.Tap(XK_Return);
-        gone = WaitUntil([&] { return windows_.MappedWindowsOfPid(pid).size() == 1; }, 500);
+        gone = WaitUntil([&] { return windows_.MappedWindowsOfPid(pid).size() == 1; },
+                         Timeout::Glance);
     }
     EXPECT_TRUE(gone);
     EXPECT_FALSE(QFile::exists(settingsFile()));
@@ -160,7 +162,8 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
     ASSERT_TRUE(observer.Ok());
     Hotkey(XK_F1);
     ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 40; }, kWaitMs));
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 40; },
+        Timeout::Program));
     // Sapphel lets go of Ctrl after each press, the user's right Ctrl too, so
     // a Ctrl+F2 can miss its Ctrl: the user tries again, as a person would.
     bool stopped = false;
@@ -172,7 +175,7 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
         stopped = Count(observer.Events(), a_, true) == before;
     }
     ASSERT_TRUE(stopped);
-    observer.WaitQuiet(200, 3000);
+    observer.WaitQuiet(200, Timeout::Short);
     const std::vector<ObservedEvent> events = observer.Events();
 
     // Every press: Ctrl, Shift, Alt down, A down, A up, Ctrl, Shift, Alt up.
@@ -215,7 +218,7 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
     // The run serves the hotkey as it arrives; the bound is five times the
     // 50 ms the stop may take, room for a loaded machine.
     EXPECT_LT(lastPressAfterStop, 250);
-    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Program));
 }
 
 TEST_F(SapphelE2E, HoldModeKeepsTheKeyDownUntilTheStopButton) {
@@ -226,14 +229,16 @@ TEST_F(SapphelE2E, HoldModeKeepsTheKeyDownUntilTheStopButton) {
     ASSERT_TRUE(observer.Ok());
     Hotkey(XK_F1);
     ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; }, kWaitMs));
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; },
+        Timeout::Program));
     // Long enough for the X server's key repeat to start on the held key.
     QThread::msleep(1500);
     user_.MoveTo(stop.x(), stop.y());
     user_.Click(1);
     ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, false) >= 1; }, kWaitMs));
-    observer.WaitQuiet(200, 3000);
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, false) >= 1; },
+        Timeout::Program));
+    observer.WaitQuiet(200, Timeout::Short);
     const std::vector<ObservedEvent> events = observer.Events();
     const std::vector<KeyEvent> keys = PressedKeys(events);
 
@@ -264,7 +269,7 @@ TEST_F(SapphelE2E, HoldModeKeepsTheKeyDownUntilTheStopButton) {
     // Events are served at least every 50 ms while holding; the bound leaves
     // room for a loaded machine.
     EXPECT_LT(stopMs, 250);
-    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Program));
 }
 
 TEST_F(SapphelE2E, ClosingOrEndingTheProcessDuringARunLetsGoOfEveryKey) {
@@ -276,7 +281,8 @@ TEST_F(SapphelE2E, ClosingOrEndingTheProcessDuringARunLetsGoOfEveryKey) {
         ASSERT_TRUE(observer.Ok());
         Hotkey(XK_F1);
         ASSERT_TRUE(observer.WaitFor(
-            [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; }, kWaitMs));
+            [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; },
+            Timeout::Program));
         QThread::msleep(200);
         EXPECT_FALSE(AllKeysUp());
         if (terminate) {
@@ -284,11 +290,11 @@ TEST_F(SapphelE2E, ClosingOrEndingTheProcessDuringARunLetsGoOfEveryKey) {
         } else {
             windows_.Close(window);
         }
-        ASSERT_TRUE(program_.Finished(kWaitMs));
+        ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(program_.process()->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program_.process()->exitCode(), 0);
         EXPECT_TRUE(AllKeysUp());
-        observer.WaitQuiet(100, 2000);
+        observer.WaitQuiet(100, Timeout::Short);
         EXPECT_EQ(Count(observer.Events(), a_, false), 1u);
     }
 }
@@ -302,14 +308,15 @@ TEST_F(SapphelE2E, KilledDuringAHoldLeavesNoKeyDown) {
     ASSERT_TRUE(observer.Ok());
     Hotkey(XK_F1);
     ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; }, kWaitMs));
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 1; },
+        Timeout::Program));
     QThread::msleep(200);
     ASSERT_FALSE(AllKeysUp());
     program_.process()->kill();
-    ASSERT_TRUE(program_.Finished(kWaitMs));
+    ASSERT_TRUE(program_.Finished(TimeoutMs(Timeout::Program)));
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Long));
     std::printf("kill -9 during a hold: every key up after %lld ms\n", t.elapsed());
 }
 

@@ -20,6 +20,7 @@
 #include "frames/recorder/exit_status.h"
 #include "platform/os_version.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_windows.h"
 
 // Orrindel's start-up as a user sees it: the real program in a fresh home
@@ -29,7 +30,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 const QString kSample = QStringLiteral("Diroziri_zuv_EV.orrk");
-constexpr int kStartMs = 20000;  // generous: the machine is shared
 
 bool SampleKeptOnThisSystem() {
     const OsVersion os = CurrentOsVersion();
@@ -63,14 +63,14 @@ class OrrindelStartup : public ::testing::Test {
 
     QProcess* Start(const QString& display = QString()) {
         QProcess* p = program_.Start({}, display);
-        EXPECT_TRUE(p->waitForStarted(kStartMs));
+        EXPECT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Slow)));
         return p;
     }
 
     // The program's main window once it is mapped; 0 on time-out.
     unsigned long WindowOf(QProcess* p) {
         unsigned long w = 0;
-        WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; }, kStartMs);
+        WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; }, Timeout::Slow);
         return w;
     }
 
@@ -163,10 +163,10 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     ASSERT_NE(w, 0u);
 
     windows_.Iconify(w);
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(w); }, kStartMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(w); }, Timeout::Slow));
 
     QProcess* second = Start();
-    ASSERT_TRUE(second->waitForFinished(kStartMs));
+    ASSERT_TRUE(second->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(WaitUntil(
@@ -174,7 +174,7 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
             return !windows_.IsIconic(w) && windows_.IsMapped(w) && windows_.ActiveWindow() == w &&
                    windows_.TopClient() == w;
         },
-        kStartMs))
+        Timeout::Slow))
         << "iconic " << windows_.IsIconic(w) << " active " << windows_.ActiveWindow() << " top "
         << windows_.TopClient() << " window " << w;
 
@@ -185,18 +185,18 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     cover.show();
     cover.activateWindow();
     const unsigned long c = cover.winId();
-    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c; }, kStartMs));
+    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c; }, Timeout::Slow));
 
     QProcess* third = Start();
-    ASSERT_TRUE(third->waitForFinished(kStartMs));
+    ASSERT_TRUE(third->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == w && windows_.TopClient() == w; },
-                          kStartMs))
+                          Timeout::Slow))
         << "active " << windows_.ActiveWindow() << " top " << windows_.TopClient() << " window "
         << w;
 
     ::kill(pid_t(first->processId()), SIGKILL);
-    ASSERT_TRUE(first->waitForFinished(kStartMs));
+    ASSERT_TRUE(first->waitForFinished(TimeoutMs(Timeout::Slow)));
     QProcess* again = Start();
     EXPECT_NE(WindowOf(again), 0u) << "a new copy did not start after the first was killed";
 }
@@ -213,11 +213,11 @@ TEST_F(OrrindelStartup, SecondCopyTellsWhenTheFirstDoesNotAnswer) {
 
     QProcess* p = Start();
     unsigned long box = 0;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (box = windows_.WindowOfPid(p->processId())) != 0; }, kStartMs));
+    ASSERT_TRUE(WaitUntil([&] { return (box = windows_.WindowOfPid(p->processId())) != 0; },
+                          Timeout::Slow));
     EXPECT_EQ(windows_.Title(box), "Orrindel");
     windows_.Close(box);
-    ASSERT_TRUE(p->waitForFinished(kStartMs));
+    ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_TRUE(p->readAllStandardError().contains(
         "Orrindel is already running, but it does not respond."));
@@ -248,7 +248,7 @@ TEST_F(OrrindelStartup, SettingsThatAreNoFilesStartWithDefaults) {
             ASSERT_NE(w, 0u);
             EXPECT_EQ(windows_.Title(w), "Orrindel");
             windows_.Close(w);
-            ASSERT_TRUE(p->waitForFinished(kStartMs));
+            ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
             EXPECT_EQ(p->exitCode(), 0);
             const QFileInfo after(file);
             EXPECT_TRUE(after.isSymLink() || !after.isFile());
@@ -317,8 +317,8 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
                        "-extension RECORD 3>\"$0\"",
                        fdFile});
     xvfb.start();
-    ASSERT_TRUE(xvfb.waitForStarted(kStartMs));
-    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(fdFile).trimmed().isEmpty(); }, kStartMs));
+    ASSERT_TRUE(xvfb.waitForStarted(TimeoutMs(Timeout::Slow)));
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(fdFile).trimmed().isEmpty(); }, Timeout::Slow));
     const QString display = ":" + QString::fromLatin1(ReadFile(fdFile).trimmed());
 
     QProcess* p = Start(display);
@@ -326,10 +326,10 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
         XWindows other(display);
         ASSERT_TRUE(other.ok());
         unsigned long box = 0;
-        ASSERT_TRUE(
-            WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; }, kStartMs));
+        ASSERT_TRUE(WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; },
+                              Timeout::Slow));
         other.Close(box);
-        ASSERT_TRUE(p->waitForFinished(kStartMs));
+        ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), ExitStatus::NoInputSupport);
         EXPECT_TRUE(p->readAllStandardError().contains("RECORD"));
@@ -339,7 +339,7 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
     xvfb.waitForFinished(5000);
 
     QProcess* none = Start(":987654");
-    ASSERT_TRUE(none->waitForFinished(kStartMs));
+    ASSERT_TRUE(none->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(none->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(none->exitCode(), ExitStatus::NoDisplay);
     EXPECT_TRUE(none->readAllStandardError().contains("cannot open the X display"));

@@ -27,6 +27,7 @@
 #include "tests/support/fake_input.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
 #include "ui/control_ids.h"
@@ -46,7 +47,6 @@ namespace {
 
 using Op = FakeInput::Op;
 namespace Id = ClickerId;
-constexpr int kWaitMs = 10000;  // generous: the machine is shared
 
 class ClickerWindowTest : public ::testing::Test {
   public:
@@ -353,7 +353,7 @@ TEST_F(ClickerWindowTest, NoClickOnItsOwnWindow) {
         ClickerWindow& w = Open();
         w.show();
         w.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return w.isActiveWindow(); }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return w.isActiveWindow(); }, Timeout::Long));
         const QPoint centre = w.frameGeometry().center();
         input.SetCursor(centre);
         Edit(Id::FixedX)->setText(QString::number(centre.x()));
@@ -496,7 +496,7 @@ class PointCaptureTest : public ClickerWindowTest {
                 return Edit(Id::FixedX)->text() == QString::number(p.x()) &&
                        Edit(Id::FixedY)->text() == QString::number(p.y());
             },
-            kWaitMs);
+            Timeout::Long);
     }
     void StartCapture() {
         user_.MoveTo(50, 60);
@@ -505,7 +505,7 @@ class PointCaptureTest : public ClickerWindowTest {
         ASSERT_TRUE(ShowsPoint(QPoint(50, 60)));
     }
     bool Ends() {
-        return WaitUntil([&] { return !window_->Capture()->IsCapturing(); }, kWaitMs);
+        return WaitUntil([&] { return !window_->Capture()->IsCapturing(); }, Timeout::Long);
     }
 
     XUser user_;
@@ -559,7 +559,7 @@ TEST_F(PointCaptureTest, TakesTheGrabOnceAnotherProgramLetsGo) {
     EXPECT_TRUE(ShowsPoint(QPoint(222, 333)));
     XUngrabKeyboard(other, CurrentTime);
     XSync(other, False);
-    EXPECT_TRUE(WaitUntil([&] { return window_->Capture()->IsGrabbed(); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return window_->Capture()->IsGrabbed(); }, Timeout::Long));
     user_.Tap(XK_b);
     EXPECT_TRUE(Ends());
     XCloseDisplay(other);

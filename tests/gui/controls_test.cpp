@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 #include "ui/decoded_image.h"
 #include "ui/header_ctrl_cl.h"
 #include "ui/hover_bitmap_button.h"
@@ -35,7 +36,7 @@ bool Hover(Button& w) {
     QMouseEvent move(QEvent::MouseMove, centre, w.mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&w, &move);
-    return QTest::qWaitFor([&] { return w.IsHovering(); });
+    return WaitUntil([&] { return w.IsHovering(); }, Timeout::Normal);
 }
 
 void Leave(QWidget& w) {
@@ -48,7 +49,7 @@ bool Focus(QWidget& window, QWidget& w) {
     window.show();
     window.activateWindow();
     w.setFocus();
-    return QTest::qWaitFor([&] { return w.hasFocus(); }, 3000);
+    return WaitUntil([&] { return w.hasFocus(); }, Timeout::Short);
 }
 
 }  // namespace

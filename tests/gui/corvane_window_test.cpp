@@ -44,6 +44,7 @@
 #include "tests/support/scoped_identity.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/menu_ex.h"
@@ -53,8 +54,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // generous: the machine is shared
-
 // Runs action on the next modal dialog once its loop runs; one left open
 // fails the test and is closed.
 void OnNextDialog(std::function<void(QDialog*)> action) {
@@ -63,7 +62,7 @@ void OnNextDialog(std::function<void(QDialog*)> action) {
     QObject::connect(poll, &QTimer::timeout, [poll, waited, action] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) {
-            if ((*waited += 10) > kWaitMs) {
+            if ((*waited += 10) > TimeoutMs(Timeout::Slow)) {
                 ADD_FAILURE() << "an expected dialog was never shown";
                 poll->deleteLater();
                 delete waited;
@@ -76,7 +75,7 @@ void OnNextDialog(std::function<void(QDialog*)> action) {
         delete waited;
         QPointer<QDialog> shown(dlg);
         action(dlg);
-        QTimer::singleShot(kWaitMs, [shown] {
+        QTimer::singleShot(TimeoutMs(Timeout::Slow), [shown] {
             if (!shown || !shown->isVisible()) return;
             ADD_FAILURE() << "dialog \"" << shown->windowTitle().toStdString() << "\" left open";
             shown->reject();
@@ -391,7 +390,7 @@ TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
         EXPECT_TRUE(FindControl<QAbstractButton>(&dlg, MainId::ModeOnce)->isChecked());
         EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
                   "Record (Shift + F1)");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, kWaitMs));
+        EXPECT_TRUE(WaitUntil([&] { return dlg.repeats == 1; }, Timeout::Slow));
         EXPECT_EQ(QDir::currentPath(), ProgramFolder());
         dlg.UnregisterMainHotkeys();
     }

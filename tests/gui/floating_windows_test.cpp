@@ -23,6 +23,7 @@
 #include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
@@ -51,15 +52,6 @@ class FloatingWindows : public testing::Test {
     // Presses the keys of modifier + key as a person would, through XTest.
     void PressChord(KeySym modifier, KeySym key) { user_.Tap(key, {unsigned(modifier)}); }
 
-    // Runs the event loop until done() or about five seconds have passed.
-    template <typename F>
-    static bool WaitFor(F done, int timeoutMs = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs) QTest::qWait(10);
-        return done();
-    }
-
     QTemporaryDir dir_;
     XUser user_;
 };
@@ -86,7 +78,7 @@ TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(Flags().Stop.load(), 1);
-    EXPECT_TRUE(WaitFor([&] { return !wnd.isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !wnd.isVisible(); }, Timeout::Normal));
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
@@ -98,8 +90,8 @@ TEST_F(FloatingWindows, StopHotkeyStopsAndIsGivenUp) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
         EXPECT_EQ(FindControl<QPushButton>(&wnd, CStopWnd::kButtonId)->text(), "Stop (Ctrl + F4)");
         PressChord(XK_Control_L, XK_F4);
-        EXPECT_TRUE(WaitFor([] { return Flags().Stop.load() == 1; }));
-        EXPECT_TRUE(WaitFor([&] { return !wnd.isVisible(); }));
+        EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Normal));
+        EXPECT_TRUE(WaitUntil([&] { return !wnd.isVisible(); }, Timeout::Normal));
         // Used once, the hotkey is free again while the window still exists.
         QObject other;
         EXPECT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Control, 0x73));
@@ -171,8 +163,9 @@ TEST_F(FloatingWindows, TheirOwnOneSecondTimersDriveTheDodge) {
     rested.start();
     // Three ticks of a one-second timer: not before two seconds, and well
     // within ten even on a busy machine.
-    EXPECT_TRUE(WaitFor(
-        [&] { return stop.geometry().left() == 0 && progress.geometry().left() == 0; }, 10000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return stop.geometry().left() == 0 && progress.geometry().left() == 0; },
+                  Timeout::Long));
     EXPECT_GE(rested.elapsed(), 2000);
 }
 
@@ -225,11 +218,11 @@ TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
     EXPECT_FALSE(dlg->isVisible());
 
     PressChord(XK_Control_L, XK_P);  // pause
-    EXPECT_TRUE(WaitFor([] { return Flags().Paused.load() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Flags().Paused.load() == 1; }, Timeout::Normal));
     PressChord(XK_Control_L, XK_P);  // and continue
-    EXPECT_TRUE(WaitFor([] { return Flags().Paused.load() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return Flags().Paused.load() == 0; }, Timeout::Normal));
     PressChord(XK_Alt_L, XK_F2);
-    EXPECT_TRUE(WaitFor([] { return Flags().Stop.load() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Normal));
     EXPECT_EQ(Flags().UserStopped.load(), 1);
     PressChord(XK_Alt_L, XK_F2);  // twice is harmless
     QTest::qWait(100);
@@ -262,7 +255,8 @@ TEST_F(FloatingWindows, StatusLineIsWrittenAndReadFromAnotherThread) {
     player.join();
     EXPECT_EQ(seen, "Repeat 3 times, current 1");
     EXPECT_EQ(CProgDlg::CurrentStatusText(), "Paused, Press Ctrl + P to Continue");
-    EXPECT_TRUE(WaitFor([&] { return status->text() == "Paused, Press Ctrl + P to Continue"; }));
+    EXPECT_TRUE(WaitUntil([&] { return status->text() == "Paused, Press Ctrl + P to Continue"; },
+                          Timeout::Normal));
     // A text posted just before the window goes is dropped with it.
     std::thread late([] { CProgDlg::SetCurrentStatusText("late"); });
     late.join();

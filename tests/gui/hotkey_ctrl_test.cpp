@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "ui/hotkey_ctrl.h"
 
@@ -58,14 +59,14 @@ TEST(HotKeyCtrl, TakesKeysPressedOnTheKeyboard) {
     };
     for (const auto& c : cases) {
         PressOnX(d, c.keys);
-        const bool got = QTest::qWaitFor(
+        const bool got = WaitUntil(
             [&] {
                 unsigned vk, mods;
                 ctrl.GetHotKey(vk, mods);
                 return vk == c.want.vk && mods == c.want.mods &&
                        ctrl.text() == QLatin1String(c.want.text);
             },
-            3000);
+            Timeout::Short);
         EXPECT_TRUE(got) << c.want.text << " got " << std::hex << ctrl.GetHotKey() << " "
                          << ctrl.text().toStdString();
     }
@@ -102,14 +103,14 @@ TEST(HotKeyCtrl, TakesKeysOfEveryLayoutByTheirUsName) {
         user.KeycodeDown(key);
         user.KeycodeUp(key);
         if (c.control) user.KeyUp(XK_Control_L);
-        const bool got = QTest::qWaitFor(
+        const bool got = WaitUntil(
             [&] {
                 unsigned vk, mods;
                 ctrl.GetHotKey(vk, mods);
                 return vk == c.want.vk && mods == c.want.mods &&
                        ctrl.text() == QLatin1String(c.want.text);
             },
-            3000);
+            Timeout::Short);
         EXPECT_TRUE(got) << c.layout << " " << c.key << " got " << std::hex << ctrl.GetHotKey()
                          << " " << ctrl.text().toStdString();
     }

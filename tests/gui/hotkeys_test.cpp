@@ -13,6 +13,7 @@
 
 #include "platform/hotkeys.h"
 #include "platform/keys.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 
 // Xlib last: its macros clash with Qt's names.
@@ -66,7 +67,7 @@ int CollectError(Display*, XErrorEvent* e) {
 
 // Generous: presses travel through the X server of a busy machine.
 bool WaitForIds(const Target& t, size_t n) {
-    return QTest::qWaitFor([&] { return t.ids.size() >= n; }, 15000);
+    return WaitUntil([&] { return t.ids.size() >= n; }, Timeout::Slow);
 }
 
 // Gives late events time to arrive: a round trip through the server after
@@ -149,7 +150,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     EXPECT_FALSE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
 
     user.Tap(XK_F5, {XK_Shift_L});
-    bool otherGotIt = QTest::qWaitFor(
+    bool otherGotIt = WaitUntil(
         [&] {
             while (XPending(other.display())) {
                 XEvent ev;
@@ -158,7 +159,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
             }
             return false;
         },
-        15000);
+        Timeout::Slow);
     EXPECT_TRUE(otherGotIt);
     Settle();
     EXPECT_TRUE(target.ids.empty());

@@ -5,6 +5,7 @@
 
 #include "platform/shell_open.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 #include "ui/hyper_link.h"
 
 namespace {
@@ -72,13 +73,13 @@ TEST(HyperLink, LeavingReturnsTheColourAtOnce) {
         const QColor hover = QApplication::palette().color(QPalette::Highlight);
 
         QTest::mouseMove(&link, QPoint(3, link.height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return link.IsHovering(); }));
+        ASSERT_TRUE(WaitUntil([&] { return link.IsHovering(); }, Timeout::Normal));
         EXPECT_EQ(QWidget::mouseGrabber(), &link);
         EXPECT_EQ(link.CurrentColour(), hover);
         EXPECT_GT(CountColour(Grab(link), hover), 10);
 
         QTest::mouseMove(&w.window, QPoint(5, 5));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !link.IsHovering(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !link.IsHovering(); }, Timeout::Normal));
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         EXPECT_EQ(link.CurrentColour(), rest);
         const QImage image = Grab(link);
@@ -109,6 +110,6 @@ TEST(HyperLink, ClickOpensTheAddressAndMarksItVisited) {
     EXPECT_EQ(late.text(), "Help");
     EXPECT_TRUE(late.IsVisited());
     QTest::mouseMove(&late, QPoint(-20, -20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !late.IsHovering(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !late.IsHovering(); }, Timeout::Normal));
     EXPECT_EQ(late.CurrentColour(), CHyperLink::kVisitedColour);
 }

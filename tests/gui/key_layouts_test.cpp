@@ -11,6 +11,7 @@
 #include "platform/input_seam.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_layout.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 
@@ -152,7 +153,7 @@ TEST_F(KeyLayoutsTest, InjectionPressesTheKeyOfTheLayoutInForce) {
         EXPECT_TRUE(observer.Ok());
         input.KeybdEvent(uint8_t(vk), 0, 0);
         input.KeybdEvent(uint8_t(vk), 0, kKeyEventKeyUp);
-        EXPECT_TRUE(observer.WaitForCount(2, 5000));
+        EXPECT_TRUE(observer.WaitForCount(2, Timeout::Normal));
         const std::vector<ObservedEvent> seen = observer.Events();
         return seen.empty() ? 0u : seen.front().detail;
     };
@@ -203,7 +204,7 @@ TEST_F(KeyLayoutsTest, CaptureReadsKeysWithTheLayoutInForce) {
         const unsigned kc = user_.KeycodeAt(name);
         user_.KeycodeDown(kc);
         user_.KeycodeUp(kc);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return downs.size() > before; }, 5000)) << name;
+        EXPECT_TRUE(WaitUntil([&] { return downs.size() > before; }, Timeout::Normal)) << name;
     };
     auto setLayout = [&](const char* layout) {
         ASSERT_TRUE(XUser::SetLayout(layout));

@@ -13,6 +13,7 @@
 #include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "ui/control_ids.h"
 #include "ui/menu_ex.h"
@@ -57,16 +58,17 @@ class XClient : public XUser {
         XSync(display(), False);
     }
     // Whether a key press reached this client within the time.
-    bool SawKeyPress(int ms) {
-        for (int waited = 0; waited < ms; waited += 10) {
-            while (XPending(display())) {
-                XEvent e;
-                XNextEvent(display(), &e);
-                if (e.type == KeyPress) return true;
-            }
-            QTest::qWait(10);
-        }
-        return false;
+    bool SawKeyPress(Timeout timeout) {
+        return WaitUntil(
+            [&] {
+                while (XPending(display())) {
+                    XEvent e;
+                    XNextEvent(display(), &e);
+                    if (e.type == KeyPress) return true;
+                }
+                return false;
+            },
+            timeout);
     }
 };
 
@@ -114,9 +116,9 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     EXPECT_EQ(Caption(dlg, MainId::Repeat), "Repeat (Alt + F3)");
 
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg.records == 1; }, Timeout::Long));
     user.Chord(XK_Alt_L, XK_F3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg.repeats == 1; }, Timeout::Long));
     EXPECT_EQ(dlg.records, 1);
 
     // Closed, the window holds no hotkeys any more.
@@ -124,7 +126,7 @@ TEST_F(MainHotkeysTest, DefaultHotkeysStartRecordingAndRepeating) {
     XClient other;
     other.GrabAlt(XK_F1);
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(other.SawKeyPress(10000));
+    EXPECT_TRUE(other.SawKeyPress(Timeout::Long));
     EXPECT_EQ(dlg.records, 1);
 }
 
@@ -162,7 +164,7 @@ TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
         user.Chord(XK_Alt_L, XK_F1);
         user.Chord(XK_Alt_L, XK_F3);
         // Both presses reach the window while the dialog is open, and are dropped.
-        delivered = QTest::qWaitFor([&] { return dlg.hotkeys == 2; }, 10000);
+        delivered = WaitUntil([&] { return dlg.hotkeys == 2; }, Timeout::Long);
         if (options)
             FindControl<QAbstractButton>(options, 2)->click();
         else
@@ -175,7 +177,7 @@ TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
     EXPECT_EQ(dlg.repeats, 0);
     // Closed again, the same keys work.
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg.records == 1; }, Timeout::Long));
 }
 
 TEST_F(MainHotkeysTest, StartHotkeyWorksWhileTheSaveDialogIsOpen) {
@@ -191,7 +193,7 @@ TEST_F(MainHotkeysTest, StartHotkeyWorksWhileTheSaveDialogIsOpen) {
     QTimer::singleShot(0, &dlg, [&] {
         auto* save = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         user.Chord(XK_Alt_L, XK_F1);
-        recordedMeanwhile = QTest::qWaitFor([&] { return dlg.records == 1; }, 5000);
+        recordedMeanwhile = WaitUntil([&] { return dlg.records == 1; }, Timeout::Normal);
         if (save)
             FindControl<QAbstractButton>(save, 2)->click();
         else
@@ -215,9 +217,9 @@ TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {
 
     XClient user;
     user.Chord(XK_Alt_L, XK_F1);
-    EXPECT_TRUE(owner.SawKeyPress(10000));
+    EXPECT_TRUE(owner.SawKeyPress(Timeout::Long));
     user.Chord(XK_Alt_L, XK_F3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.repeats == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg.repeats == 1; }, Timeout::Long));
     EXPECT_EQ(dlg.records, 0);
 }
 
@@ -268,7 +270,7 @@ TEST_F(MainHotkeysTest, ExtendedHotkeyRegistersThePlainKey) {
     XTestFakeKeyEvent(user.display(), home, True, 0);
     XTestFakeKeyEvent(user.display(), home, False, 0);
     XSync(user.display(), False);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.records == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg.records == 1; }, Timeout::Long));
 }
 
 }  // namespace

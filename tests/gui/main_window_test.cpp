@@ -36,14 +36,13 @@
 #include "platform/version_info.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
 #include "ui/message_box.h"
 
 namespace {
-
-constexpr int kDialogWaitMs = 20000;  // generous: the machine is shared
 
 // The polls of OnNextDialog still waiting for their dialog.
 QList<QPointer<QTimer>>& DialogPolls() {
@@ -77,7 +76,7 @@ void OnNextDialog(std::function<void(QDialog*)> action) {
         QPointer<QDialog> shown(dlg);
         const QString title = dlg->windowTitle();
         action(dlg);
-        QTimer::singleShot(kDialogWaitMs, [shown, title] {
+        QTimer::singleShot(TimeoutMs(Timeout::Slow), [shown, title] {
             if (!shown || !shown->isVisible()) return;
             ADD_FAILURE() << "dialog \"" << title.toStdString() << "\" was left open";
             RejectOpenDialogs();
@@ -218,7 +217,7 @@ TEST_F(MainWindowTest, NoSettingsFileShowsTheInitialValues) {
 TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     RecorderWindow dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kDialogWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, TimeoutMs(Timeout::Slow)));
     const QImage shot = dlg.grab().toImage();
     const qreal scale = shot.devicePixelRatio();
     QGroupBox* delay = nullptr;

@@ -12,24 +12,25 @@
 
 #include <functional>
 
+#include "engine/record/capture.h"
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
-#include "engine/record/capture.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
 #include "frames/recorder/shutdown_dlg.h"
-#include "frames/recorder/stop_wnd.h"
 #include "frames/recorder/stop_tip_dlg.h"
+#include "frames/recorder/stop_wnd.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "ui/control_ids.h"
 #include "ui/message_box.h"
 
@@ -138,7 +139,7 @@ TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
     // Back in front, the record list focused.
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->isMinimized());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->RecordList()->hasFocus(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return dlg_->RecordList()->hasFocus(); }, Timeout::Short));
 }
 
 // After every pass Shift, Ctrl and Alt are released, in this order.

@@ -14,6 +14,7 @@
 #include "frames/recorder/prog_dlg.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 #include "ui/control_ids.h"
@@ -56,8 +57,7 @@ class ReplayX11Test : public testing::Test {
         Flags().Stop = 0;
         StartPlayerThread(ctx_);
         Flags().PassRequest = 1;
-        int64_t until = NowMs() + 20000;
-        while (Flags().PassRequest && NowMs() < until) SleepMs(2);
+        WaitUntil([] { return !Flags().PassRequest; }, Timeout::Slow);
         ASSERT_EQ(Flags().PassRequest.load(), 0) << "the pass did not end";
         Flags().Stop = 1;
     }
@@ -136,8 +136,8 @@ TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
             for (const ObservedEvent& e : ev) keys += e.IsKey();
             return keys >= 20;
         },
-        5000);
-    observer.WaitQuiet(100, 2000);
+        Timeout::Normal);
+    observer.WaitQuiet(100, Timeout::Short);
 
     struct Want {
         ObservedEvent::Type type;
@@ -234,7 +234,7 @@ TEST_F(ReplayX11Test, SwappedButtonsAreReadFromThePointerMapping) {
             for (const ObservedEvent& e : ev) n += e.IsButton();
             return n >= 2;
         },
-        5000));
+        Timeout::Normal));
     std::vector<ObservedEvent> clicks = observer.Clicks();
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].detail, 3u);  // the physical button the device sent
@@ -258,18 +258,6 @@ TEST_F(ReplayX11Test, KeyStateFollowsTheKeyboard) {
     EXPECT_EQ(Input().MapVirtualKey(0x41), 0x1Eu);
 }
 
-// Pumps the user-interface thread's events until pred holds (at most 5 s).
-template <typename Pred>
-bool PumpUntil(Pred pred) {
-    int64_t until = NowMs() + 5000;
-    while (!pred() && NowMs() < until) {
-        QApplication::processEvents();
-        SleepMs(5);
-    }
-    QApplication::processEvents();
-    return pred();
-}
-
 TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
     CProgDlg progress;
     auto* line = FindControl<QLabel>(&progress, CProgDlg::kStatusId);
@@ -280,22 +268,16 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
 
     Flags().Paused = 1;
     std::thread player([] { WaitMs(100, &PollDuringWait); });
-    EXPECT_TRUE(PumpUntil([&] { return line->text() == "Paused, Press Ctrl + P to Continue"; }))
+    EXPECT_TRUE(WaitUntil([&] { return line->text() == "Paused, Press Ctrl + P to Continue"; },
+                          Timeout::Normal))
         << line->text().toStdString();
     user_.MoveTo(900, 700);
     Flags().Paused = 0;
     player.join();
-    EXPECT_TRUE(PumpUntil([&] { return line->text() == "Repeat 2 times, current 1"; }))
+    EXPECT_TRUE(
+        WaitUntil([&] { return line->text() == "Repeat 2 times, current 1"; }, Timeout::Normal))
         << line->text().toStdString();
     EXPECT_EQ(user_.Cursor(), QPoint(400, 300));
-}
-
-// Waits (in real time, generously) for what the player thread is to do.
-template <typename Pred>
-bool Eventually(Pred pred) {
-    int64_t until = NowMs() + 10000;
-    while (!pred() && NowMs() < until) SleepMs(1);
-    return pred();
 }
 
 // Hand moves on the real display: another client moves the pointer while the
@@ -313,7 +295,7 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     ctx_.events.Append(Ev(Move, 900, 900, 0));
     ctx_.factor = 1.0;
     std::thread player([this] { PassPlayer(false).PlayPass(ctx_); });
-    ASSERT_TRUE(Eventually([] { return Replay().DetectArmed.load(); }));
+    ASSERT_TRUE(WaitUntil([] { return Replay().DetectArmed.load(); }, Timeout::Long));
 
     // Jumps of exactly 100 pixels from where the replay put the cursor, each
     // more than 100 from the one before and from the 101-pixel jump after
@@ -322,15 +304,17 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     for (const QPoint& p : hundreds) {
         const uint32_t before = Replay().PointerMotions.load();
         user_.MoveTo(p.x(), p.y());
-        EXPECT_TRUE(Eventually([before] {
-            const uint32_t now = Replay().PointerMotions.load();
-            return now != before && Replay().SeenMotions.load() == now;
-        }));
+        EXPECT_TRUE(WaitUntil(
+            [before] {
+                const uint32_t now = Replay().PointerMotions.load();
+                return now != before && Replay().SeenMotions.load() == now;
+            },
+            Timeout::Long));
         SleepMs(10);  // the player's look at the cursor ends
     }
     EXPECT_EQ(Replay().HandMoveCount.load(), 0);
     user_.MoveTo(429, 429);  // 101 pixels from (500, 500)
-    EXPECT_TRUE(Eventually([] { return Replay().HandMoveCount.load() >= 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Replay().HandMoveCount.load() >= 1; }, Timeout::Long));
     EXPECT_EQ(Replay().HandMoveCount.load(), 1);
     EXPECT_EQ(Flags().Stop.load(), 0);
 
@@ -339,9 +323,11 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Flags().Stop.load(), 0) << i;
         user_.MoveTo(jumps[i].x(), jumps[i].y());
-        EXPECT_TRUE(Eventually([i] { return Replay().HandMoveCount.load() == i + 2; })) << i;
+        EXPECT_TRUE(
+            WaitUntil([i] { return Replay().HandMoveCount.load() == i + 2; }, Timeout::Long))
+            << i;
     }
-    EXPECT_TRUE(Eventually([] { return Flags().Stop.load() == 1; }));
+    EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Long));
     if (!Flags().Stop.load()) Flags().Stop = 1;  // let the player go
     player.join();
     EXPECT_EQ(Flags().UserStopped.load(), 1);

@@ -9,6 +9,7 @@
 #include "frames/recorder/shutdown_dlg.h"
 #include "tests/support/fake_shutdown.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/wait.h"
 #include "ui/control_ids.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(ShutdownDlgTest, TheTimerTicksOncePerSecond) {
     CShutdownDlg dlg;
     dlg.show();
     // Generous: the first tick is due after one second.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Line(dlg) == "59 seconds"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Line(dlg) == "59 seconds"; }, Timeout::Normal));
     EXPECT_EQ(FakeShutdown::Calls(), 0);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/shell_open.h"
 #include "tests/support/scoped_identity.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 #include "ui/control_ids.h"
 #include "ui/menu_ex.h"
 #include "ui/update_dlg.h"
@@ -117,8 +118,8 @@ class UpdateDlgTest : public testing::Test {
         return path;
     }
 
-    static bool Settled(const CUpdateDlg& dlg, int timeoutMs = 10000) {
-        return QTest::qWaitFor([&] { return dlg.Outcome() != UpdateOutcome::Waiting; }, timeoutMs);
+    static bool Settled(const CUpdateDlg& dlg) {
+        return WaitUntil([&] { return dlg.Outcome() != UpdateOutcome::Waiting; }, Timeout::Long);
     }
 
     QTemporaryDir dir_;
@@ -220,7 +221,7 @@ TEST_F(UpdateDlgTest, NoAnswerSaysTheConnectionTimedOut) {
     }
     EXPECT_EQ(server_.Requests().size(), 1);
     // The request that timed out was given up.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Closed() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return server_.Closed() == 1; }, Timeout::Normal));
 }
 
 // Cancel while waiting ends the dialog at once; the request goes with it, so
@@ -229,13 +230,13 @@ TEST_F(UpdateDlgTest, CancelWhileWaitingEndsAtOnce) {
     server_.StaySilent();
     auto dlg = std::make_unique<CUpdateDlg>("Orrindel", QString(), server_.Site());
     QTimer::singleShot(0, dlg.get(), [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Requests().size() == 1; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return server_.Requests().size() == 1; }, Timeout::Long));
         EXPECT_EQ(dlg->Outcome(), UpdateOutcome::Waiting);
         dlg->CancelButton()->click();
     });
     EXPECT_EQ(dlg->exec(), int(QDialog::Rejected));
     EXPECT_EQ(dlg->Outcome(), UpdateOutcome::Waiting);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Closed() == 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return server_.Closed() == 1; }, Timeout::Normal));
     dlg.reset();
     QTest::qWait(50);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 
 #include "platform/input_seam.h"
 #include "platform/x11/x11_hooks.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
 
@@ -58,12 +58,9 @@ class X11Hooks : public testing::Test {
             << error;
     }
 
-    // Serves the event loop until n events came in (or about five seconds).
+    // Serves the event loop until n events came in.
     bool WaitForSeen(size_t n) {
-        QElapsedTimer t;
-        t.start();
-        while (seen_.size() < n && t.elapsed() < 5000) QTest::qWait(5);
-        return seen_.size() >= n;
+        return WaitUntil([&] { return seen_.size() >= n; }, Timeout::Normal);
     }
 
     std::unique_ptr<InputHooks> hooks_;
@@ -126,7 +123,8 @@ TEST_F(X11Hooks, ReportsButtonsWheelAndKeysAsLowLevelHooksDo) {
     }
 
     // Each event carries the server's own time of the input.
-    ASSERT_TRUE(observer.WaitForCount(kCount + 6, 5000));  // + side buttons, wheel releases
+    ASSERT_TRUE(
+        observer.WaitForCount(kCount + 6, Timeout::Normal));  // + side buttons, wheel releases
     std::vector<uint32_t> times;
     for (const ObservedEvent& e : observer.Events()) {
         if (e.IsButton() && (e.detail > 5 || (e.detail >= 4 && e.type == e.kButtonRelease))) {
@@ -224,14 +222,14 @@ TEST_F(X11Hooks, InstallFailsWithOurCodeWithoutDisplayOrRecord) {
                         "320x240x24 3>\"$0\" >/dev/null 2>&1",
                         fdFile});
     ASSERT_TRUE(xvfb.waitForStarted());
-    QElapsedTimer t;
-    t.start();
     QByteArray number;
-    while (number.isEmpty() && t.elapsed() < 10000) {
-        QTest::qWait(50);
-        QFile f(fdFile);
-        if (f.open(QIODevice::ReadOnly)) number = f.readAll().trimmed();
-    }
+    WaitUntil(
+        [&] {
+            QFile f(fdFile);
+            if (f.open(QIODevice::ReadOnly)) number = f.readAll().trimmed();
+            return !number.isEmpty();
+        },
+        Timeout::Long);
     ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
     qputenv("DISPLAY", ":" + number);
     error = 0;

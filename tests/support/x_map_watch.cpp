@@ -47,9 +47,9 @@ XMapWatch::~XMapWatch() {
     if (display_) XCloseDisplay(display_);
 }
 
-int64_t XMapWatch::WaitForMap(int64_t pid, int timeoutMs) {
+int64_t XMapWatch::WaitForMap(int64_t pid, Timeout timeout) {
     if (!display_) return -1;
-    const int64_t until = MonotonicUs() + int64_t(timeoutMs) * 1000;
+    const int64_t until = MonotonicUs() + int64_t(TimeoutMs(timeout)) * 1000;
     const Window root = DefaultRootWindow(display_);
     for (;;) {
         while (XPending(display_) > 0) {

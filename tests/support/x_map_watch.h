@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tests/support/wait.h"
+
 typedef struct _XDisplay Display;
 
 // Tells the moment a process's first top-level window is mapped, for
@@ -16,9 +18,10 @@ class XMapWatch {
 
     bool Ok() const { return display_ != nullptr; }
 
-    // Waits up to timeoutMs for a window of pid to be mapped; returns the
-    // monotonic time (MonotonicUs) the map was read at, or -1.
-    int64_t WaitForMap(int64_t pid, int timeoutMs);
+    // Waits for a window of pid to be mapped; returns the monotonic time
+    // (MonotonicUs) the map was read at, or -1. It blocks on the connection
+    // rather than polling, so that the moment is read as the map arrives.
+    int64_t WaitForMap(int64_t pid, Timeout timeout);
 
   private:
     Display* display_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
 
@@ -109,11 +111,8 @@ void XObserver::Run() {
 }
 
 void XObserver::Add(const ObservedEvent& e) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(e);
-    }
-    changed_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(e);
 }
 
 std::vector<ObservedEvent> XObserver::Events() const {
@@ -135,24 +134,37 @@ void XObserver::Clear() {
 }
 
 bool XObserver::WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred,
-                        int timeoutMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return pred(events_); });
+                        Timeout timeout) {
+    return WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return pred(events_);
+        },
+        timeout);
 }
 
-bool XObserver::WaitForCount(size_t n, int timeoutMs) {
-    return WaitFor([n](const std::vector<ObservedEvent>& ev) { return ev.size() >= n; }, timeoutMs);
+bool XObserver::WaitForCount(size_t n, Timeout timeout) {
+    return WaitFor([n](const std::vector<ObservedEvent>& ev) { return ev.size() >= n; }, timeout);
 }
 
-void XObserver::WaitQuiet(int quietMs, int timeoutMs) {
-    int64_t until = NowUs() + int64_t(timeoutMs) * 1000;
-    std::unique_lock<std::mutex> lock(mutex_);
-    size_t seen = events_.size();
-    while (NowUs() < until) {
-        bool grew = changed_.wait_for(lock, std::chrono::milliseconds(quietMs),
-                                      [&] { return events_.size() != seen; });
-        if (!grew) return;
-        seen = events_.size();
-    }
+void XObserver::WaitQuiet(int quietMs, Timeout timeout) {
+    size_t seen = Count();
+    QElapsedTimer still;
+    still.start();
+    WaitUntil(
+        [&] {
+            const size_t now = Count();
+            if (now != seen) {
+                seen = now;
+                still.restart();
+                return false;
+            }
+            return still.elapsed() >= quietMs;
+        },
+        timeout);
+}
+
+size_t XObserver::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_.size();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tests/support/wait.h"
 
 // Watches what reaches the X display: every device event of every client
 // (pointer motion, button presses and releases, key presses and releases),
@@ -22,7 +23,7 @@
 //     XObserver observer;              // recording starts here
 //     ASSERT_TRUE(observer.Ok());
 //     ...inject...
-//     ASSERT_TRUE(observer.WaitForCount(6, 5000));
+//     ASSERT_TRUE(observer.WaitForCount(6, Timeout::Normal));
 //     for (const ObservedEvent& e : observer.Events()) ...
 // Buttons are reported by number as the device sent them (1 left, 2 middle,
 // 3 right, 4/5 wheel); keys by keycode; x and y are root coordinates.
@@ -64,23 +65,24 @@ class XObserver {
     std::vector<ObservedEvent> Clicks() const;
     void Clear();
 
-    // Waits up to timeoutMs until pred holds for the events seen so far.
-    bool WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred, int timeoutMs);
+    // Waits until pred holds for the events seen so far.
+    bool WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred,
+                 Timeout timeout);
     // Waits until at least n events have been seen.
-    bool WaitForCount(size_t n, int timeoutMs);
-    // Waits until no new event arrived for quietMs (at most timeoutMs).
-    void WaitQuiet(int quietMs, int timeoutMs);
+    bool WaitForCount(size_t n, Timeout timeout);
+    // Waits until no new event arrived for quietMs (at most the timeout).
+    void WaitQuiet(int quietMs, Timeout timeout);
 
   private:
     struct Impl;
     void Run();
     void Add(const ObservedEvent& e);
+    size_t Count() const;
 
     std::unique_ptr<Impl> impl_;
     int keepAliveUs_;
     bool ok_ = false;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<ObservedEvent> events_;
     std::thread reader_;
 };

@@ -1,8 +1,5 @@
 #include "tests/support/x_window_watch.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,22 +94,21 @@ std::vector<MappedWindow> XWindowWatcher::Windows() {
     return windows_;
 }
 
-bool XWindowWatcher::WaitFor(const std::function<bool(const MappedWindow&)>& pred, int timeoutMs,
+bool XWindowWatcher::WaitFor(const std::function<bool(const MappedWindow&)>& pred, Timeout timeout,
                              MappedWindow* found) {
-    QElapsedTimer timer;
-    timer.start();
-    size_t checked = 0;
-    for (;;) {
-        Poll();
-        for (; checked < windows_.size(); ++checked) {
-            if (pred(windows_[checked])) {
-                if (found) *found = windows_[checked];
-                return true;
+    size_t checked = 0;  // each window is offered to pred once
+    return WaitUntil(
+        [&] {
+            Poll();
+            for (; checked < windows_.size(); ++checked) {
+                if (pred(windows_[checked])) {
+                    if (found) *found = windows_[checked];
+                    return true;
+                }
             }
-        }
-        if (timer.elapsed() >= timeoutMs) return false;
-        QThread::msleep(10);
-    }
+            return false;
+        },
+        timeout);
 }
 
 bool XWindowWatcher::StillMapped(unsigned long id) {

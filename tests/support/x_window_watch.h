@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 typedef struct _XDisplay Display;
 
 // Watches top-level windows appear on the X display, for end-to-end tests
@@ -31,8 +33,8 @@ class XWindowWatcher {
 
     // Every window seen so far, in order.
     std::vector<MappedWindow> Windows();
-    // Waits up to timeoutMs for a window that pred accepts; returns it.
-    bool WaitFor(const std::function<bool(const MappedWindow&)>& pred, int timeoutMs,
+    // Waits for a window that pred accepts; returns it.
+    bool WaitFor(const std::function<bool(const MappedWindow&)>& pred, Timeout timeout,
                  MappedWindow* found = nullptr);
     // Whether the window is still mapped (viewable) now.
     bool StillMapped(unsigned long id);

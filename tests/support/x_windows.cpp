@@ -1,9 +1,5 @@
 #include "tests/support/x_windows.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -79,7 +75,7 @@ std::vector<unsigned long> XWindows::MappedWindowsOfPid(long long pid) {
 
 unsigned long XWindows::WaitForWindowOfPid(long long pid,
                                            const std::function<bool(unsigned long)>& pred,
-                                           int timeoutMs) {
+                                           Timeout timeout) {
     unsigned long found = 0;
     WaitUntil(
         [&] {
@@ -88,7 +84,7 @@ unsigned long XWindows::WaitForWindowOfPid(long long pid,
             }
             return found != 0;
         },
-        timeoutMs);
+        timeout);
     return found;
 }
 
@@ -169,15 +165,4 @@ void XWindows::Close(unsigned long window) {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, window, False, NoEventMask, &ev);
     XFlush(dpy_);
-}
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
 }

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+#include "tests/support/wait.h"
+
 #include <functional>
 #include <vector>
 
@@ -27,11 +29,10 @@ class XWindows {
     std::vector<unsigned long> WindowsOfPid(long long pid);
     // The mapped ones among them.
     std::vector<unsigned long> MappedWindowsOfPid(long long pid);
-    // Waits (processing Qt events) up to timeoutMs for a mapped window of pid
-    // that pred accepts (the last such in _NET_CLIENT_LIST order); 0 on
-    // time-out.
+    // Waits for a mapped window of pid that pred accepts (the last such in
+    // _NET_CLIENT_LIST order); 0 on time-out.
     unsigned long WaitForWindowOfPid(long long pid, const std::function<bool(unsigned long)>& pred,
-                                     int timeoutMs);
+                                     Timeout timeout);
     // The title as the window manager shows it: _NET_WM_NAME, else WM_NAME.
     QString Title(unsigned long window);
 
@@ -56,6 +57,3 @@ class XWindows {
 
     struct _XDisplay* dpy_ = nullptr;
 };
-
-// Waits (processing Qt events) until pred() holds or timeoutMs passes.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs);

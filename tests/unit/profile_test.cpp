@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "platform/profile.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -315,11 +316,8 @@ TEST(ProfileKill, KilledWriterLeavesAWholeFile) {
                     {"--gtest_filter=ProfileWriter.WritesInALoop"});
         ASSERT_TRUE(child.waitForStarted());
         // Once the writer is under way, kill it at a random moment.
-        for (int wait = 0;
-             wait < 2000 && ProfileGetString("OrrindelOpt", "Record", "", file) == "start";
-             ++wait) {
-            QThread::msleep(5);
-        }
+        WaitUntil([&] { return ProfileGetString("OrrindelOpt", "Record", "", file) != "start"; },
+                  Timeout::Long);
         QThread::msleep(rng.bounded(60));
         child.kill();  // SIGKILL
         child.waitForFinished();

@@ -11,6 +11,7 @@
 
 #include "engine/record/recorder_settings.h"
 #include "platform/profile.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -175,8 +176,7 @@ TEST_F(RecorderSettings, KilledSaveOfTheOptionsLeavesOneWholeSet) {
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_filter=RecorderSettings.OptionsWriterSavesInALoop"});
         ASSERT_TRUE(child.waitForStarted());
-        for (int wait = 0; wait < 2000 && ReadRepeatOption(kOptRecord) == "Record-0"; ++wait)
-            QThread::msleep(2);
+        WaitUntil([] { return ReadRepeatOption(kOptRecord) != "Record-0"; }, Timeout::Normal);
         QThread::msleep(rng.bounded(30));
         child.kill();
         child.waitForFinished();

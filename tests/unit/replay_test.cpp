@@ -16,6 +16,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -311,8 +312,7 @@ TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
     StartPlayerThread(ctx_, false);
     for (int pass = 0; pass < 2; ++pass) {
         Flags().PassRequest = 1;
-        int64_t until = NowMs() + 5000;
-        while (Flags().PassRequest && NowMs() < until) SleepMs(1);
+        WaitUntil([] { return !Flags().PassRequest; }, Timeout::Normal);
         ASSERT_EQ(Flags().PassRequest.load(), 0) << "pass " << pass << " did not end";
     }
     auto calls = fake_.Injected();
@@ -503,16 +503,6 @@ class ReplayWakeTest : public ReplayTimingTest {
         PassPlayer player_{false};
         std::thread thread_;
     };
-
-    // Waits (in real time, generously) for what another thread is to do.
-    static bool Eventually(const std::function<bool()>& pred) {
-        const int64_t until = MonotonicUs() + 20000000;
-        while (!pred()) {
-            if (MonotonicUs() > until) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
 };
 
 TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
@@ -521,12 +511,13 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
     Load({Ev(Move, 100, 100, 10000), Ev(Move, 200, 200, 10000), Ev(Move, 300, 300, 0)});
     const int64_t t0 = NowUs();
     PassThread pass(this);
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));  // in the first wait
+    ASSERT_TRUE(
+        WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));  // in the first wait
 
     // The pause takes hold at once.
     Flags().Paused = 1;
-    ASSERT_TRUE(
-        Eventually([] { return StatusLine().Text() == "Paused, Press Ctrl + P to Continue"; }));
+    ASSERT_TRUE(WaitUntil(
+        [] { return StatusLine().Text() == "Paused, Press Ctrl + P to Continue"; }, Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);
     fake_.SetCursor(QPoint(700, 650));
     clock_.Advance(20000000);  // held for 20 s
@@ -534,20 +525,22 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
     // The resume as well: the cursor goes back and the same wait goes on,
     // its end moved on by the 20 s of the pause.
     Flags().Paused = 0;
-    ASSERT_TRUE(Eventually([&] {
-        return StatusLine().Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return StatusLine().Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1;
+        },
+        Timeout::Slow));
     ASSERT_EQ(fake_.Injected().size(), 2u);
     EXPECT_EQ(QPoint(fake_.Injected()[1].a, fake_.Injected()[1].b), QPoint(100, 100));
     clock_.Advance(10000000 - 1);
     clock_.Advance(1);
-    ASSERT_TRUE(Eventually([&] { return fake_.Injected().size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake_.Injected().size() == 3; }, Timeout::Slow));
     EXPECT_EQ(fake_.Injected()[2].timeUs - t0, 30000000);
 
     // Stop ends the next wait at once.
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     Flags().Stop = 1;
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs() - t0, 30000000);
     pass.Join();
     EXPECT_EQ(fake_.Injected().size(), 3u);
@@ -563,13 +556,14 @@ TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
     Load({Ev(Move, 500, 500, 10000), Ev(Move, 600, 600, 0)});
     const int64_t t0 = NowUs();
     PassThread pass(this);
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(Flags().Stop.load(), 0) << i;
         fake_.SetCursor(QPoint(500 + 200 * i, 500));
-        ASSERT_TRUE(Eventually([&] { return Replay().HandMoveCount.load() == i; })) << i;
+        ASSERT_TRUE(WaitUntil([&] { return Replay().HandMoveCount.load() == i; }, Timeout::Slow))
+            << i;
     }
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);  // woken by the motion, not by the deadline
     pass.Join();
     EXPECT_EQ(Flags().Stop.load(), 1);
@@ -586,14 +580,14 @@ TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
 TEST_F(ReplayWakeTest, AnIdlePlayerWakesForAPassAndForStop) {
     Load({Ev(LeftDown, 1, 1, 0), Ev(LeftUp, 1, 1, 0)});
     StartPlayerThread(ctx_, false);
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     const int64_t t0 = NowUs();
     Flags().PassRequest = 1;
-    ASSERT_TRUE(Eventually([] { return Flags().PassRequest.load() == 0; }));
+    ASSERT_TRUE(WaitUntil([] { return Flags().PassRequest.load() == 0; }, Timeout::Slow));
     EXPECT_EQ(fake_.Injected().size(), 4u);
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     Flags().Stop = 1;
-    ASSERT_TRUE(Eventually([&] { return clock_.Sleepers() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -192,16 +193,17 @@ TEST(SingleInstance, KeepsListeningWhenAcceptFails) {
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(OpenFds() + 8);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QByteArray out;
+    WaitUntil(
+        [&] {
+            holder.waitForReadyRead(20);
+            out += holder.readAllStandardOutput();
+            return out.contains("held ");
+        },
+        Timeout::Normal);
+    // Accepts fail meanwhile; the socket stays.
     QElapsedTimer t;
     t.start();
-    QByteArray out;
-    while (t.elapsed() < 5000 && !out.contains("held ")) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        holder.waitForReadyRead(20);
-        out += holder.readAllStandardOutput();
-    }
-    // Accepts fail meanwhile; the socket stays.
-    t.restart();
     while (t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(QFileInfo(first.serverPath()).exists());
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
