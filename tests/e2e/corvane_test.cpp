@@ -16,6 +16,7 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "engine/record/record_file.h"
 #include "platform/profile.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_identity.h"
 #include "tests/support/x_observer.h"
@@ -35,32 +36,12 @@ namespace {
 const QString kCorvane = QStringLiteral(VELQUIN_PROGRAM_DIR "/corvane");
 const QString kOrrindel = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 constexpr int kWaitMs = 30000;  // generous: the machine is shared
+// Steps are timed by when the input happened.
+constexpr uint32_t ObservedEvent::*kTime = &ObservedEvent::eventTimeMs;
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A mouse event as the display saw it; motion only where the pointer moved.
-struct MouseStep {
-    int type = 0;
-    unsigned button = 0;
-    int x = 0;
-    int y = 0;
-    uint32_t timeMs = 0;
-};
-
-std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
-    std::vector<MouseStep> out;
-    int lastX = -1, lastY = -1;
-    for (const ObservedEvent& e : events) {
-        if (e.IsKey()) continue;
-        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
-        lastX = e.x;
-        lastY = e.y;
-        out.push_back({int(e.type), e.detail, e.x, e.y, e.eventTimeMs});
-    }
-    return out;
 }
 
 // The steps from the first one at (x, y) on.
@@ -110,15 +91,6 @@ int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
         }
     }
     return lateEvents;
-}
-
-// The pointer's buttons held on the X server now.
-unsigned ButtonsDown(Display* display) {
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
 }
 
 // One of the two recorders, run for real: its hotkeys and its windows.
@@ -237,7 +209,7 @@ class CorvaneE2e : public ::testing::Test {
         EXPECT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, kWaitMs));
         EXPECT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
-                const std::vector<MouseStep> steps = MouseSteps(e);
+                const std::vector<MouseStep> steps = MouseSteps(e, kTime);
                 return !steps.empty() && steps.back().x == endX && steps.back().y == endY;
             },
             kWaitMs));
@@ -305,7 +277,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         seen = observer.Events();
         user_.Tap(XK_F2, {XK_Shift_L});
     }
-    const std::vector<MouseStep> recorded = MouseSteps(seen);
+    const std::vector<MouseStep> recorded = MouseSteps(seen, kTime);
     ASSERT_EQ(recorded.size(), 14u) << Dump(recorded);  // 4 moves, 6 button and 4 wheel events
     ASSERT_TRUE(
         std::any_of(seen.begin(), seen.end(), [](const ObservedEvent& e) { return e.IsKey(); }));
@@ -368,7 +340,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     std::vector<int> late;
     for (int pass = 0; pass < 3 && (late.empty() || late.back() > 0); ++pass) {
         const std::vector<MouseStep> repeated =
-            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
+            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220), kTime), 300, 300);
         late.push_back(SameStepsOnTimeline(recorded, repeated));
         ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, kWaitMs));
         user_.MoveTo(10, 10);
@@ -413,7 +385,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [&](const ObservedEvent& e) {
         return e.IsKey() && e.detail == a;
     })) << "Corvane played a key";
-    std::vector<MouseStep> played = From(MouseSteps(seen), 320, 300);
+    std::vector<MouseStep> played = From(MouseSteps(seen, kTime), 320, 300);
     ASSERT_EQ(played.size(), 7u) << Dump(played);  // move, press, release, move, wheel, move
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played[4].button, 5u);
@@ -442,7 +414,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     ASSERT_NE(main, 0u);
     OpenThroughTheFileMenu(main, corv);
     seen = RepeatAndObserve(kOrrindelProgram, main, 410, 300);
-    played = From(MouseSteps(seen), 320, 300);
+    played = From(MouseSteps(seen, kTime), 320, 300);
     ASSERT_GE(played.size(), 5u) << Dump(played);
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played.back().x, 410);
@@ -533,10 +505,10 @@ TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
                 });
             },
             kWaitMs));
-        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        ASSERT_EQ(ButtonsDownOnServer(user_.display()), unsigned(Button1Mask | Button3Mask));
         user_.Tap(XK_F2, {p->stopRepeatMod});
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, kWaitMs))
-            << "buttons still down: " << ButtonsDown(user_.display());
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsDownOnServer(user_.display()) == 0; }, kWaitMs))
+            << "buttons still down: " << ButtonsDownOnServer(user_.display());
         EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, 5000))
             << "the run did not end";
         windows_.Close(main);

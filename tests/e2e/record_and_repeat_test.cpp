@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frames/recorder/recorder_window.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
@@ -44,30 +45,8 @@ QPoint RepeatButtonOnScreen(const QRect& window) {
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 constexpr int kWaitMs = 30000;
-
-// A mouse event as the display saw it, and the gap since the one before.
-struct MouseStep {
-    int type = 0;
-    unsigned button = 0;
-    int x = 0;
-    int y = 0;
-    uint32_t timeMs = 0;
-};
-
-// The mouse events, motion only where the pointer really moved (a click
-// placed on the spot where the pointer already is adds nothing).
-std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
-    std::vector<MouseStep> out;
-    int lastX = -1, lastY = -1;
-    for (const ObservedEvent& e : events) {
-        if (e.IsKey()) continue;
-        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
-        lastX = e.x;
-        lastY = e.y;
-        out.push_back({int(e.type), e.detail, e.x, e.y, e.serverTimeMs});
-    }
-    return out;
-}
+// Steps are timed by when the server handed them to the recording.
+constexpr uint32_t ObservedEvent::*kTime = &ObservedEvent::serverTimeMs;
 
 // The user's part of the record: moves and clicks with gaps of 40 ms or
 // more, so that optimised replay at normal speed plays every move.
@@ -179,7 +158,7 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         ASSERT_TRUE(observer.Ok());
         DoTheUsersPart(user_);
         observer.WaitQuiet(100, 2000);
-        recorded = MouseSteps(observer.Events());
+        recorded = MouseSteps(observer.Events(), kTime);
         EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F2, ShiftMask));
         QThread::msleep(150);
         user_.Tap(XK_F2, {XK_Shift_L});
@@ -204,14 +183,14 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         user_.Click(1);
         ASSERT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
-                const std::vector<MouseStep> steps = MouseSteps(e);
+                const std::vector<MouseStep> steps = MouseSteps(e, kTime);
                 return !steps.empty() && steps.back().x == 200 && steps.back().y == 220;
             },
             kWaitMs));
         observer.WaitQuiet(200, 3000);
         // The steps from the first move of the record on (the user's own
         // pointer before it is not part of the record).
-        std::vector<MouseStep> repeated = MouseSteps(observer.Events());
+        std::vector<MouseStep> repeated = MouseSteps(observer.Events(), kTime);
         auto first = std::find_if(repeated.begin(), repeated.end(),
                                   [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
         repeated.erase(repeated.begin(), first);
@@ -232,7 +211,7 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     ASSERT_TRUE(process_->waitForFinished(kWaitMs));
     EXPECT_EQ(process_->exitCode(), 0);
     observer.WaitQuiet(200, 3000);
-    std::vector<MouseStep> fast = MouseSteps(observer.Events());
+    std::vector<MouseStep> fast = MouseSteps(observer.Events(), kTime);
     auto first = std::find_if(fast.begin(), fast.end(),
                               [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
     fast.erase(fast.begin(), first);
