@@ -52,14 +52,6 @@ std::vector<MouseStep> From(std::vector<MouseStep> steps, int x, int y) {
     return steps;
 }
 
-std::string Dump(const std::vector<MouseStep>& v) {
-    std::string out;
-    for (const MouseStep& s : v)
-        out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" + std::to_string(s.x) +
-               "," + std::to_string(s.y) + " t" + std::to_string(s.timeMs - v[0].timeMs) + "; ";
-    return out;
-}
-
 // The same events at the same places, none ahead of the record's timeline
 // (each wait ends at its deadline, counted from the pass's start) and none
 // more than 15 ms behind it, whatever the load. Returns how many events came
@@ -68,7 +60,7 @@ std::string Dump(const std::vector<MouseStep>& v) {
 int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
                         const std::vector<MouseStep>& repeated) {
     EXPECT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << Dump(recorded) << "\nrepeated: " << Dump(repeated);
+        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
     if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
     int lateEvents = 0;
     size_t lastMiss = 0;
@@ -278,7 +270,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         user_.Tap(XK_F2, {XK_Shift_L});
     }
     const std::vector<MouseStep> recorded = MouseSteps(seen, kTime);
-    ASSERT_EQ(recorded.size(), 14u) << Dump(recorded);  // 4 moves, 6 button and 4 wheel events
+    ASSERT_EQ(recorded.size(), 14u) << DumpSteps(recorded);  // 4 moves, 6 button and 4 wheel events
     ASSERT_TRUE(
         std::any_of(seen.begin(), seen.end(), [](const ObservedEvent& e) { return e.IsKey(); }));
 
@@ -386,7 +378,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
         return e.IsKey() && e.detail == a;
     })) << "Corvane played a key";
     std::vector<MouseStep> played = From(MouseSteps(seen, kTime), 320, 300);
-    ASSERT_EQ(played.size(), 7u) << Dump(played);  // move, press, release, move, wheel, move
+    ASSERT_EQ(played.size(), 7u) << DumpSteps(played);  // move, press, release, move, wheel, move
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played[4].button, 5u);
     // The keys' 70 ms are not waited for: the release is followed by the move.
@@ -415,7 +407,7 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     OpenThroughTheFileMenu(main, corv);
     seen = RepeatAndObserve(kOrrindelProgram, main, 410, 300);
     played = From(MouseSteps(seen, kTime), 320, 300);
-    ASSERT_GE(played.size(), 5u) << Dump(played);
+    ASSERT_GE(played.size(), 5u) << DumpSteps(played);
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played.back().x, 410);
     windows_.Close(main);

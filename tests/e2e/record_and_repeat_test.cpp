@@ -102,16 +102,8 @@ class RecordAndRepeat : public ::testing::Test {
 // late on a loaded machine: the gaps on both of its sides then miss by more.
 void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<MouseStep>& repeated,
                      int divisor) {
-    auto dump = [](const std::vector<MouseStep>& v) {
-        std::string out;
-        for (const MouseStep& s : v)
-            out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" +
-                   std::to_string(s.x) + "," + std::to_string(s.y) + " t" +
-                   std::to_string(s.timeMs - v[0].timeMs) + "; ";
-        return out;
-    };
     ASSERT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
+        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
     int lateEvents = 0;
     size_t lastMiss = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
@@ -130,7 +122,8 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
             EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
         }
     }
-    EXPECT_LE(lateEvents, 1) << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
+    EXPECT_LE(lateEvents, 1) << "recorded: " << DumpSteps(recorded)
+                             << "\nrepeated: " << DumpSteps(repeated);
 }
 
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {

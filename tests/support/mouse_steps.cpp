@@ -16,6 +16,14 @@ std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events,
     return out;
 }
 
+std::string DumpSteps(const std::vector<MouseStep>& steps) {
+    std::string out;
+    for (const MouseStep& s : steps)
+        out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" + std::to_string(s.x) +
+               "," + std::to_string(s.y) + " t" + std::to_string(s.timeMs - steps[0].timeMs) + "; ";
+    return out;
+}
+
 unsigned ButtonsDownOnServer(Display* display) {
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;

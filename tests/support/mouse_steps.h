@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/x_observer.h"
@@ -21,6 +22,9 @@ struct MouseStep {
 // by the given field of the observed event.
 std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events,
                                   uint32_t ObservedEvent::*time);
+
+// The steps as "type/button@x,y t<ms since the first>; ...", for failure messages.
+std::string DumpSteps(const std::vector<MouseStep>& steps);
 
 // The pointer's buttons held on the X server now, as a mask of Button1Mask..Button5Mask.
 unsigned ButtonsDownOnServer(Display* display);
