@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/private_home.h"
 #include "platform/clock.h"
 #include "tests/support/x_map_watch.h"
 
@@ -103,13 +104,7 @@ int main(int argc, char** argv) {
     // and settings there at its first start.
     QTemporaryDir home;
     const QString root = home.path();
-    QDir().mkpath(root + "/config");
-    QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
+    UsePrivateHome(root);
 
     // The first start makes the folders and settings.
     for (const std::string& p : programs) StartToMap(p);

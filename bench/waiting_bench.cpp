@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "apps/orrindel/orrindel_identity.h"
+#include "bench/private_home.h"
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
@@ -347,13 +348,7 @@ int main(int argc, char** argv) {
     // A home of its own for the program, as the tests have.
     QTemporaryDir home;
     const QString root = home.path();
-    QDir().mkpath(root + "/config");
-    QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
+    UsePrivateHome(root);
     QDir().mkpath(root + "/records");
     const QString record = root + "/records/gaps.orrk";
     if (!SaveRecordFile(record, QString(), OneSecondGaps(width, height))) {

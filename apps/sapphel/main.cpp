@@ -9,28 +9,6 @@
 #include "platform/x11/x11_extensions.h"
 #include "platform/x11/x11_input_watch.h"
 
-namespace {
-
-// Sapphel only injects: the display must be there and have XTEST.
-AutoInputDisplay CheckDisplay() {
-    const XInputSupport support = CheckXInputSupport();
-    AutoInputDisplay display;
-    display.opened = support.displayOpened;
-    if (!support.displayOpened) {
-        display.missingText = QStringLiteral(
-                                  "Sapphel cannot open the X display \"%1\". It needs an X11 "
-                                  "session (or Xwayland) to press keys.")
-                                  .arg(support.displayName);
-    } else if (support.missing.contains(QStringLiteral("XTEST"))) {
-        display.missingText = QStringLiteral(
-            "Sapphel cannot press keys on this display: the X server lacks the XTEST "
-            "extension, which injects input.");
-    }
-    return display;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (HandleInfoArguments(argc, argv, kSapphelInfo)) return 0;
     PrepareProcess();
@@ -39,6 +17,11 @@ int main(int argc, char** argv) {
     // Forks: before the first thread and the first X connection.
     GuardHeldInput();
     // Checked before Qt opens the display, which would abort without one.
-    return RunAutoInputProgram(argc, argv, SapphelIdentity(), CheckDisplay(),
-                               [] { return std::make_unique<PresserWindow>(); });
+    const XInputSupport support = CheckXInputSupport();
+    const AutoInputIdentity& identity = SapphelIdentity();
+    return RunAutoInputProgram(
+        argc, argv, identity,
+        DescribeAutoInputDisplay(identity.programName, QStringLiteral("press keys"),
+                                 support.displayOpened, support.displayName, support.missing),
+        [] { return std::make_unique<PresserWindow>(); });
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
 #include "frames/autoinput/autoinput_identity.h"
+#include "ui/about_box.h"
 
 // The about box of an auto-input program: caption "About <name>", the
 // program icon, "<name>, Version <product version>" (an empty version when
 // the executable's cannot be read), a link to the vendor's site, and OK.
-class AutoInputAboutDlg : public QDialog {
+class AutoInputAboutDlg : public CAboutBox {
     Q_OBJECT
   public:
     static constexpr int kVersionId = 1011;

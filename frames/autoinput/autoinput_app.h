@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,13 @@ struct AutoInputDisplay {
     bool opened = false;
     QString missingText;
 };
+
+// What the display lacks for a program that only injects (it needs the
+// display and XTEST): action names what the program does in the texts
+// ("click", "press keys").
+AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
+                                          bool opened, const QString& displayName,
+                                          const QStringList& missing);
 
 // The rest of an auto-input program's main() once its backend is installed:
 // without a display it prints why and returns 1; else it starts Qt on X,

@@ -298,15 +298,20 @@ void RecorderWindow::BuildControls() {
 
 void RecorderWindow::BuildMenu() {
     // The menu bar: File, Edit, Tools and Help, and in the full menu Upgrade.
-    const MenuTemplate compact = {
+    // File and Edit are the same in both.
+    const auto file =
         MenuPopup(QStringLiteral("&File"),
                   {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
                    MenuCommand(MainCmd::Record, QStringLiteral("Re&cord")),
                    MenuCommand(MainCmd::Repeat, QStringLiteral("&Repeat")), MenuSeparator(),
-                   MenuCommand(MainCmd::Exit, QStringLiteral("&Exit"))}),
+                   MenuCommand(MainCmd::Exit, QStringLiteral("&Exit"))});
+    const auto edit =
         MenuPopup(QStringLiteral("&Edit"),
                   {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
-                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))}),
+                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))});
+    const MenuTemplate compact = {
+        file,
+        edit,
         MenuPopup(QStringLiteral("&Tools"),
                   {MenuCommand(MainCmd::Fennick, QStringLiteral("Fennick")),
                    MenuCommand(MainCmd::Options, QStringLiteral("&Options"))}),
@@ -317,14 +322,8 @@ void RecorderWindow::BuildMenu() {
                    MenuCommand(MainCmd::Help, QStringLiteral("Help"))}),
     };
     const MenuTemplate full = {
-        MenuPopup(QStringLiteral("&File"),
-                  {MenuCommand(MainCmd::Open, QStringLiteral("&Open")),
-                   MenuCommand(MainCmd::Record, QStringLiteral("Re&cord")),
-                   MenuCommand(MainCmd::Repeat, QStringLiteral("&Repeat")), MenuSeparator(),
-                   MenuCommand(MainCmd::Exit, QStringLiteral("&Exit"))}),
-        MenuPopup(QStringLiteral("&Edit"),
-                  {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
-                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))}),
+        file,
+        edit,
         MenuPopup(QStringLiteral("&Tools"),
                   {MenuCommand(MainCmd::Fennick, QStringLiteral("Fennick")),
                    MenuCommand(MainCmd::Corvane, QStringLiteral("Corvane")),

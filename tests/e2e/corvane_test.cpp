@@ -19,6 +19,7 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "engine/record/record_file.h"
 #include "platform/profile.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_identity.h"
 #include "tests/support/wait.h"
@@ -38,32 +39,12 @@ namespace {
 
 const QString kCorvane = QStringLiteral(VELQUIN_PROGRAM_DIR "/corvane");
 const QString kOrrindel = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
+// Steps are timed by when the input happened.
+constexpr uint32_t ObservedEvent::*kTime = &ObservedEvent::eventTimeMs;
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A mouse event as the display saw it; motion only where the pointer moved.
-struct MouseStep {
-    int type = 0;
-    unsigned button = 0;
-    int x = 0;
-    int y = 0;
-    uint32_t timeMs = 0;
-};
-
-std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
-    std::vector<MouseStep> out;
-    int lastX = -1, lastY = -1;
-    for (const ObservedEvent& e : events) {
-        if (e.IsKey()) continue;
-        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
-        lastX = e.x;
-        lastY = e.y;
-        out.push_back({int(e.type), e.detail, e.x, e.y, e.eventTimeMs});
-    }
-    return out;
 }
 
 // The steps from the first one at (x, y) on.
@@ -74,14 +55,6 @@ std::vector<MouseStep> From(std::vector<MouseStep> steps, int x, int y) {
     return steps;
 }
 
-std::string Dump(const std::vector<MouseStep>& v) {
-    std::string out;
-    for (const MouseStep& s : v)
-        out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" + std::to_string(s.x) +
-               "," + std::to_string(s.y) + " t" + std::to_string(s.timeMs - v[0].timeMs) + "; ";
-    return out;
-}
-
 // The same events at the same places, none ahead of the record's timeline
 // (each wait ends at its deadline, counted from the pass's start) and none
 // more than 15 ms behind it, whatever the load. Returns how many events came
@@ -90,7 +63,7 @@ std::string Dump(const std::vector<MouseStep>& v) {
 int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
                         const std::vector<MouseStep>& repeated) {
     EXPECT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << Dump(recorded) << "\nrepeated: " << Dump(repeated);
+        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
     if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
     int lateEvents = 0;
     size_t lastMiss = 0;
@@ -113,15 +86,6 @@ int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
         }
     }
     return lateEvents;
-}
-
-// The pointer's buttons held on the X server now.
-unsigned ButtonsDown(Display* display) {
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
 }
 
 // One of the two recorders, run for real: its hotkeys and its windows.
@@ -241,7 +205,7 @@ class CorvaneE2e : public ::testing::Test {
         EXPECT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main); }, Timeout::Program));
         EXPECT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
-                const std::vector<MouseStep> steps = MouseSteps(e);
+                const std::vector<MouseStep> steps = MouseSteps(e, kTime);
                 return !steps.empty() && steps.back().x == endX && steps.back().y == endY;
             },
             Timeout::Program));
@@ -309,8 +273,8 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
         seen = observer.Events();
         user_.Tap(XK_F2, {XK_Shift_L});
     }
-    const std::vector<MouseStep> recorded = MouseSteps(seen);
-    ASSERT_EQ(recorded.size(), 14u) << Dump(recorded);  // 4 moves, 6 button and 4 wheel events
+    const std::vector<MouseStep> recorded = MouseSteps(seen, kTime);
+    ASSERT_EQ(recorded.size(), 14u) << DumpSteps(recorded);  // 4 moves, 6 button and 4 wheel events
     ASSERT_TRUE(
         std::any_of(seen.begin(), seen.end(), [](const ObservedEvent& e) { return e.IsKey(); }));
 
@@ -373,7 +337,7 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     std::vector<int> late;
     for (int pass = 0; pass < 3 && (late.empty() || late.back() > 0); ++pass) {
         const std::vector<MouseStep> repeated =
-            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220)), 300, 300);
+            From(MouseSteps(RepeatAndObserve(kCorvaneProgram, main, 200, 220), kTime), 300, 300);
         late.push_back(SameStepsOnTimeline(recorded, repeated));
         ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
         user_.MoveTo(10, 10);
@@ -418,8 +382,8 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [&](const ObservedEvent& e) {
         return e.IsKey() && e.detail == a;
     })) << "Corvane played a key";
-    std::vector<MouseStep> played = From(MouseSteps(seen), 320, 300);
-    ASSERT_EQ(played.size(), 7u) << Dump(played);  // move, press, release, move, wheel, move
+    std::vector<MouseStep> played = From(MouseSteps(seen, kTime), 320, 300);
+    ASSERT_EQ(played.size(), 7u) << DumpSteps(played);  // move, press, release, move, wheel, move
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played[4].button, 5u);
     // The keys' 70 ms are not waited for: the release is followed by the move.
@@ -447,8 +411,8 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     ASSERT_NE(main, 0u);
     OpenThroughTheFileMenu(main, corv);
     seen = RepeatAndObserve(kOrrindelProgram, main, 410, 300);
-    played = From(MouseSteps(seen), 320, 300);
-    ASSERT_GE(played.size(), 5u) << Dump(played);
+    played = From(MouseSteps(seen, kTime), 320, 300);
+    ASSERT_GE(played.size(), 5u) << DumpSteps(played);
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played.back().x, 410);
     windows_.Close(main);
@@ -547,8 +511,8 @@ TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
         },
         Timeout::Program));
     observer.WaitQuiet(300, Timeout::Short);
-    const std::vector<MouseStep> played = From(MouseSteps(observer.Events()), 250, 260);
-    ASSERT_EQ(played.size(), 4u) << Dump(played);  // two moves, press, release
+    const std::vector<MouseStep> played = From(MouseSteps(observer.Events(), kTime), 250, 260);
+    ASSERT_EQ(played.size(), 4u) << DumpSteps(played);  // two moves, press, release
     EXPECT_EQ(played[2].type, ObservedEvent::kButtonPress);
     EXPECT_EQ(played[2].x, 270);
     EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
@@ -590,10 +554,11 @@ TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {
                 });
             },
             Timeout::Program));
-        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        ASSERT_EQ(ButtonsDownOnServer(user_.display()), unsigned(Button1Mask | Button3Mask));
         user_.Tap(XK_F2, {p->stopRepeatMod});
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, Timeout::Program))
-            << "buttons still down: " << ButtonsDown(user_.display());
+        EXPECT_TRUE(
+            WaitUntil([&] { return ButtonsDownOnServer(user_.display()) == 0; }, Timeout::Program))
+            << "buttons still down: " << ButtonsDownOnServer(user_.display());
         EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Normal))
             << "the run did not end";
         windows_.Close(main);
@@ -640,7 +605,7 @@ TEST_F(CorvaneE2e, AQuitSignalDuringARunLeavesNoButtonDown) {
                 });
             },
             Timeout::Program));
-        ASSERT_EQ(ButtonsDown(user_.display()), unsigned(Button1Mask | Button3Mask));
+        ASSERT_EQ(ButtonsDownOnServer(user_.display()), unsigned(Button1Mask | Button3Mask));
         ASSERT_EQ(::kill(pid_t(process_->processId()), c.signal), 0);
         ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
             << "the program lives on";
@@ -648,8 +613,9 @@ TEST_F(CorvaneE2e, AQuitSignalDuringARunLeavesNoButtonDown) {
         EXPECT_EQ(process_->exitCode(), 0);
         QElapsedTimer t;
         t.start();
-        EXPECT_TRUE(WaitUntil([&] { return ButtonsDown(user_.display()) == 0; }, Timeout::Long))
-            << "buttons still down: " << ButtonsDown(user_.display());
+        EXPECT_TRUE(
+            WaitUntil([&] { return ButtonsDownOnServer(user_.display()) == 0; }, Timeout::Long))
+            << "buttons still down: " << ButtonsDownOnServer(user_.display());
         std::printf("%s: every button up %lld ms after the program ended\n", c.name, t.elapsed());
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frames/recorder/recorder_window.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
@@ -44,30 +45,8 @@ QPoint RepeatButtonOnScreen(const QRect& window) {
 }
 
 const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-
-// A mouse event as the display saw it, and the gap since the one before.
-struct MouseStep {
-    int type = 0;
-    unsigned button = 0;
-    int x = 0;
-    int y = 0;
-    uint32_t timeMs = 0;
-};
-
-// The mouse events, motion only where the pointer really moved (a click
-// placed on the spot where the pointer already is adds nothing).
-std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events) {
-    std::vector<MouseStep> out;
-    int lastX = -1, lastY = -1;
-    for (const ObservedEvent& e : events) {
-        if (e.IsKey()) continue;
-        if (e.type == ObservedEvent::kMotion && e.x == lastX && e.y == lastY) continue;
-        lastX = e.x;
-        lastY = e.y;
-        out.push_back({int(e.type), e.detail, e.x, e.y, e.serverTimeMs});
-    }
-    return out;
-}
+// Steps are timed by when the server handed them to the recording.
+constexpr uint32_t ObservedEvent::*kTime = &ObservedEvent::serverTimeMs;
 
 // The user's part of the record: moves and clicks with gaps of 40 ms or
 // more, so that optimised replay at normal speed plays every move.
@@ -123,16 +102,8 @@ class RecordAndRepeat : public ::testing::Test {
 // late on a loaded machine: the gaps on both of its sides then miss by more.
 void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<MouseStep>& repeated,
                      int divisor) {
-    auto dump = [](const std::vector<MouseStep>& v) {
-        std::string out;
-        for (const MouseStep& s : v)
-            out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" +
-                   std::to_string(s.x) + "," + std::to_string(s.y) + " t" +
-                   std::to_string(s.timeMs - v[0].timeMs) + "; ";
-        return out;
-    };
     ASSERT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
+        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
     int lateEvents = 0;
     size_t lastMiss = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
@@ -151,7 +122,8 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
             EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
         }
     }
-    EXPECT_LE(lateEvents, 1) << "recorded: " << dump(recorded) << "\nrepeated: " << dump(repeated);
+    EXPECT_LE(lateEvents, 1) << "recorded: " << DumpSteps(recorded)
+                             << "\nrepeated: " << DumpSteps(repeated);
 }
 
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
@@ -179,7 +151,7 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         ASSERT_TRUE(observer.Ok());
         DoTheUsersPart(user_);
         observer.WaitQuiet(100, Timeout::Short);
-        recorded = MouseSteps(observer.Events());
+        recorded = MouseSteps(observer.Events(), kTime);
         EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F2, ShiftMask));
         QThread::msleep(150);
         user_.Tap(XK_F2, {XK_Shift_L});
@@ -205,14 +177,14 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         user_.Click(1);
         ASSERT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& e) {
-                const std::vector<MouseStep> steps = MouseSteps(e);
+                const std::vector<MouseStep> steps = MouseSteps(e, kTime);
                 return !steps.empty() && steps.back().x == 200 && steps.back().y == 220;
             },
             Timeout::Program));
         observer.WaitQuiet(200, Timeout::Short);
         // The steps from the first move of the record on (the user's own
         // pointer before it is not part of the record).
-        std::vector<MouseStep> repeated = MouseSteps(observer.Events());
+        std::vector<MouseStep> repeated = MouseSteps(observer.Events(), kTime);
         auto first = std::find_if(repeated.begin(), repeated.end(),
                                   [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
         repeated.erase(repeated.begin(), first);
@@ -233,7 +205,7 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitCode(), 0);
     observer.WaitQuiet(200, Timeout::Short);
-    std::vector<MouseStep> fast = MouseSteps(observer.Events());
+    std::vector<MouseStep> fast = MouseSteps(observer.Events(), kTime);
     auto first = std::find_if(fast.begin(), fast.end(),
                               [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
     fast.erase(fast.begin(), first);

@@ -35,24 +35,7 @@
 namespace {
 
 using Op = FakeInput::Op;
-
-struct Key {
-    int vk;
-    bool up;
-    bool operator==(const Key& o) const { return vk == o.vk && up == o.up; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Key& k) {
-    return os << std::hex << "0x" << k.vk << (k.up ? " up" : " down");
-}
-
-std::vector<Key> Keys(const FakeInput& input) {
-    std::vector<Key> keys;
-    for (const FakeInput::Call& c : input.Injected()) {
-        if (c.op == Op::KeybdEvent) keys.push_back({c.a, c.c != 0});
-    }
-    return keys;
-}
+using Key = InjectedKey;
 
 const std::vector<Key> kModifiersUp = {{0x11, true}, {0x10, true}, {0x12, true}};
 
@@ -118,7 +101,7 @@ TEST_F(PresserWindowTest, FreshHomeShowsTheDefaultsAndReleasesTheModifiers) {
     EXPECT_FALSE(w->StopButton()->isEnabled());
     EXPECT_EQ(w->StartButton()->text(), "Start (Ctrl + F1)");
     EXPECT_EQ(w->StopButton()->text(), "Stop (Ctrl + F2)");
-    EXPECT_EQ(Keys(input_), kModifiersUp);
+    EXPECT_EQ(InjectedKeys(input_), kModifiersUp);
     EXPECT_FALSE(QFile::exists(file()));
 }
 
@@ -152,7 +135,7 @@ TEST_F(PresserWindowTest, StartWithoutAKeyOnlyShowsTheMessage) {
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select a key to press!");
     EXPECT_FALSE(QFile::exists(file()));
-    EXPECT_TRUE(Keys(input_).empty());
+    EXPECT_TRUE(InjectedKeys(input_).empty());
     EXPECT_TRUE(w->StartButton()->isEnabled());
     EXPECT_TRUE(Control<QComboBox>(*w, PresserId::KeyList)->isEnabled());
     EXPECT_FALSE(w->IsRunning());
@@ -195,7 +178,7 @@ TEST_F(PresserWindowTest, StartSavesLocksTheControlsAndStopEndsTheRun) {
     std::vector<Key> expected = kModifiersUp;
     expected.insert(expected.end(), {{0x10, false}, {0x41, false}, {0x41, true}, {0x10, true}});
     expected.insert(expected.end(), kModifiersUp.begin(), kModifiersUp.end());
-    EXPECT_EQ(Keys(input_), expected);
+    EXPECT_EQ(InjectedKeys(input_), expected);
 
     EXPECT_TRUE(w->StartButton()->isEnabled());
     EXPECT_FALSE(w->StopButton()->isEnabled());
@@ -213,7 +196,7 @@ TEST_F(PresserWindowTest, ClosingDuringAHoldLetsGoOfEverything) {
     During(60, [&] { w->close(); });
     w->StartButton()->click();
     EXPECT_FALSE(w->isVisible());
-    const std::vector<Key> keys = Keys(input_);
+    const std::vector<Key> keys = InjectedKeys(input_);
     ASSERT_GE(keys.size(), 3u + 3 + 4);
     EXPECT_EQ(std::vector<Key>(keys.begin() + 3, keys.begin() + 6),
               (std::vector<Key>{{0x11, false}, {0x12, false}, {0x24, false}}));
@@ -267,7 +250,7 @@ TEST_F(PresserWindowTest, StopHotkeyReleasesTheSelectedKeyWhileIdle) {
         std::vector<Key> expected;
         if (*key) expected.push_back({0x20, true});
         expected.insert(expected.end(), kModifiersUp.begin(), kModifiersUp.end());
-        EXPECT_EQ(Keys(input_), expected);
+        EXPECT_EQ(InjectedKeys(input_), expected);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/x_user.h"
 
 #include <X11/Xlib.h>
@@ -55,14 +56,6 @@ int KeysDownOnServer(Display* display) {
     for (int kc = 0; kc < 256; ++kc)
         if (keys[kc / 8] & (1 << (kc % 8))) ++n;
     return n;
-}
-
-unsigned ButtonsDownOnServer(Display* display) {
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
 }
 
 class RepeatKeys : public testing::Test {

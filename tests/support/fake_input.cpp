@@ -155,3 +155,16 @@ int16_t FakeInput::GetKeyState(int vk) {
     bool down = std::find(keysDown_.begin(), keysDown_.end(), vk) != keysDown_.end();
     return down ? int16_t(0x8000) : int16_t(0);
 }
+
+std::ostream& operator<<(std::ostream& os, const InjectedKey& k) {
+    return os << std::hex << "0x" << k.vk << (k.up ? " up" : " down");
+}
+
+std::vector<InjectedKey> InjectedKeys(const FakeInput& input) {
+    std::vector<InjectedKey> keys;
+    for (const FakeInput::Call& c : input.Injected()) {
+        if (c.op == FakeInput::Op::KeybdEvent)
+            keys.push_back({c.a, (uint32_t(c.c) & kKeyEventKeyUp) != 0});
+    }
+    return keys;
+}

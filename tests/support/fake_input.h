@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "platform/input_seam.h"
@@ -83,3 +84,15 @@ class FakeInput : public InputSeam {
     std::function<void()> onMotion_;
     const ScopedOverride installed_{&SetInput, this};
 };
+
+// One key transition as the seam saw it: the virtual key and whether it went up.
+struct InjectedKey {
+    int vk;
+    bool up;
+    bool operator==(const InjectedKey& o) const { return vk == o.vk && up == o.up; }
+};
+
+std::ostream& operator<<(std::ostream& os, const InjectedKey& k);
+
+// The key transitions injected through the seam, in order.
+std::vector<InjectedKey> InjectedKeys(const FakeInput& input);

@@ -20,6 +20,7 @@
 #include "platform/profile.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/scoped_identity.h"
+#include "tests/support/temp_home.h"
 
 // The two recorders run the same engines and frame; what their identities
 // make differ shows in the settings, the folders, the record files and the
@@ -63,33 +64,7 @@ const ProgramCase kPrograms[] = {
      {"D", "c"}},
 };
 
-class ProgramFolders : public testing::Test {
-  protected:
-    void SetUp() override {
-        saved_ = Folders();
-        savedHome_ = qgetenv("HOME");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        home_ = dir_.path() + "/home";
-        qputenv("HOME", QFile::encodeName(home_));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_ + "/.config"));
-    }
-    void TearDown() override {
-        Folders() = saved_;
-        qputenv("HOME", savedHome_);
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
-    }
-    static void Put(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-
-    QTemporaryDir dir_;
-    QString home_;
-    RecorderFolders saved_;
-    QByteArray savedHome_, savedConfig_;
-};
+class ProgramFolders : public TempHomeTest {};
 
 TEST_F(ProgramFolders, SettingsFoldersAndRecordNamesFollowTheProgram) {
     for (const ProgramCase& p : kPrograms) {
@@ -194,8 +169,8 @@ TEST(RecorderFiles, DifferOnlyInTheMagicAndReadEachOther) {
         const QString blocked = dir.filePath("missing/x") + reader.extension;
         EXPECT_FALSE(SaveRecordFile(blocked, "", events, &error));
         // The same message for both programs: the path and the system's reason.
-        EXPECT_EQ(error, QString("Create file: '%1' failed!\nNo such file or directory.")
-                             .arg(blocked));
+        EXPECT_EQ(error,
+                  QString("Create file: '%1' failed!\nNo such file or directory.").arg(blocked));
     }
 }
 

@@ -15,31 +15,13 @@
 namespace {
 
 using Op = FakeInput::Op;
+using Key = InjectedKey;
 
 constexpr uint8_t kA = 0x41;
-
-// One key transition as the seam saw it.
-struct Key {
-    int vk;
-    bool up;
-    bool operator==(const Key& o) const { return vk == o.vk && up == o.up; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Key& k) {
-    return os << std::hex << "0x" << k.vk << (k.up ? " up" : " down");
-}
 
 const Key kCtrlUp{0x11, true}, kShiftUp{0x10, true}, kAltUp{0x12, true};
 const Key kCtrlDown{0x11, false}, kShiftDown{0x10, false}, kAltDown{0x12, false};
 const Key kADown{kA, false}, kAUp{kA, true};
-
-std::vector<Key> Keys(const FakeInput& input) {
-    std::vector<Key> keys;
-    for (const FakeInput::Call& c : input.Injected()) {
-        if (c.op == Op::KeybdEvent) keys.push_back({c.a, c.c == int32_t(kKeyEventKeyUp)});
-    }
-    return keys;
-}
 
 std::vector<int64_t> TimesOf(const FakeInput& input, Key key) {
     std::vector<int64_t> times;
@@ -149,10 +131,10 @@ TEST(KeyPressRulesTest, DelayCountReadsLikeScanfAndScalesByUnit) {
 TEST(KeyPressRulesTest, StopHotkeyReleasesTheSelectedKeyThenTheModifiers) {
     FakeInput input;
     ReleaseAfterStopHotkey(kA);
-    EXPECT_EQ(Keys(input), (std::vector<Key>{kAUp, kCtrlUp, kShiftUp, kAltUp}));
+    EXPECT_EQ(InjectedKeys(input), (std::vector<Key>{kAUp, kCtrlUp, kShiftUp, kAltUp}));
     input.ClearCalls();
     ReleaseAfterStopHotkey(-1);
-    EXPECT_EQ(Keys(input), (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp}));
+    EXPECT_EQ(InjectedKeys(input), (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp}));
 }
 
 TEST(KeyPressRulesTest, KeysCarryTheLayoutsScanCodeAndNeverTheExtendedFlag) {
@@ -198,7 +180,7 @@ TEST_F(KeyPressRunTest, DelayModePressesInOrderOnAFixedTimeline) {
     std::vector<Key> expected = {kCtrlUp, kShiftUp, kAltUp};
     for (int i = 0; i < 5; ++i) expected.insert(expected.end(), press.begin(), press.end());
     expected.insert(expected.end(), {kCtrlUp, kShiftUp, kAltUp});
-    EXPECT_EQ(Keys(input_), expected);
+    EXPECT_EQ(InjectedKeys(input_), expected);
 
     // Press n is never made before n delays have passed, and the period is
     // kept from press to press rather than from the end of each wait.
@@ -224,7 +206,7 @@ TEST_F(KeyPressRunTest, DelayModeLooksAtTheStopKeysThroughoutALongWait) {
     for (int64_t w : events_.waitsUs) EXPECT_LE(w, kStopKeysPollUs);
     // A stop seen while waiting makes no further press.
     EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
-    EXPECT_EQ(Keys(input_).back(), kAltUp);
+    EXPECT_EQ(InjectedKeys(input_).back(), kAltUp);
 }
 
 TEST_F(KeyPressRunTest, HoldModeRepeatsTheKeyDownUntilStoppedThenReleases) {
@@ -235,7 +217,7 @@ TEST_F(KeyPressRunTest, HoldModeRepeatsTheKeyDownUntilStoppedThenReleases) {
     StopAfterKeyDowns(120);
     RunKeyPressLoop(p, &stop_, events_);
 
-    const std::vector<Key> keys = Keys(input_);
+    const std::vector<Key> keys = InjectedKeys(input_);
     ASSERT_GE(keys.size(), 3u + 2 * 120 + 4);
     EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + 3),
               (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp}));
@@ -262,7 +244,7 @@ TEST_F(KeyPressRunTest, HoldModeAlreadyStoppedOnlyReleases) {
     p.shift = true;
     stop_ = 1;
     RunKeyPressLoop(p, &stop_, events_);
-    EXPECT_EQ(Keys(input_),
+    EXPECT_EQ(InjectedKeys(input_),
               (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp, kAUp, kCtrlUp, kShiftUp, kAltUp}));
 }
 
@@ -281,7 +263,7 @@ TEST_F(KeyPressRunTest, CtrlF2HeldDownEndsEitherMode) {
         EXPECT_TRUE(RunKeyPressLoop(p, &stop_, events_));
         EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
         EXPECT_EQ(TimesOf(input_, kAUp).size(), 1u);
-        EXPECT_EQ(Keys(input_).back(), kAltUp);
+        EXPECT_EQ(InjectedKeys(input_).back(), kAltUp);
         input_.SetKeyDown(0x11, false);
         input_.SetKeyDown(0x71, false);
     }

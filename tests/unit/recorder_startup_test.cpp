@@ -8,39 +8,16 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/recorder_app.h"
 #include "platform/folders.h"
+#include "tests/support/temp_home.h"
 
 // The recorder's folders at start-up, with the OS version given: the sample
 // record in the default records folder survives only on version 5.1.
 
 namespace {
 
-class RecorderStartup : public ::testing::Test {
+class RecorderStartup : public TempHomeTest {
   protected:
-    void SetUp() override {
-        saved_ = Folders();
-        savedHome_ = qgetenv("HOME");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        home_ = dir_.path() + "/home";
-        qputenv("HOME", QFile::encodeName(home_));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_ + "/.config"));
-    }
-    void TearDown() override {
-        Folders() = saved_;
-        qputenv("HOME", savedHome_);
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
-    }
     QString sample() const { return home_ + "/Documents/Velquin/Records/Diroziri_zuv_EV.orrk"; }
-    void Put(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-
-    QTemporaryDir dir_;
-    QString home_;
-    RecorderFolders saved_;
-    QByteArray savedHome_, savedConfig_;
 };
 
 }  // namespace
