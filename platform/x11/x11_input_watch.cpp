@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "platform/input_seam.h"
 #include "platform/x11/x11_input.h"
@@ -139,9 +140,15 @@ bool GuardHeldInput() {
         _exit(0);
     }
     close(fds[1]);
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The middle process is reaped on a thread of its own, so the start does
+    // not wait for the second fork. Nothing depends on the watcher being up
+    // yet: what is sent before it runs waits in the socket, whose other end
+    // the middle process holds until the watcher has it.
+    std::thread([middle] {
+        int status = 0;
+        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     // Close-on-exec: a program started from this one must not keep the
     // watcher waiting after this process is gone.
     g_socket.store(fds[0]);

@@ -16,8 +16,9 @@
 //   a connection of its own, every key and button the server shows down;
 //   the server ignores the release of what the XTest devices do not hold.
 // Call once at start, after InstallX11Backend and before any thread is
-// started or any X connection opened (it forks). False when the watcher
-// could not be started; the exit release is in place all the same.
+// started or any X connection opened (it forks; it then starts a short-lived
+// thread of its own that reaps the intermediate process). False when the
+// watcher could not be started; the exit release is in place all the same.
 bool GuardHeldInput();
 
 // Releases, on display, every key and pointer button the server shows down
