@@ -274,8 +274,8 @@ TEST_F(RecordCommandTest, ACloseRequestDuringARecordingOffersTheSaveThenCloses) 
     EXPECT_FALSE(dlg.isVisible());
     EventList events;
     QString description, error;
-    ASSERT_TRUE(LoadRecordFile(Folders().recordsFolder + "/Closing.orrk", events, description,
-                               error))
+    ASSERT_TRUE(
+        LoadRecordFile(Folders().recordsFolder + "/Closing.orrk", events, description, error))
         << error.toStdString();
     EXPECT_EQ(events.Count(), 2);
     EXPECT_FALSE(RecordingGuardSet());

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr unsigned kF1 = 0x70, kF2 = 0x71, kA = 0x41, kLShift = 0xA0, kRShift = 0xA1,
-                   kLAlt = 0xA4;
+constexpr unsigned kF1 = 0x70, kF2 = 0x71, kA = 0x41, kLShift = 0xA0, kRShift = 0xA1, kLAlt = 0xA4;
 const HotkeyValue kStart{kF1, HotkeyMod::Alt};
 const HotkeyValue kStop{kF2, HotkeyMod::Shift};
 
@@ -46,8 +45,8 @@ EventList ToList(const std::vector<Ev>& evs) {
 std::vector<Ev> FromList(const EventList& list) {
     std::vector<Ev> out;
     for (int i = 0; i < list.Count(); ++i)
-        out.push_back({list[i].kind, list[i].kind == Move ? 0u : unsigned(list[i].x),
-                       list[i].delay});
+        out.push_back(
+            {list[i].kind, list[i].kind == Move ? 0u : unsigned(list[i].x), list[i].delay});
     return out;
 }
 
