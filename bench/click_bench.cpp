@@ -48,6 +48,7 @@
 #include "platform/thread_priority.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_input.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/wait.h"
@@ -320,7 +321,9 @@ Figures Bench::RunWindow(int intervalMs, int count) {
     conf.write("[Option]\r\nClickCount=" + QByteArray::number(count) +
                "\r\nInterval=" + QByteArray::number(intervalMs) + "\r\n");
     conf.close();
-    TimingSeam timing(&Input());
+    // The backend's own seam: Input() would hand each press back to this one.
+    static InputSeam* const x11 = CreateX11InputSeam();
+    TimingSeam timing(x11);
     const ScopedOverride seam(&SetInput, &timing);
     user_.MoveTo(1700, 900);
     ClickerWindow window;

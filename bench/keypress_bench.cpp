@@ -30,6 +30,7 @@
 #include "platform/input_seam.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_input.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
     params.hold = true;
     observer.WaitQuiet(50, Timeout::Glance);
     observer.Clear();
-    CountingSeam counting(&Input());
+    // The backend's own seam: Input() would hand each press back to this one.
+    CountingSeam counting(CreateX11InputSeam());
     SetInput(&counting);
     const int64_t cpuUs = RunEngine(params, 2000);
     SetInput(nullptr);
