@@ -1,5 +1,6 @@
 #include "platform/wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 
@@ -40,6 +41,28 @@ class LoopRegistration {
   private:
     QEventLoop* loop_;
 };
+
+// The end of every wait with events is slept without serving them: the event
+// loop's timers only keep whole milliseconds.
+constexpr int64_t kEventLoopTailUs = 2000;
+// How often a run of waits too short for the event loop serves events.
+constexpr int64_t kShortWaitServiceUs = 10000;
+// Rounds of serving at most, so that timers that are always due cannot hold
+// a wait.
+constexpr int kServeRounds = 8;
+
+// When the thread's last wait with events served them.
+thread_local int64_t t_lastServedUs = 0;
+
+// An event handled here may post another (a hotkey's key press becomes a
+// hotkey event): serving goes on until a round finds nothing to do.
+void ServePending(QEventLoop& loop) {
+    for (int round = 0; round < kServeRounds; ++round) {
+        const bool handled = loop.processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        if (!handled) break;
+    }
+}
 
 uint32_t* FutexAddress(const std::atomic<uint32_t>& word) {
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
@@ -97,8 +120,21 @@ bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
     for (;;) {
         const uint32_t seen = WakeCount();
         if (done()) return true;
-        if (NowUs() >= deadlineUs) return false;
-        ClockRunLoopUntil(deadlineUs, loop, g_word, seen);
+        const int64_t now = NowUs();
+        if (now >= deadlineUs) return false;
+        if (deadlineUs == kNoDeadline || deadlineUs - now >= kEventLoopTailUs + 1000) {
+            // At least one whole millisecond in the event loop.
+            ClockRunLoopUntil(
+                deadlineUs == kNoDeadline ? kNoDeadline : deadlineUs - kEventLoopTailUs, loop,
+                g_word, seen);
+            t_lastServedUs = NowUs();
+        } else if (now - t_lastServedUs >= kShortWaitServiceUs || now < t_lastServedUs) {
+            // (Earlier than the last serving: another clock was put in place.)
+            ServePending(loop);
+            t_lastServedUs = NowUs();
+        } else {
+            SleepUntilWoken(deadlineUs, seen);
+        }
     }
 }
 

@@ -37,8 +37,13 @@ bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done);
 // The same on a thread running a Qt event loop: its events (timers, sockets,
 // hotkeys, painting, queued calls) are served while it waits, and between
 // them the thread sleeps. The deadline is kept to the microsecond: the last
-// part of a millisecond is slept without serving events. An event handler
-// that changes what done reads wakes the wait like any other thread does.
+// 2 ms are slept without serving events (the event loop's timers keep whole
+// milliseconds and may fire one late). A wait too short for the event loop
+// serves what is pending only when the thread's last wait to serve events
+// was 10 ms ago or more, so that a run of such waits (a click every
+// millisecond) serves the events every 10 ms and costs little more than its
+// sleeps. An event handler that changes what done reads wakes the wait like
+// any other thread does.
 bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done);
 
 // For loops that look at several things between sleeps: read WakeCount()

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/wait.h"
@@ -58,7 +59,8 @@ TEST(Wait, AnEventLoopWaitServesEventsAndAHandlerEndsIt) {
 
 TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
     // On the system clock, to the microsecond and past a millisecond grid.
-    for (int64_t us : {1500, 25300, 2000}) {
+    // 3000: the shortest wait that runs the event loop, for one millisecond.
+    for (int64_t us : {1500, 25300, 2000, 3000}) {
         int64_t deadline = NowUs() + us;
         EXPECT_FALSE(SleepUntil(deadline, [] { return false; }));
         EXPECT_GE(NowUs(), deadline) << us;
@@ -75,10 +77,60 @@ TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
     EXPECT_EQ(NowUs() - t0, 100000);
     EXPECT_FALSE(SleepUntil(t0 + 250000, [] { return false; }));
     EXPECT_EQ(NowUs() - t0, 250000);
-    // A condition that already holds ends it with no time passing.
+    // A condition that already holds ends it with no time passing and no
+    // event served.
+    int served = 0;
+    QTimer::singleShot(0, [&served] { ++served; });
     EXPECT_TRUE(SleepUntil(kNoDeadline, [] { return true; }));
     EXPECT_TRUE(WaitWithEvents(kNoDeadline, [] { return true; }));
     EXPECT_EQ(NowUs() - t0, 250000);
+    EXPECT_EQ(served, 0);
+    QCoreApplication::processEvents();
+}
+
+// Waits too short for the event loop, one after another (a click every
+// millisecond), serve the events every 10 ms of the run; longer ones serve
+// them as they come.
+TEST(Wait, ARunOfShortWaitsServesEventsEvery10Ms) {
+    FakeClock clock;
+    std::vector<int64_t> servedAt;
+    QTimer events;  // always due: fires whenever events are served
+    events.callOnTimeout([&] {
+        if (servedAt.empty() || servedAt.back() != NowUs()) servedAt.push_back(NowUs());
+    });
+    events.start(0);
+    const int64_t t0 = NowUs();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(WaitWithEvents(NowUs() + 1000, [] { return false; }));
+        clock.Advance(100);  // the click
+    }
+    ASSERT_FALSE(servedAt.empty());
+    EXPECT_LE(servedAt.front() - t0, 10000);
+    for (size_t i = 1; i < servedAt.size(); ++i) {
+        EXPECT_GE(servedAt[i] - servedAt[i - 1], 10000) << i;
+        EXPECT_LE(servedAt[i] - servedAt[i - 1], 11100) << i;
+    }
+    EXPECT_GE(servedAt.size(), 9u);
+
+    servedAt.clear();
+    const int64_t t1 = NowUs();
+    EXPECT_FALSE(WaitWithEvents(t1 + 3000, [] { return false; }));
+    EXPECT_EQ(servedAt, std::vector<int64_t>{t1});
+    EXPECT_EQ(NowUs() - t1, 3000);
+}
+
+// With nothing to serve a wait sleeps: it wakes for the event loop's timer
+// and for the end of its deadline, a handful of times, where a busy wait
+// would look at its condition thousands of times.
+TEST(Wait, AnIdleWaitSleepsRatherThanSpins) {
+    for (int64_t us : {500, 2500, 7300, 40000}) {
+        int looks = 0;
+        EXPECT_FALSE(WaitWithEvents(NowUs() + us, [&looks] {
+            ++looks;
+            return false;
+        }));
+        EXPECT_LE(looks, 4) << us;
+    }
 }
 
 // A wake that comes between the look at the condition and the sleep is not
