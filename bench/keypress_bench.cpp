@@ -28,6 +28,7 @@
 #include "engine/keypress/key_press.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "platform/wait.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
@@ -98,11 +99,10 @@ void Print(const char* who, const Periods& p, double wantMs) {
 // Runs the engine on this thread for about durationMs; the run's thread CPU
 // time in microseconds.
 int64_t RunEngine(const KeyPressParams& params, int durationMs) {
-    int stop = 0;
-    EventLoopKeyPressEvents events;
+    WakingFlag stop{0};
     QTimer::singleShot(durationMs, Qt::PreciseTimer, [&] { stop = 1; });
     const int64_t cpu0 = ThreadCpuUs();
-    RunKeyPressLoop(params, &stop, events);
+    RunKeyPressLoop(params, stop);
     return ThreadCpuUs() - cpu0;
 }
 

@@ -297,7 +297,7 @@ class WindowHost : public ClickRunHost {
     explicit WindowHost(AutoInputWindow* window) : window_(window) {}
     QRect WindowRect() override { return window_->WindowRect(); }
     bool WindowIsForeground() override { return window_->IsForeground(); }
-    void Wait(int ms) override { window_->WaitWithMessages(ms); }
+    void Wait(int ms) override { window_->WaitDuringRun(ms); }
     bool StopRequested() override { return window_->StopRequested(); }
     int64_t WallSeconds() override { return ::WallSeconds(); }
 

@@ -157,8 +157,7 @@ void PresserWindow::RunKeyPresses() {
     params.shift = shift_->isChecked();
     params.key = uint8_t(SelectedKeyVk());
 
-    EventLoopKeyPressEvents events;
-    if (RunKeyPressLoop(params, StopFlag(), events)) RequestStop();
+    if (RunKeyPressLoop(params, StopFlag())) RequestStop();
     // Whatever else the run pressed and still holds goes up with it.
     ReleaseHeldInput();
 

@@ -1,22 +1,15 @@
 #include "engine/keypress/key_press.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <algorithm>
 #include <limits>
 
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "platform/wait.h"
 
 namespace {
 
 constexpr int16_t kKeyDownBit = int16_t(0x8000);
-
-// Qt's timers count whole milliseconds and may wake a millisecond late, so
-// the last stretch before a deadline is slept precisely instead.
-constexpr int64_t kPreciseTailUs = 2'000;
 
 // Ctrl+F2 held down ends a run even where the stop hotkey could not be
 // registered.
@@ -33,15 +26,14 @@ void PressModifiers(const KeyPressParams& p) {
 }
 
 // Each returns true when Ctrl+F2 held down ended it.
-bool HoldUntilStopped(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
+bool HoldUntilStopped(const KeyPressParams& p, const std::atomic<int>& stop) {
     bool byKeys = false;
-    if (*stop) {
+    const auto stopped = [&stop] { return stop != 0; };
+    if (stopped()) {
         SendKey(p.key, true);
         return false;
     }
-    unsigned passes = 0;
     int64_t next = NowUs();
-    int64_t lastServed = next;
     for (;;) {
         PressModifiers(p);
         SendKey(p.key, false);
@@ -50,28 +42,24 @@ bool HoldUntilStopped(const KeyPressParams& p, const int* stop, KeyPressEvents& 
         // Behind by a whole period (a stalled machine): pick up from now
         // rather than sending the missed key-downs in a burst.
         if (next < now - kHoldPeriodUs) next = now + kHoldPeriodUs;
-        SleepUntilUs(next);
+        WaitWithEvents(next, stopped);
         if (StopKeysDown()) {
             byKeys = true;
             break;
         }
-        if (++passes >= 50 || NowUs() - lastServed >= kServeEveryUs) {
-            events.ServePending();
-            passes = 0;
-            lastServed = NowUs();
-        }
-        if (*stop) break;
+        if (stopped()) break;
     }
     SendKey(p.key, true);
     return byKeys;
 }
 
-bool PressWithDelay(const KeyPressParams& p, const int* stop, KeyPressEvents& events) {
+bool PressWithDelay(const KeyPressParams& p, const std::atomic<int>& stop) {
     // Delays too long to count in microseconds are beyond any run anyway.
     constexpr uint64_t kMaxDelayMs = uint64_t(std::numeric_limits<int64_t>::max() / 4000);
     const int64_t periodUs = int64_t(std::min(p.delayMs, kMaxDelayMs)) * 1000;
+    const auto stopped = [&stop] { return stop != 0; };
     int64_t deadline = NowUs();
-    while (!*stop) {
+    while (!stopped()) {
         PressModifiers(p);
         SendKey(p.key, false);
         SendKey(p.key, true);
@@ -86,11 +74,7 @@ bool PressWithDelay(const KeyPressParams& p, const int* stop, KeyPressEvents& ev
         for (;;) {
             const int64_t now = NowUs();
             if (now >= deadline) break;
-            if (*stop) return false;
-            // Only the wait that ends at the press needs to be exact.
-            const bool last = deadline - now <= kStopKeysPollUs;
-            events.ServeUntil(last ? deadline : now + kStopKeysPollUs, last);
-            if (*stop) return false;
+            if (WaitWithEvents(std::min(deadline, now + kStopKeysPollUs), stopped)) return false;
             if (StopKeysDown()) return true;
         }
     }
@@ -146,38 +130,9 @@ uint64_t DelayToMs(uint32_t count, int unitIndex) {
     }
 }
 
-void EventLoopKeyPressEvents::ServePending() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-EventLoopKeyPressEvents::EventLoopKeyPressEvents() : wake_(new QTimer) {
-    wake_->setTimerType(Qt::PreciseTimer);
-    wake_->setSingleShot(true);
-}
-
-EventLoopKeyPressEvents::~EventLoopKeyPressEvents() {
-    delete wake_;
-}
-
-void EventLoopKeyPressEvents::ServeUntil(int64_t untilUs, bool exact) {
-    const int64_t remain = untilUs - NowUs();
-    if (remain <= 0) return;
-    if (exact && remain <= kPreciseTailUs + 1000) {
-        SleepUntilUs(untilUs);
-        return;
-    }
-    // Sleeps in the event loop until an event arrives or the timer fires
-    // (shortly before an exact deadline); the caller comes back for the rest.
-    const int64_t timerUs = exact ? remain - kPreciseTailUs : remain + 999;
-    wake_->start(int(timerUs / 1000));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wake_->stop();
-}
-
-bool RunKeyPressLoop(const KeyPressParams& params, const int* stop, KeyPressEvents& events) {
+bool RunKeyPressLoop(const KeyPressParams& params, const std::atomic<int>& stop) {
     ReleaseModifiers();
-    const bool byKeys =
-        params.hold ? HoldUntilStopped(params, stop, events) : PressWithDelay(params, stop, events);
+    const bool byKeys = params.hold ? HoldUntilStopped(params, stop) : PressWithDelay(params, stop);
     ReleaseModifiers();
     return byKeys;
 }

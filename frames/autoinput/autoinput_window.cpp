@@ -12,9 +12,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "engine/click/message_wait.h"
 #include "frames/autoinput/autoinput_about_dlg.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
@@ -196,8 +196,8 @@ bool AutoInputWindow::IsRunning() {
     return running_ != 0;
 }
 
-void AutoInputWindow::WaitWithMessages(int ms) {
-    ::WaitWithMessages(ms, &stopFlag_);
+void AutoInputWindow::WaitDuringRun(int ms) {
+    WaitWithEvents(NowUs() + int64_t(ms) * 1000, [this] { return stopFlag_ != 0; });
 }
 
 QRect AutoInputWindow::WindowRect() const {

@@ -4,10 +4,12 @@
 #include <QIcon>
 #include <QRect>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "frames/autoinput/autoinput_identity.h"
+#include "platform/wait.h"
 
 class CMenuEx;
 class QPushButton;
@@ -44,8 +46,8 @@ constexpr int kHotkeyStop = 32772;
 //   - StartCommand: the whole run, called for the Start command (Start button,
 //     and the start hotkey, through the event loop). It begins with
 //     TryBeginRun (false: a run is active, return at once), sets the stop
-//     flag to 0 with ClearStop, waits with WaitWithMessages, and ends with
-//     EndRun;
+//     flag to 0 with ClearStop, waits with WaitDuringRun (or the waits of
+//     platform/wait.h on StopFlag), and ends with EndRun;
 //   - OnProgramCommand: the program's own command ids;
 //   - OnStopHotkey: what Ctrl+F2 does besides stopping a run.
 // The application (AutoInputApp) constructs the window and calls InitDialog
@@ -73,12 +75,13 @@ class AutoInputWindow : public QDialog {
 
     bool IsRunning();
     bool StopRequested() const { return stopFlag_ != 0; }
-    // Stop button, Ctrl+F2 and closing: a run ends at its next test.
+    // Stop button, Ctrl+F2 and closing: a run ends at its next test, and a
+    // wait under way ends at once.
     void RequestStop() { stopFlag_ = 1; }
 
-    // Waits ms milliseconds, to the deadline, serving the window's events at
-    // least every 50 ms; ends early on a stop request.
-    void WaitWithMessages(int ms);
+    // Waits ms milliseconds, to the microsecond, serving the window's events
+    // meanwhile; ends at once on a stop request.
+    void WaitDuringRun(int ms);
 
     // The window's rectangle on the screen, frame included, and whether it
     // is the active window.
@@ -109,7 +112,7 @@ class AutoInputWindow : public QDialog {
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }
-    const int* StopFlag() const { return &stopFlag_; }
+    const std::atomic<int>& StopFlag() const { return stopFlag_; }
 
     // Minimised without being activated; brought to the front and
     // activated (a minimised window stays minimised).
@@ -134,7 +137,7 @@ class AutoInputWindow : public QDialog {
     QPushButton* stop_ = nullptr;
     std::mutex lock_;  // the run guard's lock
     int running_ = 0;
-    int stopFlag_ = 0;
+    WakingFlag stopFlag_{0};
     bool closing_ = false;
 };
 

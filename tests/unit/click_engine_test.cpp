@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <climits>
 #include <functional>
 #include <vector>
 
 #include "engine/click/click_engine.h"
-#include "engine/click/message_wait.h"
-#include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "tests/support/fake_input.h"
 
@@ -400,43 +396,6 @@ TEST(RunClickLoop, ButtonDownLeavesTheButtonHeld) {
     p.action = int(ClickAction::ButtonDown);
     EXPECT_EQ(RunClickLoop(p, host), 1u);
     EXPECT_EQ(MouseFlags(input), (std::vector<uint32_t>{MouseFlag::RightDown}));
-}
-
-// A wait never ends before its deadline, whatever the interval.
-TEST(WaitWithMessages, NeverEndsEarly) {
-    for (int ms : {1, 2, 10, 49, 51, 70, 130}) {
-        SCOPED_TRACE(ms);
-        const int64_t start = NowUs();
-        WaitWithMessages(ms, nullptr);
-        EXPECT_GE(NowUs() - start, int64_t(ms) * 1000);
-    }
-}
-
-// Events are served during a long wait, and a stop set by one of them ends
-// the wait long before its deadline.
-TEST(WaitWithMessages, ServesEventsAndEndsOnStop) {
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(10);
-    WaitWithMessages(300, nullptr);
-    EXPECT_GE(ticks, 3);
-
-    int stop = 0;
-    QTimer::singleShot(20, [&stop] { stop = 1; });
-    const int64_t start = NowUs();
-    WaitWithMessages(60000, &stop);
-    EXPECT_EQ(stop, 1);
-    EXPECT_LT(NowUs() - start, 30000000);
-}
-
-// A stop already set ends the wait before it serves anything.
-TEST(WaitWithMessages, StopAlreadySetReturnsAtOnce) {
-    int served = 0;
-    QTimer::singleShot(0, [&served] { ++served; });
-    int stop = 1;
-    WaitWithMessages(1000, &stop);
-    EXPECT_EQ(served, 0);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "platform/x11/x11_keys.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 
 namespace {
@@ -31,26 +33,6 @@ std::vector<int64_t> TimesOf(const FakeInput& input, Key key) {
     }
     return times;
 }
-
-// Stands in for the window's event loop: waits really (so the timeline can
-// be checked), keeps what it was asked, and runs a test's action, which
-// plays the user's Stop.
-class ScriptedEvents : public KeyPressEvents {
-  public:
-    std::function<void()> onServe;
-    std::vector<int64_t> waitsUs;  // length of each ServeUntil asked for
-    std::vector<int64_t> pendingAtUs;
-
-    void ServePending() override {
-        pendingAtUs.push_back(NowUs());
-        if (onServe) onServe();
-    }
-    void ServeUntil(int64_t untilUs, bool) override {
-        waitsUs.push_back(untilUs - NowUs());
-        SleepUntilUs(untilUs);
-        if (onServe) onServe();
-    }
-};
 
 TEST(KeyListTest, HoldsEveryKeyOnceInItsOrder) {
     const std::vector<KeyListItem>& keys = KeyList();
@@ -151,17 +133,41 @@ TEST(KeyPressRulesTest, KeysCarryTheLayoutsScanCodeAndNeverTheExtendedFlag) {
     EXPECT_EQ(input.Injected().front().b, 0x47);
 }
 
+// The run on the test's clock, so its timeline can be checked exactly. A
+// timer that is always due stands in for the window's events: it fires
+// whenever the run's waits serve them, notes the time and runs a test's
+// action, which plays the user's Stop.
 class KeyPressRunTest : public testing::Test {
   protected:
+    FakeClock clock_;
     FakeInput input_;
-    ScriptedEvents events_;
-    int stop_ = 0;
+    WakingFlag stop_{0};
+    std::function<void()> onServe_;
+    std::vector<int64_t> servedAtUs_;  // each time events were served, once
+    QTimer events_;
+
+    KeyPressRunTest() {
+        events_.callOnTimeout([this] {
+            if (servedAtUs_.empty() || servedAtUs_.back() != NowUs())
+                servedAtUs_.push_back(NowUs());
+            if (onServe_) onServe_();
+        });
+        events_.start(0);
+    }
 
     // Sets the stop flag once n key-downs of the key were sent.
     void StopAfterKeyDowns(size_t n) {
-        events_.onServe = [this, n] {
+        onServe_ = [this, n] {
             if (TimesOf(input_, kADown).size() >= n) stop_ = 1;
         };
+    }
+    // The times the Ctrl key's state was looked at.
+    std::vector<int64_t> CtrlLooks() const {
+        std::vector<int64_t> times;
+        for (const FakeInput::Call& c : input_.Calls()) {
+            if (c.op == Op::GetKeyState && c.a == 0x11) times.push_back(c.timeUs);
+        }
+        return times;
     }
 };
 
@@ -173,7 +179,7 @@ TEST_F(KeyPressRunTest, DelayModePressesInOrderOnAFixedTimeline) {
     p.delayMs = 10;
     StopAfterKeyDowns(5);
     const int64_t startUs = NowUs();
-    RunKeyPressLoop(p, &stop_, events_);
+    RunKeyPressLoop(p, stop_);
 
     const std::vector<Key> press = {kCtrlDown, kShiftDown, kAltDown, kADown,
                                     kAUp,      kCtrlUp,    kShiftUp, kAltUp};
@@ -197,13 +203,19 @@ TEST_F(KeyPressRunTest, DelayModeLooksAtTheStopKeysThroughoutALongWait) {
     p.key = kA;
     p.hold = false;
     p.delayMs = 60'000;
-    int served = 0;
-    events_.onServe = [&] {
-        if (++served == 4) stop_ = 1;
+    onServe_ = [&] {
+        if (servedAtUs_.size() == 4) stop_ = 1;
     };
-    RunKeyPressLoop(p, &stop_, events_);
-    ASSERT_EQ(events_.waitsUs.size(), 4u);
-    for (int64_t w : events_.waitsUs) EXPECT_LE(w, kStopKeysPollUs);
+    const int64_t startUs = NowUs();
+    RunKeyPressLoop(p, stop_);
+    // The waits before the stop each looked at the keys at their end.
+    const std::vector<int64_t> looks = CtrlLooks();
+    ASSERT_EQ(looks.size(), 3u);
+    int64_t last = startUs;
+    for (int64_t t : looks) {
+        EXPECT_LE(t - last, kStopKeysPollUs);
+        last = t;
+    }
     // A stop seen while waiting makes no further press.
     EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
     EXPECT_EQ(InjectedKeys(input_).back(), kAltUp);
@@ -215,7 +227,7 @@ TEST_F(KeyPressRunTest, HoldModeRepeatsTheKeyDownUntilStoppedThenReleases) {
     p.ctrl = true;
     p.hold = true;
     StopAfterKeyDowns(120);
-    RunKeyPressLoop(p, &stop_, events_);
+    RunKeyPressLoop(p, stop_);
 
     const std::vector<Key> keys = InjectedKeys(input_);
     ASSERT_GE(keys.size(), 3u + 2 * 120 + 4);
@@ -234,8 +246,8 @@ TEST_F(KeyPressRunTest, HoldModeRepeatsTheKeyDownUntilStoppedThenReleases) {
     for (size_t i = 1; i < downs.size(); ++i)
         EXPECT_GE(downs[i] - downs[0], int64_t(i) * kHoldPeriodUs) << i;
     // Events are served at least every 50 passes.
-    ASSERT_GE(events_.pendingAtUs.size(), 2u);
-    EXPECT_LE(passes, 50 * events_.pendingAtUs.size());
+    ASSERT_GE(servedAtUs_.size(), 2u);
+    EXPECT_LE(passes, 50 * servedAtUs_.size());
 }
 
 TEST_F(KeyPressRunTest, HoldModeAlreadyStoppedOnlyReleases) {
@@ -243,7 +255,7 @@ TEST_F(KeyPressRunTest, HoldModeAlreadyStoppedOnlyReleases) {
     p.key = kA;
     p.shift = true;
     stop_ = 1;
-    RunKeyPressLoop(p, &stop_, events_);
+    RunKeyPressLoop(p, stop_);
     EXPECT_EQ(InjectedKeys(input_),
               (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp, kAUp, kCtrlUp, kShiftUp, kAltUp}));
 }
@@ -253,14 +265,14 @@ TEST_F(KeyPressRunTest, CtrlF2HeldDownEndsEitherMode) {
         SCOPED_TRACE(hold ? "hold" : "delay");
         input_.ClearCalls();
         stop_ = 0;
-        events_.onServe = nullptr;
+        onServe_ = nullptr;
         input_.SetKeyDown(0x11, true);
         input_.SetKeyDown(0x71, true);
         KeyPressParams p;
         p.key = kA;
         p.hold = hold;
         p.delayMs = 100;
-        EXPECT_TRUE(RunKeyPressLoop(p, &stop_, events_));
+        EXPECT_TRUE(RunKeyPressLoop(p, stop_));
         EXPECT_EQ(TimesOf(input_, kADown).size(), 1u);
         EXPECT_EQ(TimesOf(input_, kAUp).size(), 1u);
         EXPECT_EQ(InjectedKeys(input_).back(), kAltUp);
@@ -273,32 +285,16 @@ TEST_F(KeyPressRunTest, CtrlF2HeldDownEndsEitherMode) {
 // reaches the run while it waits.
 TEST(KeyPressEventLoopTest, StopFromAnEventEndsALongWaitWithoutAnotherPress) {
     FakeInput input;
-    int stop = 0;
-    EventLoopKeyPressEvents events;
+    WakingFlag stop{0};
     QTimer::singleShot(30, [&] { stop = 1; });
     KeyPressParams p;
     p.key = kA;
     p.hold = false;
     p.delayMs = 60'000;
     const int64_t start = NowUs();
-    EXPECT_FALSE(RunKeyPressLoop(p, &stop, events));
+    EXPECT_FALSE(RunKeyPressLoop(p, stop));
     EXPECT_LT(NowUs() - start, 10'000'000);
     EXPECT_EQ(TimesOf(input, kADown).size(), 1u);
-}
-
-TEST(KeyPressEventLoopTest, ServeUntilSleepsRatherThanSpins) {
-    EventLoopKeyPressEvents events;
-    for (int64_t waitUs : {500, 2500, 7300, 40000}) {
-        const int64_t until = NowUs() + waitUs;
-        int calls = 0;
-        while (NowUs() < until) {
-            events.ServeUntil(until, true);
-            ++calls;
-        }
-        // With no event coming, one wait in the event loop and one precise
-        // sleep reach the deadline; a busy wait would take thousands.
-        EXPECT_LE(calls, 4) << waitUs;
-    }
 }
 
 }  // namespace
