@@ -42,15 +42,16 @@ class SystemClock : public Clock {
     }
 
     // The loop sleeps in the event dispatcher until an event, a wake (which
-    // quits it) or a timer on the last whole millisecond before the deadline;
-    // what is left of it is slept without serving events, so the wait ends
-    // on its deadline rather than on the timer's millisecond grid.
+    // quits it) or a timer on the last whole millisecond that leaves the
+    // tail (kEventLoopTailUs) before the deadline; the tail is slept without
+    // serving events, so the wait ends on its deadline rather than on the
+    // timer's millisecond grid, even when the timer fires a millisecond late.
     void RunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
                       uint32_t seen) override {
         if (word.load() != seen) return;
         QTimer timer;
         if (deadlineUs != kNoDeadline) {
-            const int64_t ms = (deadlineUs - NowUs()) / 1000;
+            const int64_t ms = (deadlineUs - kEventLoopTailUs - NowUs()) / 1000;
             if (ms <= 0) {
                 SleepUntilWoken(deadlineUs, word, seen);
                 return;
@@ -61,9 +62,7 @@ class SystemClock : public Clock {
             timer.start(int(std::min<int64_t>(ms, INT32_MAX)));
         }
         loop.exec();
-        if (deadlineUs != kNoDeadline && !timer.isActive() && deadlineUs - NowUs() < 1000) {
-            SleepUntilWoken(deadlineUs, word, seen);
-        }
+        if (deadlineUs != kNoDeadline && !timer.isActive()) SleepUntilWoken(deadlineUs, word, seen);
     }
 };
 

@@ -42,9 +42,6 @@ class LoopRegistration {
     QEventLoop* loop_;
 };
 
-// The end of every wait with events is slept without serving them: the event
-// loop's timers only keep whole milliseconds.
-constexpr int64_t kEventLoopTailUs = 2000;
 // How often a run of waits too short for the event loop serves events.
 constexpr int64_t kShortWaitServiceUs = 10000;
 // Rounds of serving at most, so that timers that are always due cannot hold
@@ -124,9 +121,7 @@ bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
         if (now >= deadlineUs) return false;
         if (deadlineUs == kNoDeadline || deadlineUs - now >= kEventLoopTailUs + 1000) {
             // At least one whole millisecond in the event loop.
-            ClockRunLoopUntil(
-                deadlineUs == kNoDeadline ? kNoDeadline : deadlineUs - kEventLoopTailUs, loop,
-                g_word, seen);
+            ClockRunLoopUntil(deadlineUs, loop, g_word, seen);
             t_lastServedUs = NowUs();
         } else if (now - t_lastServedUs >= kShortWaitServiceUs || now < t_lastServedUs) {
             // (Earlier than the last serving: another clock was put in place.)

@@ -75,6 +75,10 @@ class WakingFlag : public std::atomic<int> {
     }
 };
 
+// The end of a wait with events that is slept without serving them, for
+// clocks that implement RunLoopUntil (platform/clock.h).
+inline constexpr int64_t kEventLoopTailUs = 2000;
+
 // The word sleeping threads wait on and the futex calls on it, for clocks
 // that implement SleepUntilWoken (platform/clock.h).
 const std::atomic<uint32_t>& WakeWord();
