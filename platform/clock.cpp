@@ -42,27 +42,23 @@ class SystemClock : public Clock {
     }
 
     // The loop sleeps in the event dispatcher until an event, a wake (which
-    // quits it) or a timer on the last whole millisecond that leaves the
-    // tail (kEventLoopTailUs) before the deadline; the tail is slept without
-    // serving events, so the wait ends on its deadline rather than on the
-    // timer's millisecond grid, even when the timer fires a millisecond late.
+    // quits it) or a timer on the first whole millisecond not before the
+    // deadline. The timer may fire up to a millisecond after that: each time
+    // the dispatcher goes to sleep it rounds what is left up to whole
+    // milliseconds. WaitWithEvents sleeps the end of its wait itself.
     void RunLoopUntil(int64_t deadlineUs, QEventLoop& loop, const std::atomic<uint32_t>& word,
                       uint32_t seen) override {
         if (word.load() != seen) return;
         QTimer timer;
         if (deadlineUs != kNoDeadline) {
-            const int64_t ms = (deadlineUs - kEventLoopTailUs - NowUs()) / 1000;
-            if (ms <= 0) {
-                SleepUntilWoken(deadlineUs, word, seen);
-                return;
-            }
+            const int64_t us = deadlineUs - NowUs();
+            if (us <= 0) return;
             timer.setTimerType(Qt::PreciseTimer);
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timer.start(int(std::min<int64_t>(ms, INT32_MAX)));
+            timer.start(int(std::min<int64_t>((us + 999) / 1000, INT32_MAX)));
         }
         loop.exec();
-        if (deadlineUs != kNoDeadline && !timer.isActive()) SleepUntilWoken(deadlineUs, word, seen);
     }
 };
 

@@ -46,9 +46,10 @@ class Clock {
     virtual void SleepUntilWoken(int64_t deadlineUs, const std::atomic<uint32_t>& word,
                                  uint32_t seen);
     // Runs loop, serving the calling thread's events, until deadlineUs or
-    // until a wake quits it (word no longer holding seen); may end early.
-    // The last kEventLoopTailUs (platform/wait.h) need not serve events.
-    // This default serves what is pending, then sleeps as above.
+    // until a wake quits it (word no longer holding seen); may end early,
+    // and up to a millisecond late (WaitWithEvents sleeps the end of its
+    // wait itself). This default serves what is pending, then sleeps as
+    // above.
     virtual void RunLoopUntil(int64_t deadlineUs, QEventLoop& loop,
                               const std::atomic<uint32_t>& word, uint32_t seen);
 };

@@ -42,6 +42,11 @@ class LoopRegistration {
     QEventLoop* loop_;
 };
 
+// Waits shorter than this run no event loop; an exact wait sleeps its last
+// 2 ms without serving events (the event loop's timers keep whole
+// milliseconds and may fire one late).
+constexpr int64_t kShortWaitUs = 3000;
+constexpr int64_t kPreciseTailUs = 2000;
 // How often a run of waits too short for the event loop serves events.
 constexpr int64_t kShortWaitServiceUs = 10000;
 // Rounds of serving at most, so that timers that are always due cannot hold
@@ -111,7 +116,9 @@ bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done) {
     }
 }
 
-bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
+namespace {
+
+bool WaitServing(int64_t deadlineUs, const std::function<bool()>& done, bool exact) {
     QEventLoop loop;
     const LoopRegistration registered(&loop);
     for (;;) {
@@ -119,9 +126,9 @@ bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
         if (done()) return true;
         const int64_t now = NowUs();
         if (now >= deadlineUs) return false;
-        if (deadlineUs == kNoDeadline || deadlineUs - now >= kEventLoopTailUs + 1000) {
-            // At least one whole millisecond in the event loop.
-            ClockRunLoopUntil(deadlineUs, loop, g_word, seen);
+        if (deadlineUs == kNoDeadline || deadlineUs - now >= kShortWaitUs) {
+            const bool tail = exact && deadlineUs != kNoDeadline;
+            ClockRunLoopUntil(tail ? deadlineUs - kPreciseTailUs : deadlineUs, loop, g_word, seen);
             t_lastServedUs = NowUs();
         } else if (now - t_lastServedUs >= kShortWaitServiceUs || now < t_lastServedUs) {
             // (Earlier than the last serving: another clock was put in place.)
@@ -131,6 +138,16 @@ bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
             SleepUntilWoken(deadlineUs, seen);
         }
     }
+}
+
+}  // namespace
+
+bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done) {
+    return WaitServing(deadlineUs, done, true);
+}
+
+bool ServeEventsUntil(int64_t deadlineUs, const std::function<bool()>& done) {
+    return WaitServing(deadlineUs, done, false);
 }
 
 void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t seen, int64_t deadlineUs) {

@@ -46,6 +46,13 @@ bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done);
 // any other thread does.
 bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done);
 
+// The same for a deadline that is only a time to look again at something no
+// wake tells of (a key state, say), not one anything must happen on: the
+// wait may end up to kServeEventsLateUs after it, and wakes once where
+// WaitWithEvents' exact end costs a second wake.
+bool ServeEventsUntil(int64_t deadlineUs, const std::function<bool()>& done);
+inline constexpr int64_t kServeEventsLateUs = 2000;
+
 // For loops that look at several things between sleeps: read WakeCount()
 // before looking, then SleepUntilWoken(deadline, count) sleeps unless a
 // wake came after the read (so none is lost), and returns at the deadline,
@@ -74,10 +81,6 @@ class WakingFlag : public std::atomic<int> {
         return old;
     }
 };
-
-// The end of a wait with events that is slept without serving them, for
-// clocks that implement RunLoopUntil (platform/clock.h).
-inline constexpr int64_t kEventLoopTailUs = 2000;
 
 // The word sleeping threads wait on and the futex calls on it, for clocks
 // that implement SleepUntilWoken (platform/clock.h).

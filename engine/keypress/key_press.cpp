@@ -74,7 +74,13 @@ bool PressWithDelay(const KeyPressParams& p, const std::atomic<int>& stop) {
         for (;;) {
             const int64_t now = NowUs();
             if (now >= deadline) break;
-            if (WaitWithEvents(std::min(deadline, now + kStopKeysPollUs), stopped)) return false;
+            // Only the wait that ends at the press needs to end on time; the
+            // ones before it end early enough not to overrun the press.
+            const bool last = deadline - now <= kStopKeysPollUs;
+            if (last ? WaitWithEvents(deadline, stopped)
+                     : ServeEventsUntil(
+                           std::min(now + kStopKeysPollUs, deadline - kServeEventsLateUs), stopped))
+                return false;
             if (StopKeysDown()) return true;
         }
     }

@@ -67,6 +67,9 @@ TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
         deadline = NowUs() + us;
         EXPECT_FALSE(WaitWithEvents(deadline, [] { return false; }));
         EXPECT_GE(NowUs(), deadline) << us;
+        deadline = NowUs() + us;
+        EXPECT_FALSE(ServeEventsUntil(deadline, [] { return false; }));
+        EXPECT_GE(NowUs(), deadline) << us;
     }
     // On the fake clock, exactly, and a wake that leaves the condition false
     // does not end the wait.
@@ -77,13 +80,17 @@ TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
     EXPECT_EQ(NowUs() - t0, 100000);
     EXPECT_FALSE(SleepUntil(t0 + 250000, [] { return false; }));
     EXPECT_EQ(NowUs() - t0, 250000);
+    QTimer::singleShot(0, [] { WakeWaits(); });
+    EXPECT_FALSE(ServeEventsUntil(t0 + 400000, [] { return false; }));
+    EXPECT_EQ(NowUs() - t0, 400000);
     // A condition that already holds ends it with no time passing and no
     // event served.
     int served = 0;
     QTimer::singleShot(0, [&served] { ++served; });
     EXPECT_TRUE(SleepUntil(kNoDeadline, [] { return true; }));
     EXPECT_TRUE(WaitWithEvents(kNoDeadline, [] { return true; }));
-    EXPECT_EQ(NowUs() - t0, 250000);
+    EXPECT_TRUE(ServeEventsUntil(kNoDeadline, [] { return true; }));
+    EXPECT_EQ(NowUs() - t0, 400000);
     EXPECT_EQ(served, 0);
     QCoreApplication::processEvents();
 }
