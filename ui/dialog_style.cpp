@@ -6,13 +6,21 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
+#include <QIconEngine>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionGroupBox>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -26,6 +34,40 @@ const QString& UntitledBoxName() {
     static const QString name = QStringLiteral("untitledBox");
     return name;
 }
+
+// An icon made when it is first drawn or measured. The menu bar's overflow
+// button asks for its icon when the menu bar is made, and the style reads
+// the icon's files then: the first image a process decodes costs Qt's look
+// through its image plugins, on the way to the window's first showing, for a
+// button that shows only when the window is too narrow for its menus.
+class DeferredIconEngine : public QIconEngine {
+  public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+  private:
+    const QIcon& Icon() {
+        if (!icon_) icon_ = make_();
+        return *icon_;
+    }
+
+    std::function<QIcon()> make_;
+    std::optional<QIcon> icon_;
+};
 
 // Group boxes and untitled boxes as the dialogs draw them: a 1-pixel grey
 // frame with rounded corners and no fill, the title in the dialog's font on
@@ -116,6 +158,16 @@ class DialogStyle : public QProxyStyle {
             drawItemText(p, text, Qt::AlignCenter | Qt::TextShowMnemonic, box->palette,
                          box->state & State_Enabled, box->text, QPalette::WindowText);
         }
+    }
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* opt,
+                       const QWidget* w) const override {
+        if (sp == SP_ToolBarHorizontalExtensionButton || sp == SP_ToolBarVerticalExtensionButton) {
+            QPointer<QStyle> base = baseStyle();
+            return QIcon(new DeferredIconEngine(
+                [base, sp] { return base ? base->standardIcon(sp) : QIcon(); }));
+        }
+        return QProxyStyle::standardIcon(sp, opt, w);
     }
 
     int pixelMetric(PixelMetric pm, const QStyleOption* opt, const QWidget* w) const override {

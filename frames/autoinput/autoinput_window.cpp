@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -109,7 +108,7 @@ void AutoInputWindow::BuildMenu() {
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
-    images->Add(QImage(identity_.menuImagesResource));
+    images->AddFile(identity_.menuImagesResource);
     menu_->SetImageList(images);
     const int withImages[] = {AutoInputCmd::Help};
     menu_->SetImageIndexes(withImages, 1);
