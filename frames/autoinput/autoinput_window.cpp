@@ -53,7 +53,10 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
-    setWindowIcon(AutoInputIcon(identity_));
+    // The application's icon is set after the first paint, and the window
+    // takes it then: decoding its pictures first would cost a look through
+    // Qt's image plugins on the way to the window's first showing.
+    if (!QGuiApplication::windowIcon().isNull()) setWindowIcon(AutoInputIcon(identity_));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
