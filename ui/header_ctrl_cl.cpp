@@ -131,7 +131,9 @@ QString CHeaderCtrlCl::SetSkinFolder(const QString& folder) {
 }
 
 QSize CHeaderCtrlCl::sizeHint() const {
-    return QSize(QHeaderView::sizeHint().width(), height_);
+    // The sections' own length, not Qt's hint: that measures every title in
+    // a bold font the header never draws with, loading that font for it.
+    return QSize(length(), height_);
 }
 
 QSize CHeaderCtrlCl::minimumSizeHint() const {
