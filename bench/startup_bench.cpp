@@ -3,9 +3,6 @@
 // turn (twenty when several programs are named on the command line) on an X display of its own (run
 // it with tools/bench.sh). The time runs from the process's start to the MapNotify of its first
 // top-level window.
-//
-// --trace also prints where orrindel's start-up spends its time, from the
-// marks the program prints when VELQUIN_STARTUP_TRACE is set.
 
 #include <QDir>
 #include <QFileInfo>

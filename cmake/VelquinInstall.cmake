@@ -1,5 +1,6 @@
 # cmake --install: the program folder <prefix>/lib/velquin/ holds the
-# executables with Skin/, images/ and help/ beside them, as in the build tree;
+# executables with the update check's network module, Skin/, images/ and
+# help/ beside them, as in the build tree;
 # <prefix>/bin/ gets a link to each program. share/ gets what the desktop
 # needs: a menu entry and a man page per program built, the record file
 # types, the icons and the suite's AppStream metadata. cpack -G DEB packs the
@@ -38,6 +39,9 @@ foreach(program orrindel corvane fennick sapphel)
   list(APPEND _binaries "<binary>${program}</binary>")
 endforeach()
 add_custom_target(velquin_man_pages ALL DEPENDS ${_man_pages})
+
+# The programs load it from their own folder (ui/update_net.h).
+install(TARGETS velquin_update_net LIBRARY DESTINATION "${VELQUIN_INSTALL_DIR}")
 
 foreach(dir Skin images help)
   install(DIRECTORY "${VELQUIN_PROGRAM_DIR}/${dir}" DESTINATION "${VELQUIN_INSTALL_DIR}" OPTIONAL)

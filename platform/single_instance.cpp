@@ -2,12 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,12 +27,67 @@ constexpr char kActivateRequest[] = "activate\n";
 // connection may take to say what it wants before it is closed.
 constexpr int kAcceptPauseMs = 200;
 constexpr int kRequestTimeoutMs = 2000;
+// The longest line read as a request.
+constexpr qsizetype kMaxRequestBytes = 64;
 
 // A directory owned by this user that nobody else may enter or list.
 bool IsPrivateFolder(const QString& path) {
     struct stat st {};
     if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The socket's address; false when the path is too long for one.
+bool SocketAddress(const QByteArray& path, sockaddr_un* addr) {
+    *addr = sockaddr_un{};
+    addr->sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof addr->sun_path) return false;
+    std::memcpy(addr->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until fd is ready for events or the deadline of clock has passed.
+bool WaitFor(int fd, short events, const QElapsedTimer& clock, int timeoutMs) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int left = std::max(0, timeoutMs - int(clock.elapsed()));
+        const int n = ::poll(&p, 1, left);
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// One attempt to hand the request to a listening copy: connect, then write
+// the whole request before the deadline. None when no copy listens (no
+// socket, refused, its queue full); else whether the request was written.
+std::optional<bool> SendRequest(const QByteArray& path, const QElapsedTimer& clock, int timeoutMs) {
+    sockaddr_un addr;
+    if (!SocketAddress(path, &addr)) return std::nullopt;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    std::optional<bool> sent;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+        const char* data = kActivateRequest;
+        size_t left = sizeof kActivateRequest - 1;
+        while (left > 0) {
+            // Never killed by SIGPIPE when the first copy closes first.
+            const ssize_t n = ::send(fd, data, left, MSG_NOSIGNAL);
+            if (n > 0) {
+                data += n;
+                left -= size_t(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                       WaitFor(fd, POLLOUT, clock, timeoutMs)) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        sent = left == 0;
+    }
+    ::close(fd);
+    return sent;
 }
 
 // Names become single file names.
@@ -99,10 +156,8 @@ SingleInstance::Claim SingleInstance::ClaimInstance() {
 
 bool SingleInstance::Listen() {
     const QByteArray path = QFile::encodeName(serverPath());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof addr.sun_path) return false;
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    sockaddr_un addr;
+    if (!SocketAddress(path, &addr)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     // Holding the lock, any socket left by an earlier copy is stale.
@@ -121,19 +176,11 @@ bool SingleInstance::Listen() {
 bool SingleInstance::AskFirstToActivate(int timeoutMs) {
     if (folder_.isEmpty()) folder_ = RuntimeFolder();
     if (folder_.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(serverPath());
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(serverPath());
-        const int left = std::max(1, timeoutMs - int(clock.elapsed()));
-        if (socket.waitForConnected(left)) {
-            socket.write(kActivateRequest, qint64(sizeof kActivateRequest - 1));
-            const bool sent = socket.waitForBytesWritten(left);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(left);
-            return sent;
-        }
+        if (const std::optional<bool> sent = SendRequest(path, clock, timeoutMs)) return *sent;
         if (clock.elapsed() + 100 >= timeoutMs) return false;
         QThread::msleep(100);
     }
@@ -157,23 +204,36 @@ void SingleInstance::OnNewConnection() {
 }
 
 void SingleInstance::Serve(int fd) {
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // The connection lives as long as its notifier, which closes it when it
+    // goes: when the request has been read, when the peer has closed, or when
+    // this object goes.
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
+    auto end = [notifier] {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    };
     // A connection that says nothing is not kept open for ever.
-    QTimer::singleShot(kRequestTimeoutMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        // A request is one short line; anything else is not one.
-        if (!socket->canReadLine() && socket->bytesAvailable() < 64) return;
-        const QByteArray line = socket->readLine(64);
-        if (line == kActivateRequest) emit activationRequested();
-        socket->disconnectFromServer();
+    QTimer::singleShot(kRequestTimeoutMs, notifier, end);
+    auto line = std::make_shared<QByteArray>();
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd, line, end] {
+        char buf[kMaxRequestBytes];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n > 0) line->append(buf, n);
+            // A request is one short line; anything else is not one.
+            const qsizetype newline = line->indexOf('\n');
+            if (newline >= 0 || line->size() >= kMaxRequestBytes) {
+                if (line->left(newline + 1) == kActivateRequest) emit activationRequested();
+                end();
+                return;
+            }
+            if (n <= 0) {  // closed before a whole line, or broken
+                end();
+                return;
+            }
+        }
     });
 }

@@ -2,11 +2,12 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 
+#include <cstdint>
 #include <utility>
 
+#include "platform/file_read.h"
 #include "platform/folders.h"
 
 namespace {
@@ -21,16 +22,71 @@ SkinBitmaps& Skins() {
     return skins;
 }
 
+// A skin bitmap is a strip a few pixels wide; a file larger than this is
+// not one (and a pipe or a device is never read).
+constexpr qint64 kSkinFileLimit = 64 << 20;
+
 const char* const kSkinFiles[3] = {"list_header.bmp", "list_header_left.bmp",
                                    "list_header_right.bmp"};
+
+// Little-endian fields of a bitmap file.
+uint32_t U32(const uchar* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t U16(const uchar* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// The first pixel column of an uncompressed bitmap file of 8, 24 or 32 bits
+// a pixel, read straight from its bytes; null for any other kind. Qt's image
+// reader would first look through every image plugin installed, which costs
+// more than a millisecond of the program's start.
+QImage FirstColumnOfPlainBitmap(const QByteArray& file) {
+    const auto* data = reinterpret_cast<const uchar*>(file.constData());
+    const qint64 size = file.size();
+    if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
+    const qint64 bits = U32(data + 10);
+    const qint64 infoSize = U32(data + 14);
+    const auto width = qint64(int32_t(U32(data + 18)));
+    const auto height = qint64(int32_t(U32(data + 22)));
+    const int depth = U16(data + 28);
+    const uint32_t compression = U32(data + 30);
+    if (infoSize < 40 || width < 1 || height == 0 || compression != 0) return {};
+    if (depth != 8 && depth != 24 && depth != 32) return {};
+    const qint64 rows = height < 0 ? -height : height;
+    const qint64 stride = (width * depth + 31) / 32 * 4;
+    if (rows > 65535 || bits < 14 + infoSize || bits + rows * stride > size) return {};
+    // An 8-bit bitmap's colour table follows its header, blue-green-red-0.
+    qint64 colours = U32(data + 46);
+    if (depth == 8 && (colours == 0 || colours > 256)) colours = 256;
+    const qint64 table = 14 + infoSize;
+    if (depth == 8 && table + colours * 4 > bits) return {};
+
+    QImage column(1, int(rows), QImage::Format_RGB32);
+    for (qint64 y = 0; y < rows; ++y) {
+        // Rows are stored bottom-up unless the height is negative.
+        const uchar* px = data + bits + (height > 0 ? rows - 1 - y : y) * stride;
+        if (depth == 8) {
+            if (*px >= colours) return {};
+            px = data + table + *px * 4;
+        }
+        column.setPixel(0, int(y), qRgb(px[2], px[1], px[0]));
+    }
+    return column;
+}
 
 void LoadMissingSkins() {
     SkinBitmaps& s = Skins();
     const QString folder = s.folder.isEmpty() ? ProgramFolder() + "/Skin" : s.folder;
     for (int i = 0; i < 3; ++i) {
         if (!s.column[i].isNull()) continue;
-        QImageReader reader(folder + "/" + kSkinFiles[i], "bmp");
-        const QImage image = reader.read();
+        QByteArray bytes;
+        if (ReadRegularFile(folder + "/" + kSkinFiles[i], kSkinFileLimit, &bytes) != FileRead::Ok)
+            continue;
+        s.column[i] = FirstColumnOfPlainBitmap(bytes);
+        if (!s.column[i].isNull()) continue;
+        // Compressed, with colour masks, or of another depth: Qt reads it.
+        const QImage image = QImage::fromData(bytes, "BMP");
         if (image.isNull() || image.width() < 1) continue;
         s.column[i] = image.copy(0, 0, 1, image.height()).convertToFormat(QImage::Format_RGB32);
     }
@@ -75,7 +131,9 @@ QString CHeaderCtrlCl::SetSkinFolder(const QString& folder) {
 }
 
 QSize CHeaderCtrlCl::sizeHint() const {
-    return QSize(QHeaderView::sizeHint().width(), height_);
+    // The sections' own length, not Qt's hint: that measures every title in
+    // a bold font the header never draws with, loading that font for it.
+    return QSize(length(), height_);
 }
 
 QSize CHeaderCtrlCl::minimumSizeHint() const {

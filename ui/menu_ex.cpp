@@ -166,8 +166,9 @@ void CMenuExPopup::paintEvent(QPaintEvent* event) {
 CMenuImageList::CMenuImageList(QSize imageSize) : size_(imageSize) {}
 
 int CMenuImageList::Add(const QImage& strip, const QColor& maskColour) {
+    AddPendingFiles();
     if (strip.isNull() || size_.isEmpty() || strip.width() < size_.width()) return -1;
-    const int first = Count();
+    const int first = int(images_.size());
     QImage all = strip.convertToFormat(QImage::Format_ARGB32);
     if (maskColour.isValid()) {
         const QRgb key = maskColour.rgb() | 0xff000000u;
@@ -180,6 +181,23 @@ int CMenuImageList::Add(const QImage& strip, const QColor& maskColour) {
     for (int x = 0; x + size_.width() <= all.width(); x += size_.width())
         images_.push_back(all.copy(x, 0, size_.width(), size_.height()));
     return first;
+}
+
+void CMenuImageList::AddFile(const QString& path, const QColor& maskColour) {
+    pending_.push_back({path, maskColour});
+}
+
+void CMenuImageList::AddPendingFiles() const {
+    // Taken first, so that Add, which comes back here, finds none left.
+    std::vector<PendingFile> files;
+    files.swap(pending_);
+    for (const PendingFile& file : files)
+        const_cast<CMenuImageList*>(this)->Add(QImage(file.path), file.maskColour);
+}
+
+int CMenuImageList::Count() const {
+    AddPendingFiles();
+    return int(images_.size());
 }
 
 void CMenuImageList::Draw(QPainter& painter, int index, QPoint topLeft) const {

@@ -83,13 +83,25 @@ class CMenuImageList {
     // maskColour (when valid) become transparent. Returns the index of the
     // first image added, or −1 when the strip holds none.
     int Add(const QImage& strip, const QColor& maskColour = QColor());
-    int Count() const { return int(images_.size()); }
+    // The same for the strip in an image file (or resource), read when the
+    // list is first counted or drawn: the first image a process decodes
+    // costs Qt's look through its image plugins, which a menu's pictures
+    // need not put on the way to the window's first showing.
+    void AddFile(const QString& path, const QColor& maskColour = QColor());
+    int Count() const;
     QSize ImageSize() const { return size_; }
     void Draw(QPainter& painter, int index, QPoint topLeft) const;
 
   private:
+    void AddPendingFiles() const;
+
     QSize size_;
-    std::vector<QImage> images_;
+    mutable std::vector<QImage> images_;
+    struct PendingFile {
+        QString path;
+        QColor maskColour;
+    };
+    mutable std::vector<PendingFile> pending_;
 };
 
 class CMenuEx;

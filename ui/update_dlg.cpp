@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <cstdio>
+
 #include "platform/shell_open.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -116,6 +118,17 @@ void CUpdateDlg::done(int result) {
 }
 
 void CUpdateDlg::OnReply(bool ok) {
+    if (!ok && !fetch_->ModuleError().isEmpty()) {
+        // A damaged or partial install: said as ours, with the cause on
+        // standard error for whoever mends it.
+        std::fprintf(stderr, "%s: update check: %s\n",
+                     QCoreApplication::applicationName().toLocal8Bit().constData(),
+                     fetch_->ModuleError().toLocal8Bit().constData());
+        ShowOutcome(UpdateOutcome::Failed,
+                    QStringLiteral("The update check cannot run: its network module could not "
+                                   "be loaded. Please reinstall the program."));
+        return;
+    }
     if (!ok) {
         ShowOutcome(UpdateOutcome::Failed,
                     QStringLiteral("Connection timed out! Please check your network connection "

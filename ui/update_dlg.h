@@ -29,7 +29,7 @@ int SetUpdateCheckTimeoutMs(int ms);
 // The state of the dialog.
 enum class UpdateOutcome {
     Waiting,  // "Obtaining the latest version, please wait...", Cancel shown
-    Failed,   // "Connection timed out! ...", Cancel reads "OK"
+    Failed,   // "Connection timed out! ..." (or ours: no network module), Cancel reads "OK"
     Latest,   // "The current program is the latest version, no update!", Cancel reads "OK"
     Newer,    // "There is a new version, ...", Yes left of the centre, No right of it
 };

@@ -1,15 +1,15 @@
 #include "ui/version_reply.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QLibrary>
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "platform/folders.h"
 #include "platform/version_info.h"
+#include "ui/update_net.h"
 
 double CondensedVersion(const QString& executable) {
     return CondensedVersionOf(executable.isEmpty() ? ProductVersion()
@@ -54,10 +54,48 @@ std::optional<double> ReadLeadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-FetchVersionReply::FetchVersionReply(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)) {
+namespace {
+
+QString& ModuleFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The module's entry point. Loaded by its full path in the program folder
+// only, never from a search path or anything another account may write; once
+// loaded it stays for the life of the process.
+UpdateNetCreate LoadModule(QString* error) {
+    static QString loadedPath;
+    static UpdateNetCreate create = nullptr;
+    const QString folder = ModuleFolder().isEmpty() ? ProgramFolder() : ModuleFolder();
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kUpdateNetModule);
+    if (create && path == loadedPath) return create;
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("the program folder is not known");
+        return nullptr;
+    }
+    QLibrary library(path);
+    const auto entry = library.load()
+                           ? reinterpret_cast<UpdateNetCreate>(library.resolve(kUpdateNetEntry))
+                           : nullptr;
+    if (!entry) {
+        *error = library.errorString();
+        return nullptr;
+    }
+    loadedPath = path;
+    create = entry;
+    return create;
+}
+
+}  // namespace
+
+QString SetUpdateModuleFolder(const QString& folder) {
+    return std::exchange(ModuleFolder(), folder);
+}
+
+FetchVersionReply::FetchVersionReply(QObject* parent) : QObject(parent) {
     deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { End(false); });
+    connect(&deadline_, &QTimer::timeout, this, [this] { End(false, net_->Received()); });
 }
 
 FetchVersionReply::~FetchVersionReply() {
@@ -66,49 +104,46 @@ FetchVersionReply::~FetchVersionReply() {
 
 void FetchVersionReply::Start(const QUrl& url, int timeoutMs, const QByteArray& agent) {
     Abandon();
-    body_.clear();
     text_.clear();
+    moduleError_.clear();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        // Told from the event loop, as every other outcome is.
-        QMetaObject::invokeMethod(
-            this, [this] { emit Finished(false); }, Qt::QueuedConnection);
+        FailLater();
         return;
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    reply_ = manager_->get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, &FetchVersionReply::OnReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &FetchVersionReply::OnFinished);
+    if (!net_) {
+        QString error;
+        if (const UpdateNetCreate create = LoadModule(&error)) {
+            net_.reset(create(kUpdateNetInterface));
+            if (!net_) error = QStringLiteral("the module is of another version");
+        }
+        if (!net_) {
+            moduleError_ = error;
+            FailLater();
+            return;
+        }
+    }
+    running_ = true;
+    net_->Get(url, agent, kMaxVersionReplyBytes,
+              [this](bool ok, const QByteArray& body) { End(ok, body); });
     deadline_.start(timeoutMs);
+}
+
+// Told from the event loop, as every other outcome is.
+void FetchVersionReply::FailLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { emit Finished(false); }, Qt::QueuedConnection);
 }
 
 void FetchVersionReply::Abandon() {
     deadline_.stop();
-    if (!reply_) return;
-    QNetworkReply* reply = std::exchange(reply_, nullptr);
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    if (!running_) return;
+    running_ = false;
+    net_->Abort();
 }
 
-void FetchVersionReply::OnReadyRead() {
-    body_ += reply_->read(kMaxVersionReplyBytes + 1 - body_.size());
-    if (body_.size() > kMaxVersionReplyBytes) End(false);
-}
-
-void FetchVersionReply::OnFinished() {
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool ok = reply_->error() == QNetworkReply::NoError && unsigned(status - 200) <= 99u;
-    body_ += reply_->read(kMaxVersionReplyBytes + 1 - body_.size());
-    if (body_.size() > kMaxVersionReplyBytes) ok = false;
-    End(ok);
-}
-
-void FetchVersionReply::End(bool ok) {
+void FetchVersionReply::End(bool ok, const QByteArray& body) {
     Abandon();
-    text_ = QString::fromUtf8(body_.left(kMaxVersionReplyBytes));
+    text_ = QString::fromUtf8(body.left(kMaxVersionReplyBytes));
     emit Finished(ok);
 }

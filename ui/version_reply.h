@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 struct VersionInfo;
-class QNetworkAccessManager;
-class QNetworkReply;
+class UpdateNetFetch;
 
 // The condensed version number of an executable: its product version a.b.c.d
 // written "%d.%d%d%d" and read back as a number, so 3.3.4.6 gives 3.346 and
@@ -29,12 +29,19 @@ std::optional<double> ReadLeadingNumber(const QString& text);
 // A version reply is a few bytes; a reply longer than this is no version.
 constexpr qint64 kMaxVersionReplyBytes = 64 * 1024;
 
-// Asks a web page for its text, on the event loop (Qt Network), and tells
-// once with Finished whether it got all of it: the address was http or
-// https, the server answered with a 2xx status, and the body, no longer than
-// kMaxVersionReplyBytes, was read to its end, all within the time allowed.
-// Reply() holds what was read (also after a failure). Destroying the object,
-// or Abandon, ends the request without Finished.
+// The folder the update check's network module (ui/update_net.h) is loaded
+// from: the running program's own folder unless set. Returns the previous
+// value.
+QString SetUpdateModuleFolder(const QString& folder);
+
+// Asks a web page for its text, on the event loop (Qt Network, in the module
+// loaded the first time a request starts), and tells once with Finished
+// whether it got all of it: the address was http or https, the module could
+// be loaded, the server answered with a 2xx status, and the body, no longer
+// than kMaxVersionReplyBytes, was read to its end, all within the time
+// allowed. Reply() holds what was read (also after a failure); ModuleError()
+// why the module could not be loaded, if it could not. Destroying the
+// object, or Abandon, ends the request without Finished.
 class FetchVersionReply : public QObject {
     Q_OBJECT
   public:
@@ -44,20 +51,20 @@ class FetchVersionReply : public QObject {
     // agent: the User-Agent, the program's executable name.
     void Start(const QUrl& url, int timeoutMs, const QByteArray& agent);
     void Abandon();
-    bool Running() const { return reply_ != nullptr; }
+    bool Running() const { return running_; }
     const QString& Reply() const { return text_; }
+    const QString& ModuleError() const { return moduleError_; }
 
   signals:
     void Finished(bool ok);
 
   private:
-    void OnReadyRead();
-    void OnFinished();
-    void End(bool ok);
+    void FailLater();
+    void End(bool ok, const QByteArray& body);
 
-    QNetworkAccessManager* manager_ = nullptr;
-    QNetworkReply* reply_ = nullptr;
+    std::unique_ptr<UpdateNetFetch> net_;
+    bool running_ = false;
     QTimer deadline_;
-    QByteArray body_;
     QString text_;
+    QString moduleError_;
 };

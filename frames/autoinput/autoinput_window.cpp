@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -54,7 +53,10 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
-    setWindowIcon(AutoInputIcon(identity_));
+    // The application's icon is set after the first paint, and the window
+    // takes it then: decoding its pictures first would cost a look through
+    // Qt's image plugins on the way to the window's first showing.
+    if (!QGuiApplication::windowIcon().isNull()) setWindowIcon(AutoInputIcon(identity_));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
@@ -109,7 +111,7 @@ void AutoInputWindow::BuildMenu() {
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
-    images->Add(QImage(identity_.menuImagesResource));
+    images->AddFile(identity_.menuImagesResource);
     menu_->SetImageList(images);
     const int withImages[] = {AutoInputCmd::Help};
     menu_->SetImageIndexes(withImages, 1);

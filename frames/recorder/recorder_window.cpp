@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -342,7 +341,7 @@ void RecorderWindow::BuildMenu() {
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     // The menu images; image 0 is the Help item's.
     auto images = std::make_shared<CMenuImageList>(QSize(20, 20));
-    images->Add(QImage(Identity().menuImagesResource));
+    images->AddFile(Identity().menuImagesResource);
     menu_->SetImageList(images);
     const int withImages[] = {MainCmd::Help};
     menu_->SetImageIndexes(withImages, 1);

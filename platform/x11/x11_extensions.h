@@ -12,5 +12,6 @@ struct XInputSupport {
     bool ok() const { return displayOpened && missing.isEmpty(); }
 };
 
-// Checks this thread's connection (ThreadDisplay) for XTEST and RECORD.
+// Connects to $DISPLAY and asks for XTEST and RECORD, on a connection of its
+// own that it closes again.
 XInputSupport CheckXInputSupport();

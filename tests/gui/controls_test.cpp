@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDialog>
 #include <QFile>
+#include <QFrame>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include "tests/support/scoped_override.h"
 #include "tests/support/wait.h"
 #include "ui/decoded_image.h"
+#include "ui/dialog_style.h"
 #include "ui/header_ctrl_cl.h"
 #include "ui/hover_bitmap_button.h"
 #include "ui/num_edit.h"
@@ -265,6 +273,78 @@ TEST(HeaderCtrlCl, PaintsFromFirstColumnsOfSkinBitmaps) {
             ASSERT_EQ(Pixel(image, c.x, y), SkinColour(c.skin, y)) << c.x << "," << y;
 }
 
+// Every kind of bitmap file gives the same first column: those read from
+// their bytes (8, 24 and 32 bits, bottom-up and top-down) and those left to
+// Qt's reader (colour masks, for one); a damaged file loads nothing.
+TEST(HeaderCtrlCl, ReadsTheFirstColumnOfEveryKindOfBitmap) {
+    QImage rgb(3, 24, QImage::Format_RGB32);
+    rgb.fill(QColor(255, 0, 255));
+    for (int y = 0; y < 24; ++y) rgb.setPixelColor(0, y, SkinColour(0, y));
+    QByteArray plain24;
+    {
+        QBuffer buffer(&plain24);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(rgb.save(&buffer, "BMP"));
+    }
+    ASSERT_EQ(plain24.at(28), 24);
+    const auto u32 = [](QByteArray& b, int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+    };
+    // The same pixels stored top-down: negative height, rows reversed.
+    QByteArray topDown = plain24;
+    u32(topDown, 22, uint32_t(-24));
+    const int stride = 12;
+    for (int y = 0; y < 24; ++y)
+        topDown.replace(54 + y * stride, stride, plain24.mid(54 + (23 - y) * stride, stride));
+    // 32 bits a pixel, blue-green-red-unused.
+    QByteArray plain32 = plain24.left(54);
+    plain32[28] = 32;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 3; ++x) plain32 += plain24.mid(54 + y * stride + x * 3, 3) + '\0';
+    u32(plain32, 2, uint32_t(plain32.size()));
+    // 8 bits a pixel with a colour table: Qt writes one for an indexed image.
+    QByteArray indexed;
+    {
+        QBuffer buffer(&indexed);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(rgb.convertToFormat(QImage::Format_Indexed8).save(&buffer, "BMP"));
+    }
+    ASSERT_EQ(indexed.at(28), 8);
+    // Colour masks (compression 3) go to Qt's reader.
+    QByteArray masks;
+    {
+        QBuffer buffer(&masks);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(rgb.convertToFormat(QImage::Format_ARGB32).save(&buffer, "BMP"));
+    }
+    const QByteArray damaged = "BM" + QByteArray(60, '\xff');
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"24 bits", plain24, true}, {"top-down", topDown, true}, {"32 bits", plain32, true},
+        {"indexed", indexed, true}, {"masks", masks, true},      {"damaged", damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("list_header.bmp"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const ScopedOverride skins(&CHeaderCtrlCl::SetSkinFolder, dir.path());
+        CHeaderCtrlCl header;
+        ASSERT_EQ(CHeaderCtrlCl::SkinLoaded(CHeaderCtrlCl::Skin::Middle), c.loads);
+        if (!c.loads) continue;
+        header.resize(30, 20);
+        const QImage image = Grab(header);
+        for (int y = 0; y < 20; ++y) ASSERT_EQ(Pixel(image, 5, y), SkinColour(0, y)) << y;
+    }
+}
+
 // Arrows step the field within its range; the field keeps its decimal
 // places once grown; a value out of range leaves the text alone.
 TEST(NumSpinCtrl, StepsItsFieldWithinTheRange) {
@@ -332,4 +412,46 @@ TEST(NumEdit, SetValueGrowsDecimalPlacesAndRefusesValuesOutOfRange) {
     CNumEdit big;  // an exponent form without "." leaves the places alone
     EXPECT_TRUE(big.SetValue(10000000.0f));
     EXPECT_EQ(big.text(), "10000000");
+}
+
+// The dialog look: the dialog's colour under the controls, group boxes and
+// untitled boxes framed in grey with the title on the frame's top line, the
+// contents inside the frame, and the controls on the desktop's colours.
+TEST(DialogStyle, FramesBoxesAndPaintsOnlyTheBackground) {
+    QDialog dialog;
+    ApplyDialogStyle(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QGroupBox(QStringLiteral("Title"), &dialog);
+    auto* inGroup = new QLabel(QStringLiteral("inside"), group);
+    (new QVBoxLayout(group))->addWidget(inGroup);
+    QFrame* untitled = MakeUntitledBox(&dialog);
+    (new QVBoxLayout(untitled))->addWidget(new QLabel(QStringLiteral("inside"), untitled));
+    auto* field = new QLineEdit(&dialog);
+    layout->addWidget(group);
+    layout->addWidget(untitled);
+    layout->addWidget(field);
+    dialog.resize(300, 220);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QImage shot = dialog.grab().toImage();
+    const auto at = [&](QWidget* w, int x, int y) {
+        const QPoint p = w->mapTo(&dialog, QPoint(x, y));
+        return shot.pixelColor(int(p.x() * shot.devicePixelRatio()),
+                               int(p.y() * shot.devicePixelRatio()));
+    };
+    const QColor frame(200, 200, 200), background(246, 246, 246);
+    EXPECT_EQ(at(&dialog, 2, 2), background);
+    EXPECT_EQ(at(group, 0, group->height() / 2), frame);
+    EXPECT_EQ(at(group, group->width() - 1, group->height() / 2), frame);
+    EXPECT_EQ(at(group, group->width() / 2, 8), frame);  // the top line, right of the title
+    EXPECT_EQ(at(group, 9, 8), background);              // its gap left of the title
+    EXPECT_EQ(at(group, group->width() / 2, group->height() - 1), frame);
+    EXPECT_EQ(at(group, group->width() / 2, group->height() / 2), background);
+    EXPECT_GE(inGroup->geometry().top(), 19);
+    EXPECT_EQ(at(untitled, 0, untitled->height() / 2), frame);
+    EXPECT_EQ(at(untitled, untitled->width() / 2, 0), frame);
+    EXPECT_EQ(untitled->contentsRect(), untitled->rect().adjusted(1, 1, -1, -1));
+    // A control that fills itself keeps the desktop's window colour.
+    EXPECT_EQ(field->palette().color(QPalette::Window),
+              QApplication::palette().color(QPalette::Window));
 }

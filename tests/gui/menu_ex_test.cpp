@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ui/menu_ex.h"
@@ -121,6 +122,30 @@ TEST(MenuEx, ImageIndexesLaterEntryWinsAndNeedAnImageList) {
     };
     for (const Expect& e : expected)
         EXPECT_EQ(e.item->imageIndex, e.index) << e.item->text.toStdString();
+}
+
+// A strip given as a file is cut when the list is first counted or drawn,
+// in its place among the strips added; an unreadable file adds nothing.
+TEST(MenuEx, ImageFilesAreReadWhenFirstUsed) {
+    QTemporaryDir dir;
+    QImage blue(40, 20, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const QString path = dir.filePath("strip.png");
+    ASSERT_TRUE(blue.save(path));
+    CMenuImageList list(QSize(20, 20));
+    list.AddFile(path);
+    list.AddFile(dir.filePath("missing.png"));
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    EXPECT_EQ(list.Add(red), 2);  // after the file's two
+    ASSERT_EQ(list.Count(), 3);
+    QImage canvas(60, 20, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    for (int i = 0; i < 3; ++i) list.Draw(painter, i, QPoint(20 * i, 0));
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(10, 10), QColor(0, 0, 255));
+    EXPECT_EQ(canvas.pixelColor(30, 10), QColor(0, 0, 255));
+    EXPECT_EQ(canvas.pixelColor(50, 10), QColor(255, 0, 0));
 }
 
 TEST(MenuEx, FreesItsMenusAndImageListsOnRebuildAndDestruction) {

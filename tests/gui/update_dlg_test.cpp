@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QNetworkProxy>
@@ -222,6 +223,41 @@ TEST_F(UpdateDlgTest, NoAnswerSaysTheConnectionTimedOut) {
     EXPECT_EQ(server_.Requests().size(), 1);
     // The request that timed out was given up.
     EXPECT_TRUE(WaitUntil([&] { return server_.Closed() == 1; }, Timeout::Normal));
+}
+
+// Without its network module (missing, or no library at all) the check
+// fails with a message of its own that fits the dialog, and asks nothing.
+TEST_F(UpdateDlgTest, WithoutTheNetworkModuleTheCheckSaysSo) {
+    const QString damaged = dir_.filePath("damaged");
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    QFile garbage(damaged + "/libvelquin_update_net.so");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a library");
+    garbage.close();
+    server_.Answer(200, "3.9");
+    for (const QString& folder : {dir_.filePath("missing"), damaged}) {
+        SCOPED_TRACE(folder.toStdString());
+        const ScopedOverride module(&SetUpdateModuleFolder, folder);
+        for (const char* program : {"Orrindel", "Fennick"}) {
+            CUpdateDlg dlg(program, ProgramOfVersion("3.3.4.6"), server_.Site());
+            dlg.show();
+            ASSERT_TRUE(Settled(dlg));
+            EXPECT_EQ(dlg.Outcome(), UpdateOutcome::Failed);
+            QLabel* message = dlg.Message();
+            EXPECT_EQ(message->text(),
+                      "The update check cannot run: its network module could not be loaded. "
+                      "Please reinstall the program.");
+            EXPECT_LE(message->heightForWidth(message->width()), message->height()) << program;
+            EXPECT_EQ(dlg.CancelButton()->text(), "OK");
+            EXPECT_FALSE(dlg.OkButton()->isVisible());
+        }
+    }
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    // Back in place, the module is found again.
+    CUpdateDlg dlg("Orrindel", ProgramOfVersion("3.3.4.6"), server_.Site());
+    dlg.show();
+    ASSERT_TRUE(Settled(dlg));
+    EXPECT_EQ(dlg.Outcome(), UpdateOutcome::Newer);
 }
 
 // Cancel while waiting ends the dialog at once; the request goes with it, so

@@ -5,6 +5,7 @@
 
 #include "tests/support/fake_shutdown.h"
 #include "tests/support/test_app.h"
+#include "ui/version_reply.h"
 
 // The main of every test program. Unit tests get a core application (for
 // Qt's file and string services) and no X server; gui and e2e tests
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     // No test may ever power the machine off.
     FakeShutdown::Install();
     PrepareTestProcess();
+    // Test programs live outside the program folder; the update check's
+    // network module is the one built there.
+    SetUpdateModuleFolder(QStringLiteral(VELQUIN_PROGRAM_DIR));
 #if VELQUIN_TEST_WIDGETS
     QApplication app(argc, argv);
     PrepareTestApplication();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibrary>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +116,12 @@ TEST_F(InstallLayout, ProgramFolderLinksAndDesktopFiles) {
         EXPECT_FALSE(QFile::exists(Share() + "/man/man1/" + name + ".1.gz")) << name.toStdString();
     }
 
+    // The update check's network module sits beside the programs, where they
+    // load it from, and is one they can load.
+    QLibrary module(Root() + "/lib/velquin/libvelquin_update_net.so");
+    EXPECT_TRUE(module.load()) << module.errorString().toStdString();
+    EXPECT_TRUE(module.resolve("velquin_update_net_create"));
+
     // Whatever the build tree has beside the programs is installed beside them.
     for (const char* dir : {"Skin", "images", "help"}) {
         const QDir built(QString(VELQUIN_PROGRAM_DIR) + "/" + dir);
@@ -136,6 +143,18 @@ TEST_F(InstallLayout, ProgramFolderLinksAndDesktopFiles) {
         EXPECT_TRUE(
             meta.contains("<launchable type=\"desktop-id\">" + name.toUtf8() + ".desktop<"));
     EXPECT_FALSE(meta.contains("@VELQUIN"));
+}
+
+// No program links Qt Network: it costs every start its loading, and only the
+// update check's module needs it.
+TEST(ProgramLinks, NoQtNetworkAtStart) {
+    if (!Have("readelf")) GTEST_SKIP() << "readelf is not installed";
+    for (const QString& name : kBuilt) {
+        const Outcome run = RunTool("readelf", {"-d", QString(VELQUIN_PROGRAM_DIR "/") + name});
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("libQt6Core")) << name.toStdString();
+        EXPECT_FALSE(run.out.contains("Network")) << name.toStdString();
+    }
 }
 
 // Every PNG is the size its folder says, for the four programs and the two
@@ -250,8 +269,8 @@ TEST_F(InstallLayout, DebianPackage) {
     const QString deb = out.path() + "/" + debs.front();
 
     const QString depends = RunTool("dpkg-deb", {"-f", deb, "Depends"}).out;
-    for (const char* lib :
-         {"libqt6widgets6", "libqt6gui6", "libx11-6", "libxtst6", "libc6", "qt6-qpa-plugins"})
+    for (const char* lib : {"libqt6widgets6", "libqt6gui6", "libqt6network6", "libx11-6",
+                            "libxtst6", "libc6", "qt6-qpa-plugins"})
         EXPECT_TRUE(depends.contains(lib)) << lib << " in " << depends.toStdString();
 
     const QString contents = RunTool("dpkg-deb", {"-c", deb}).out;
@@ -261,6 +280,7 @@ TEST_F(InstallLayout, DebianPackage) {
         "./usr/share/doc/velquin/copyright",
         "./usr/share/icons/hicolor/16x16/mimetypes/application-x-corvane-record.png",
         "./usr/lib/velquin/help/help-Orrindel.html",
+        "./usr/lib/velquin/libvelquin_update_net.so",
         "./usr/lib/velquin/Skin/list_header.bmp"};
     for (const QString& name : kBuilt) {
         wanted << "./usr/lib/velquin/" + name << "./usr/bin/" + name + " -> ../lib/velquin/" + name

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -123,6 +124,46 @@ TEST(SingleInstance, FirstHoldsLockAndHearsSecond) {
     EXPECT_TRUE(requests.wait(5000));
     requests.wait(200);  // the stranger's line, if it were taken, would land here
     EXPECT_EQ(requests.count(), 1);
+}
+
+// Copies of every build understand each other: a request as Qt's local
+// socket sends it reaches this copy, and this copy's request reaches a first
+// copy that reads it with Qt's local server.
+TEST(SingleInstance, SpeaksWithQtLocalSockets) {
+    RuntimeDirGuard guard;
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+    {
+        SingleInstance first("Test_Mutex", "Test_Window");
+        ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
+        QSignalSpy requests(&first, &SingleInstance::activationRequested);
+        QLocalSocket second;
+        second.connectToServer(first.serverPath());
+        ASSERT_TRUE(second.waitForConnected(5000));
+        second.write("activate\n");
+        ASSERT_TRUE(second.waitForBytesWritten(5000));
+        second.disconnectFromServer();
+        EXPECT_TRUE(requests.wait(5000));
+        EXPECT_EQ(requests.count(), 1);
+    }
+
+    SingleInstance second("Other_Mutex", "Other_Window");
+    QLocalServer first;
+    QLocalServer::removeServer(dir.path() + "/run/Other_Window");
+    ASSERT_TRUE(first.listen(dir.path() + "/run/Other_Window"));
+    EXPECT_TRUE(second.AskFirstToActivate(5000));
+    ASSERT_TRUE(first.waitForNewConnection(5000));
+    QLocalSocket* peer = first.nextPendingConnection();
+    ASSERT_TRUE(peer);
+    QByteArray line;
+    WaitUntil(
+        [&] {
+            peer->waitForReadyRead(20);
+            line += peer->readAll();
+            return line.contains('\n');
+        },
+        Timeout::Normal);
+    EXPECT_EQ(line, "activate\n");
 }
 
 // With no copy listening the request is not delivered, and nothing waits long.
