@@ -38,9 +38,9 @@ bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done);
 // hotkeys, painting, queued calls) are served while it waits, and between
 // them the thread sleeps. The deadline is kept to the microsecond: the last
 // 2 ms are slept without serving events (the event loop's timers keep whole
-// milliseconds and may fire one late). A wait too short for the event loop
-// serves what is pending only when the thread's last wait to serve events
-// was 10 ms ago or more, so that a run of such waits (a click every
+// milliseconds and may fire one late). A wait under 3 ms runs no event loop:
+// it serves what is pending only when the thread's last wait to serve events
+// did so 10 ms ago or more, so that a run of such waits (a click every
 // millisecond) serves the events every 10 ms and costs little more than its
 // sleeps. An event handler that changes what done reads wakes the wait like
 // any other thread does.
