@@ -141,8 +141,9 @@ class AutoInputWindow : public QDialog {
     bool closing_ = false;
 };
 
-// The program icon the window and the about box show: the application's
-// (every size of the icon theme's files), else the identity's picture.
+// The program icon the about box shows (and the window, when it is made
+// after the application's icon is set): the application's (every size of the
+// icon theme's files), else the identity's picture.
 QIcon AutoInputIcon(const AutoInputIdentity& identity);
 
 // The vendor's web site: setting VendorSite of section Option of the
