@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/window_activation.h"
+
 void BringWindowForward(QWidget* window, bool restore) {
     if (!window) return;
     if (window->isMinimized()) {
@@ -16,5 +18,8 @@ void BringWindowForward(QWidget* window, bool restore) {
     }
     window->show();
     window->raise();
-    window->activateWindow();
+    // Asked for by the user's second start: the window manager is told so,
+    // and takes it even when another window was used since this program
+    // last saw an event. Without such a window manager, Qt's own way.
+    if (!ActivateWindowForUser(window->winId())) window->activateWindow();
 }

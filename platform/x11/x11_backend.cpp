@@ -4,11 +4,13 @@
 #include "platform/input_grab.h"
 #include "platform/input_seam.h"
 #include "platform/keys.h"
+#include "platform/window_activation.h"
 #include "platform/x11/x11_hooks.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_input_grab.h"
 #include "platform/x11/x11_layout.h"
+#include "platform/x11/x11_window_activation.h"
 
 void InstallX11Backend() {
     static X11Hotkeys hotkeys;
@@ -16,4 +18,5 @@ void InstallX11Backend() {
     SetHotkeyService(&hotkeys);
     SetEventKeyReader(&X11KeyOfEvent);
     SetInputGrabFactory(&CreateX11InputGrab);
+    SetWindowActivator(&X11ActivateWindowForUser);
 }

@@ -631,7 +631,15 @@ TEST_F(CorvaneE2e, ASecondCopyBringsTheFirstForwardWithoutRestoringIt) {
     cover.resize(800, 600);
     cover.show();
     cover.activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == cover.winId(); }, Timeout::Program));
+    // Active as well as on top: the window manager may raise the cover before
+    // it takes its request for the focus, which would then come after the
+    // second copy's.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return windows_.TopClient() == cover.winId() &&
+                   windows_.ActiveWindow() == cover.winId();
+        },
+        Timeout::Program));
     QProcess* second = corvane_.Start();
     ASSERT_TRUE(second->waitForFinished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(second->exitCode(), 0);

@@ -185,7 +185,11 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     cover.show();
     cover.activateWindow();
     const unsigned long c = cover.winId();
-    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c; }, Timeout::Slow));
+    // Active as well as on top: the window manager may raise the cover before
+    // it takes its request for the focus, which would then come after the
+    // second copy's.
+    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c && windows_.ActiveWindow() == c; },
+                          Timeout::Slow));
 
     QProcess* third = Start();
     ASSERT_TRUE(third->waitForFinished(TimeoutMs(Timeout::Slow)));
