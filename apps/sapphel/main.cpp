@@ -14,10 +14,13 @@ int main(int argc, char** argv) {
     PrepareProcess();
     InitX11Threads();
     InstallX11Backend();
-    // Forks: before the first thread and the first X connection.
-    GuardHeldInput();
-    // Checked before Qt opens the display, which would abort without one.
+    // Checked before Qt opens the display, which would abort without one;
+    // its connection is closed again before the fork below.
     const XInputSupport support = CheckXInputSupport();
+    // Forks: before the first thread, with no X connection open. (A fork
+    // before the check would slow the check's connection: the memory the
+    // program then writes is still shared with the forked process.)
+    GuardHeldInput();
     const AutoInputIdentity& identity = SapphelIdentity();
     return RunAutoInputProgram(
         argc, argv, identity,
