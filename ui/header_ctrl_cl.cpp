@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <cstdint>
 #include <utility>
@@ -31,10 +32,10 @@ const char* const kSkinFiles[3] = {"list_header.bmp", "list_header_left.bmp",
 
 // Little-endian fields of a bitmap file.
 uint32_t U32(const uchar* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return qFromLittleEndian<quint32>(p);
 }
 uint16_t U16(const uchar* p) {
-    return uint16_t(p[0] | p[1] << 8);
+    return qFromLittleEndian<quint16>(p);
 }
 
 // The first pixel column of an uncompressed bitmap file of 8, 24 or 32 bits
