@@ -118,8 +118,9 @@ QByteArray Quoted(QStringView s) {
     return out.toUtf8();
 }
 
+// Bytes as hex digits, two a byte; none as "-".
 QByteArray Hex(const QByteArray& b) {
-    return b.toHex();
+    return b.isEmpty() ? QByteArray("-") : b.toHex();
 }
 
 QByteArray MagicText(const QByteArray& magic) {
@@ -254,7 +255,8 @@ bool IsNumber(const QString& word) {
 }
 
 std::optional<QByteArray> FromHex(const QString& word) {
-    if (word.size() % 2 != 0) return std::nullopt;
+    if (word == QLatin1String("-")) return QByteArray();
+    if (word.isEmpty() || word.size() % 2 != 0) return std::nullopt;
     for (QChar c : word) {
         if (c.unicode() > 0x7F || !std::isxdigit(c.toLatin1())) return std::nullopt;
     }

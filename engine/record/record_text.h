@@ -36,7 +36,9 @@
 //   length N, capacity N, chunks N   the header's fields when they differ
 //   header-chunk TYPE HEX            the first chunk's type and payload
 //   description-bytes HEX            the description chunk's payload
-//   tail HEX                         whatever follows the events (empty: nothing)
+//   tail HEX                         whatever follows the events
+//
+// HEX is two hex digits a byte, "-" for none.
 
 // The text of a record file's bytes; nothing (with error set as the reader
 // gives it) when the reader refuses them. program names the program in the
