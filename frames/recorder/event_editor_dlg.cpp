@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -152,12 +153,13 @@ void CEventEditorDlg::BuildControls() {
     rows->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {10, 10, 11, 7, 7, 14, 6};
+    // Room for "12:34.567", a long delay, "MiddleDown", "-32768" and "Backspace (8)".
+    const int widths[] = {8, 8, 10, 6, 6, 12, 6};
     for (int c = 0; c < EventTableModel::ColumnCount; ++c)
         table_->setColumnWidth(c, widths[c] * digit + 12);
-    table_->setMinimumWidth(420);
+    table_->setMinimumWidth(360);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CEventEditorDlg::OnSelectionChanged);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -175,10 +177,11 @@ void CEventEditorDlg::BuildControls() {
     connect(pathView_, &EventPathView::EventClicked, this, pick);
     connect(timeline_, &EventTimeline::EventClicked, this, pick);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    QSplitter* split = split_;
     split->addWidget(table_);
     split->addWidget(pathView_);
-    split->setStretchFactor(0, 1);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
 
@@ -236,6 +239,18 @@ bool CEventEditorDlg::Open(const QString& path, QString& error) {
     UpdateTitle();
     UpdateInfo();
     return true;
+}
+
+void CEventEditorDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (fitted_) return;
+    fitted_ = true;
+    // The table as wide as its columns; the path takes the rest.
+    int width = table_->verticalHeader()->sizeHint().width() + 2 * table_->frameWidth() +
+                table_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < EventTableModel::ColumnCount; ++c) width += table_->columnWidth(c);
+    const int total = split_->width();
+    split_->setSizes({width, std::max(160, total - width - split_->handleWidth())});
 }
 
 bool CEventEditorDlg::IsModified() const {

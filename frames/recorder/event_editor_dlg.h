@@ -13,6 +13,7 @@ class EventTableModel;
 class EventTimeline;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 // The event editor: one record's events in a table (time from the start,
@@ -68,6 +69,9 @@ class CEventEditorDlg : public QDialog {
     // save them first.
     void reject() override;
 
+  protected:
+    void showEvent(QShowEvent* e) override;
+
   private:
     void BuildControls();
     bool MayClose();
@@ -92,4 +96,6 @@ class CEventEditorDlg : public QDialog {
     QLabel* info_ = nullptr;
     QPushButton* undo_ = nullptr;
     QPushButton* redo_ = nullptr;
+    QSplitter* split_ = nullptr;
+    bool fitted_ = false;
 };

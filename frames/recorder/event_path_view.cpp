@@ -86,7 +86,8 @@ void EventPathView::UpdateFrame() {
         maxY = std::max<int>(maxY, e.y);
     }
     const QRectF all(QPointF(minX, minY), QPointF(maxX + 1, maxY + 1));
-    const QRectF room = QRectF(rect()).adjusted(8, 8, -8, -8);
+    // Room below for the legend.
+    const QRectF room = QRectF(rect()).adjusted(8, 8, -8, -8 - fontMetrics().height());
     scale_ = std::max(1e-6, std::min(room.width() / all.width(), room.height() / all.height()));
     const QSizeF size = all.size() * scale_;
     // view = origin_ + record point * scale_, the whole centred in the room.
@@ -107,15 +108,20 @@ void EventPathView::DrawRecord(QImage& image) {
 
     const EventList& events = model_->Events();
     // The path: a line from pixel to pixel, skipping the moves that stay in
-    // one pixel.
-    p.setPen(QPen(kPath, 1));
+    // one pixel; while a button is held (a drag) in the button's colour.
     QPoint last(INT_MIN, INT_MIN);
     bool have = false;
+    uint16_t held = Move;
     for (int i = 0; i < events.Count(); ++i) {
         const RecordEvent& e = events[i];
         if (!HasPosition(e.kind)) continue;
         const QPoint at = ToView(e.x, e.y).toPoint();
-        if (have && at != last) p.drawLine(last, at);
+        if (have && at != last) {
+            p.setPen(held == Move ? QPen(kPath, 1) : QPen(ClickColour(held), 2));
+            p.drawLine(last, at);
+        }
+        if (IsButtonDown(e.kind)) held = e.kind;
+        if (IsButtonUp(e.kind)) held = Move;
         last = at;
         have = true;
     }
@@ -128,6 +134,40 @@ void EventPathView::DrawRecord(QImage& image) {
         p.setPen(QPen(c.darker(130), 1));
         p.setBrush(c);
         p.drawEllipse(ToView(e.x, e.y), 3.5, 3.5);
+    }
+
+    // What the colours mean, along the bottom.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    p.setFont(small);
+    const QFontMetrics m(small);
+    const struct {
+        uint16_t kind;
+        const char* text;
+    } legend[] = {{LeftDown, "left"}, {RightDown, "right"}, {MiddleDown, "middle"}, {Wheel, "wheel"}};
+    int x = 10;
+    const int y = int(screen_.bottom()) + m.height() + 4;
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto& item : legend) {
+        const QColor c = ClickColour(item.kind);
+        p.setPen(QPen(c.darker(130), 1));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(x + 3.5, y - m.ascent() / 2.0 + 1), 3.5, 3.5);
+        p.setPen(QColor(90, 90, 90));
+        const QString text = QString::fromLatin1(item.text);
+        p.drawText(x + 10, y, text);
+        x += 10 + m.horizontalAdvance(text) + 12;
+    }
+    const int mid = y - m.ascent() / 2;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& [pen, text] : {std::pair{QPen(kPath, 1), "path"},
+                                    std::pair{QPen(ClickColour(LeftDown), 2), "drag"}}) {
+        p.setPen(pen);
+        p.drawLine(x, mid, x + 14, mid);
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(x + 18, y, QString::fromLatin1(text));
+        x += 18 + m.horizontalAdvance(QString::fromLatin1(text)) + 12;
     }
 }
 

@@ -125,7 +125,7 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Vertical) return section + 1;
     switch (section) {
         case TimeColumn:
-            return QStringLiteral("Time");
+            return QStringLiteral("Time (s)");
         case DelayColumn:
             return QStringLiteral("Delay (ms)");
         case KindColumn:

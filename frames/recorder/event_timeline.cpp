@@ -20,7 +20,7 @@ const QColor kClicks(210, 40, 40);
 const QColor kKeys(120, 60, 170);
 const QColor kSelection(245, 140, 0, 90);
 
-constexpr int kScaleHeight = 16;
+constexpr int kScaleHeight = 18;
 constexpr int kLanes = 3;
 
 // A step between the scale's marks that gives about 80 pixels between them.
@@ -126,9 +126,11 @@ void EventTimeline::DrawRecord(QImage& image) {
     for (uint64_t ms = 0; ms <= length; ms += step) {
         const int x = int(XOfTime(ms));
         p.drawLine(x, t.bottom() + 1, x, t.bottom() + 4);
-        p.drawText(QRect(x - 40, t.bottom() + 3, 80, kScaleHeight), Qt::AlignHCenter | Qt::AlignTop,
-                   EditorTimeText(ms));
-        if (step == 0) break;
+        // Whole seconds without their zeros.
+        QString label = EditorTimeText(ms);
+        if (step % 1000 == 0) label.chop(4);
+        p.drawText(QRect(x - 40, t.bottom() + 5, 80, kScaleHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   label + (ms < 60000 ? QStringLiteral(" s") : QString()));
     }
 }
 
