@@ -175,7 +175,8 @@ EventEdit DropMovesEdit(const EventList& events, const RowRanges& within) {
     // Which rows may go: moves with an action before and after them and no
     // button held.
     std::vector<bool> inRange(size_t(n), false);
-    for (const RowRange& r : ranges) std::fill(inRange.begin() + r.begin, inRange.begin() + r.end, true);
+    for (const RowRange& r : ranges)
+        std::fill(inRange.begin() + r.begin, inRange.begin() + r.end, true);
     int lastAction = n;
     for (int i = n - 1; i >= 0; --i) {
         if (!IsMoveKind(events[i].kind)) {

@@ -48,7 +48,8 @@ void RecorderWindow::ShowLibraryMenu(const QPoint& at) {
                  {MainCmd::Repeat, "Repeat"},
                  {MainCmd::DeleteRecord, "Delete Record"}};
     for (const auto& item : items) {
-        menu.addAction(QString::fromLatin1(item.text), this, [this, id = item.id] { OnCommand(id); });
+        menu.addAction(QString::fromLatin1(item.text), this,
+                       [this, id = item.id] { OnCommand(id); });
     }
     menu.exec(list_->viewport()->mapToGlobal(at));
 }

@@ -87,8 +87,8 @@ void CEventEditorDlg::BuildControls() {
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
-    auto* del = Button(QStringLiteral("Delete"), QStringLiteral("Delete the selected events (Del)"),
-                       this);
+    auto* del =
+        Button(QStringLiteral("Delete"), QStringLiteral("Delete the selected events (Del)"), this);
     auto* insert = Button(QStringLiteral("Insert..."),
                           QStringLiteral("Insert a move, click, key press or wait after the "
                                          "current event (Ins)"),
@@ -429,8 +429,8 @@ void CEventEditorDlg::AskSetDelays() {
     }
     bool ok = false;
     const int ms = QInputDialog::getInt(this, QStringLiteral("Set Delays"),
-                                        QStringLiteral("Delay of each selected event (ms):"), 10,
-                                        0, INT_MAX, 1, &ok);
+                                        QStringLiteral("Delay of each selected event (ms):"), 10, 0,
+                                        INT_MAX, 1, &ok);
     if (ok) SetSelectedDelays(uint32_t(ms));
 }
 

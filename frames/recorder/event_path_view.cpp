@@ -92,7 +92,8 @@ void EventPathView::UpdateFrame() {
     const QSizeF size = all.size() * scale_;
     // view = origin_ + record point * scale_, the whole centred in the room.
     origin_ = room.center() - QPointF(size.width(), size.height()) / 2 - all.topLeft() * scale_;
-    screen_ = QRectF(origin_ + QPointF(screens.topLeft()) * scale_, QSizeF(screens.size()) * scale_);
+    screen_ =
+        QRectF(origin_ + QPointF(screens.topLeft()) * scale_, QSizeF(screens.size()) * scale_);
 }
 
 QPointF EventPathView::ToView(int x, int y) const {
@@ -145,7 +146,8 @@ void EventPathView::DrawRecord(QImage& image) {
     const struct {
         uint16_t kind;
         const char* text;
-    } legend[] = {{LeftDown, "left"}, {RightDown, "right"}, {MiddleDown, "middle"}, {Wheel, "wheel"}};
+    } legend[] = {
+        {LeftDown, "left"}, {RightDown, "right"}, {MiddleDown, "middle"}, {Wheel, "wheel"}};
     int x = 10;
     const int y = int(screen_.bottom()) + m.height() + 4;
     p.setRenderHint(QPainter::Antialiasing);
@@ -161,8 +163,8 @@ void EventPathView::DrawRecord(QImage& image) {
     }
     const int mid = y - m.ascent() / 2;
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const auto& [pen, text] : {std::pair{QPen(kPath, 1), "path"},
-                                    std::pair{QPen(ClickColour(LeftDown), 2), "drag"}}) {
+    for (const auto& [pen, text] :
+         {std::pair{QPen(kPath, 1), "path"}, std::pair{QPen(ClickColour(LeftDown), 2), "drag"}}) {
         p.setPen(pen);
         p.drawLine(x, mid, x + 14, mid);
         p.setPen(QColor(90, 90, 90));

@@ -80,9 +80,9 @@ int EventTableModel::columnCount(const QModelIndex& parent) const {
 
 QString EditorTimeText(uint64_t ms) {
     const uint64_t minutes = ms / 60000;
-    const QString seconds =
-        QStringLiteral("%1.%2").arg((ms / 1000) % 60, minutes ? 2 : 1, 10, QLatin1Char('0'))
-            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    const QString seconds = QStringLiteral("%1.%2")
+                                .arg((ms / 1000) % 60, minutes ? 2 : 1, 10, QLatin1Char('0'))
+                                .arg(ms % 1000, 3, 10, QLatin1Char('0'));
     return minutes ? QStringLiteral("%1:%2").arg(minutes).arg(seconds) : seconds;
 }
 

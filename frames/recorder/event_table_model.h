@@ -15,8 +15,16 @@
 class EventTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { TimeColumn, DelayColumn, KindColumn, XColumn, YColumn, KeyColumn, WheelColumn,
-                  ColumnCount };
+    enum Column {
+        TimeColumn,
+        DelayColumn,
+        KindColumn,
+        XColumn,
+        YColumn,
+        KeyColumn,
+        WheelColumn,
+        ColumnCount
+    };
 
     explicit EventTableModel(QObject* parent = nullptr);
 

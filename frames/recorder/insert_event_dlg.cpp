@@ -92,8 +92,8 @@ std::vector<RecordEvent> CInsertEventDlg::Events() const {
         case MiddleClickChoice:
             return EventsToInsert(InsertKind::MiddleClick, x, y, 0, hold, Wait());
         case KeyPressChoice:
-            return EventsToInsert(InsertKind::KeyPress, 0, 0, KeyOf(key_->text()).value_or(0),
-                                  hold, Wait());
+            return EventsToInsert(InsertKind::KeyPress, 0, 0, KeyOf(key_->text()).value_or(0), hold,
+                                  Wait());
         case WaitChoice:
             return {};
     }

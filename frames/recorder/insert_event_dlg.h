@@ -18,8 +18,14 @@ class CInsertEventDlg : public QDialog {
     Q_OBJECT
   public:
     // What is chosen; Wait inserts no event but lengthens the wait before.
-    enum Choice { MoveChoice, LeftClickChoice, RightClickChoice, MiddleClickChoice,
-                  KeyPressChoice, WaitChoice };
+    enum Choice {
+        MoveChoice,
+        LeftClickChoice,
+        RightClickChoice,
+        MiddleClickChoice,
+        KeyPressChoice,
+        WaitChoice
+    };
 
     CInsertEventDlg(int16_t x, int16_t y, QWidget* parent = nullptr);
 

@@ -61,10 +61,10 @@ EventList EveryKind() {
                      kind * 7u});
     list.Append({11, 1, 2, 3, 4});
     list.Append({65535, INT16_MIN, INT16_MAX, INT16_MIN, UINT32_MAX});
-    list.Append({Move, INT16_MAX, INT16_MIN, 5, UINT32_MAX});        // a wheel delta on a move
-    list.Append({KeyDown, int16_t(0x41), int16_t(1), -7, 0});        // a code above 16 bits
-    list.Append({KeyUp, int16_t(0xFFFF), int16_t(0xFFFF), 0, 1});    // no name, all bits
-    list.Append({KeyDown, '7', 0, 0, 2});                            // a digit key
+    list.Append({Move, INT16_MAX, INT16_MIN, 5, UINT32_MAX});      // a wheel delta on a move
+    list.Append({KeyDown, int16_t(0x41), int16_t(1), -7, 0});      // a code above 16 bits
+    list.Append({KeyUp, int16_t(0xFFFF), int16_t(0xFFFF), 0, 1});  // no name, all bits
+    list.Append({KeyDown, '7', 0, 0, 2});                          // a digit key
     list.Append({Wheel, 0, 0, INT16_MAX, UINT32_MAX});
     return list;
 }
@@ -77,8 +77,7 @@ QByteArray RoundTrip(const QByteArray& bytes, QByteArray* text = nullptr) {
     if (text) *text = *t;
     RecordTextError wrong;
     const std::optional<QByteArray> back = RecordTextToFile(*t, wrong, "ORRK");
-    EXPECT_TRUE(back) << wrong.line << ": " << wrong.what.toStdString() << "\n"
-                      << t->toStdString();
+    EXPECT_TRUE(back) << wrong.line << ": " << wrong.what.toStdString() << "\n" << t->toStdString();
     return back.value_or(QByteArray());
 }
 
@@ -115,16 +114,18 @@ TEST(RecordText, WrittenRecordsComeBackByteForByte) {
 // Files the writer would not make, but the reader takes: their bytes are
 // kept by the raw lines.
 TEST(RecordText, HandMadeFilesComeBackByteForByte) {
-    const QByteArray events = Chunk(3, EventBytes({{Move, 10, 20, 0, 5}, {LeftDown, 10, 20, 0, 0}}));
+    const QByteArray events =
+        Chunk(3, EventBytes({{Move, 10, 20, 0, 5}, {LeftDown, 10, 20, 0, 0}}));
     const QByteArray utf16 = Chunk(4, Utf16("Hi") + QByteArray(2, '\0'));
     const QByteArray end = Chunk(1, {});
     const QByteArray vectors[] = {
-        HandFile(StandardHeaderChunk() + Chunk(4, QByteArray("Caf\xe9\0", 5)) + events + end, "ORRK",
-                 1),                                                                  // ANSI, v1
-        HandFile(Chunk(7, "x") + utf16 + events, "CORV", 0),                          // no end chunk
+        HandFile(StandardHeaderChunk() + Chunk(4, QByteArray("Caf\xe9\0", 5)) + events + end,
+                 "ORRK",
+                 1),                                          // ANSI, v1
+        HandFile(Chunk(7, "x") + utf16 + events, "CORV", 0),  // no end chunk
         HandFile(Chunk(4, {}) + utf16 + events + end + "trailing", "\0\xff?x", 2, 9, 9, 1),
         HandFile(StandardHeaderChunk() + Chunk(4, Utf16("A") + QByteArray("\0\0junk", 6)) +
-                 Chunk(3, {}) + end),                                                 // after NUL
+                 Chunk(3, {}) + end),  // after NUL
         HandFile(StandardHeaderChunk() + Chunk(4, QByteArray("\0", 1)) + Chunk(3, {}) + end),
     };
     for (const QByteArray& bytes : vectors) {
@@ -174,8 +175,8 @@ TEST(RecordText, HandWrittenTextGivesTheWritersBytes) {
     RecordTextError wrong;
     const std::optional<QByteArray> bytes = RecordTextToFile(text, wrong, "ORRK");
     ASSERT_TRUE(bytes) << wrong.line << ": " << wrong.what.toStdString();
-    EXPECT_EQ(*bytes, *BuildRecordFile(QString::fromUtf8("Log in\r\nthen \"buy\" é"), events,
-                                       "CORV"));
+    EXPECT_EQ(*bytes,
+              *BuildRecordFile(QString::fromUtf8("Log in\r\nthen \"buy\" é"), events, "CORV"));
     // Without a magic line the program's own magic is taken.
     EXPECT_EQ(RecordTextToFile("1 Move 0 0\n", wrong, "ORRK")->left(4), "ORRK");
 }
