@@ -88,30 +88,30 @@ void CEventEditorDlg::BuildControls() {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     auto* del =
-        Button(QStringLiteral("Delete"), QStringLiteral("Delete the selected events (Del)"), this);
-    auto* insert = Button(QStringLiteral("Insert..."),
+        Button(QStringLiteral("&Delete"), QStringLiteral("Delete the selected events (Del)"), this);
+    auto* insert = Button(QStringLiteral("&Insert..."),
                           QStringLiteral("Insert a move, click, key press or wait after the "
                                          "current event (Ins)"),
                           this);
-    auto* scale = Button(QStringLiteral("Scale Delays..."),
+    auto* scale = Button(QStringLiteral("S&cale Delays..."),
                          QStringLiteral("Multiply the delays of the selected events"), this);
-    auto* set = Button(QStringLiteral("Set Delays..."),
+    auto* set = Button(QStringLiteral("Set De&lays..."),
                        QStringLiteral("Give the selected events one delay"), this);
-    auto* trimStart = Button(QStringLiteral("Trim Start"),
+    auto* trimStart = Button(QStringLiteral("Trim &Start"),
                              QStringLiteral("Remove the pointer moves before the first click, "
                                             "key or wheel turn"),
                              this);
-    auto* trimEnd = Button(QStringLiteral("Trim End"),
+    auto* trimEnd = Button(QStringLiteral("Trim &End"),
                            QStringLiteral("Remove the pointer moves after the last click, key or "
                                           "wheel turn, and the wait after the last event"),
                            this);
-    auto* drop = Button(QStringLiteral("Drop Moves"),
+    auto* drop = Button(QStringLiteral("Drop &Moves"),
                         QStringLiteral("Remove the pointer moves between clicks (in the "
                                        "selection, or everywhere); the clicks keep their times "
                                        "and drags keep their moves"),
                         this);
-    undo_ = Button(QStringLiteral("Undo"), QStringLiteral("Undo"), this);
-    redo_ = Button(QStringLiteral("Redo"), QStringLiteral("Redo"), this);
+    undo_ = Button(QStringLiteral("&Undo"), QStringLiteral("Undo"), this);
+    redo_ = Button(QStringLiteral("&Redo"), QStringLiteral("Redo"), this);
     undo_->setEnabled(false);
     redo_->setEnabled(false);
     connect(del, &QPushButton::clicked, this, &CEventEditorDlg::DeleteSelected);
@@ -185,8 +185,8 @@ void CEventEditorDlg::BuildControls() {
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
 
-    auto* save = Button(QStringLiteral("Save"), QStringLiteral("Save the record (Ctrl+S)"), this);
-    auto* saveAs = Button(QStringLiteral("Save As..."),
+    auto* save = Button(QStringLiteral("Sa&ve"), QStringLiteral("Save the record (Ctrl+S)"), this);
+    auto* saveAs = Button(QStringLiteral("Save &As..."),
                           QStringLiteral("Save the record under another name in the records "
                                          "folder"),
                           this);
@@ -245,6 +245,7 @@ void CEventEditorDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (fitted_) return;
     fitted_ = true;
+    table_->setFocus();
     // The table as wide as its columns; the path takes the rest.
     int width = table_->verticalHeader()->sizeHint().width() + 2 * table_->frameWidth() +
                 table_->verticalScrollBar()->sizeHint().width();
