@@ -154,6 +154,9 @@ void CEventEditorDlg::BuildControls() {
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
+    // Whether a whole column is selected takes a look at every row: the
+    // column titles are not highlighted.
+    columns->setHighlightSections(false);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     // Room for "12:34.567", a long delay, "MiddleDown", "-32768" and "Backspace (8)".
     const int widths[] = {8, 8, 10, 6, 6, 12, 6};
@@ -283,8 +286,9 @@ void CEventEditorDlg::Apply(EventEdit edit, const QString& text) {
     model_->Apply(std::move(edit), text);
 }
 
-void CEventEditorDlg::OnEdited(const RowRanges& rows) {
-    pathView_->Invalidate();
+void CEventEditorDlg::OnEdited(const RowRanges& rows, bool pointsChanged) {
+    // A change of waits alone leaves the path as it is.
+    if (pointsChanged) pathView_->Invalidate();
     timeline_->Invalidate();
     // A reset of the model took the selection: the rows the edit put in are
     // selected, or after a removal the row that took the removed rows' place.

@@ -79,7 +79,7 @@ class CEventEditorDlg : public QDialog {
     void AskScale();
     void AskSetDelays();
     void Apply(EventEdit edit, const QString& text);
-    void OnEdited(const RowRanges& rows);
+    void OnEdited(const RowRanges& rows, bool pointsChanged);
     void OnSelectionChanged();
     void UpdateTitle();
     void UpdateInfo();

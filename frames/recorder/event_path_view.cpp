@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "frames/recorder/event_table_model.h"
 
@@ -41,6 +43,63 @@ bool HasPosition(uint16_t kind) {
     return kind <= Wheel;
 }
 
+// Beyond this many lines QPainter's per-line cost shows: the lines are
+// plotted straight into the image's pixels instead, without smoothing.
+constexpr int64_t kPlottedLines = 20000;
+
+// Plain lines into an RGB32 or premultiplied ARGB32 image, by Bresenham's
+// steps, in view units (the image's pixel ratio applied).
+class LinePlotter {
+  public:
+    explicit LinePlotter(QImage& image)
+        : bits_(reinterpret_cast<QRgb*>(image.bits())),
+          stride_(image.bytesPerLine() / 4),
+          width_(image.width()),
+          height_(image.height()),
+          ratio_(image.devicePixelRatio()) {}
+
+    void Line(QPointF from, QPointF to, QRgb colour, int thickness) {
+        int x0 = int(from.x() * ratio_), y0 = int(from.y() * ratio_);
+        const int x1 = int(to.x() * ratio_), y1 = int(to.y() * ratio_);
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int error = dx + dy;
+        for (;;) {
+            for (int ty = 0; ty < thickness; ++ty)
+                for (int tx = 0; tx < thickness; ++tx) Plot(x0 + tx, y0 + ty, colour);
+            if (x0 == x1 && y0 == y1) break;
+            const int e2 = 2 * error;
+            if (e2 >= dy) {
+                error += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                y0 += sy;
+            }
+        }
+    }
+
+  private:
+    void Plot(int x, int y, QRgb colour) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            bits_[qsizetype(y) * stride_ + x] = colour;
+    }
+
+    QRgb* bits_;
+    qsizetype stride_;
+    int width_;
+    int height_;
+    qreal ratio_;
+};
+
+int64_t PositionCount(const EventList& events, const RowRange& rows) {
+    int64_t n = 0;
+    for (int i = rows.begin; i < rows.end && i < events.Count(); ++i)
+        n += HasPosition(events[i].kind);
+    return n;
+}
+
 }  // namespace
 
 EventPathView::EventPathView(const EventTableModel* model, QWidget* parent)
@@ -51,6 +110,7 @@ EventPathView::EventPathView(const EventTableModel* model, QWidget* parent)
 
 void EventPathView::SetSelection(const RowRanges& rows) {
     selection_ = rows;
+    selectionDirty_ = true;
     update();
 }
 
@@ -61,11 +121,13 @@ void EventPathView::SetCurrent(int row) {
 
 void EventPathView::Invalidate() {
     dirty_ = true;
+    selectionDirty_ = true;
     update();
 }
 
 void EventPathView::resizeEvent(QResizeEvent*) {
     dirty_ = true;
+    selectionDirty_ = true;
 }
 
 void EventPathView::UpdateFrame() {
@@ -102,35 +164,58 @@ QPointF EventPathView::ToView(int x, int y) const {
 
 void EventPathView::DrawRecord(QImage& image) {
     image.fill(kBackground);
-    QPainter p(&image);
-    p.setPen(kScreenEdge);
-    p.setBrush(kScreen);
-    p.drawRect(screen_.adjusted(0, 0, -1, -1));
+    {
+        QPainter p(&image);
+        p.setPen(kScreenEdge);
+        p.setBrush(kScreen);
+        p.drawRect(screen_.adjusted(0, 0, -1, -1));
+    }
 
     const EventList& events = model_->Events();
+    const bool plot = PositionCount(events, {0, events.Count()}) > kPlottedLines;
     // The path: a line from pixel to pixel, skipping the moves that stay in
     // one pixel; while a button is held (a drag) in the button's colour.
-    QPoint last(INT_MIN, INT_MIN);
-    bool have = false;
-    uint16_t held = Move;
-    for (int i = 0; i < events.Count(); ++i) {
-        const RecordEvent& e = events[i];
-        if (!HasPosition(e.kind)) continue;
-        const QPoint at = ToView(e.x, e.y).toPoint();
-        if (have && at != last) {
-            p.setPen(held == Move ? QPen(kPath, 1) : QPen(ClickColour(held), 2));
-            p.drawLine(last, at);
+    {
+        LinePlotter plotter(image);
+        QPainter p;
+        if (!plot) p.begin(&image);
+        QPoint last(INT_MIN, INT_MIN);
+        bool have = false;
+        uint16_t held = Move;
+        for (int i = 0; i < events.Count(); ++i) {
+            const RecordEvent& e = events[i];
+            if (!HasPosition(e.kind)) continue;
+            const QPoint at = ToView(e.x, e.y).toPoint();
+            if (have && at != last) {
+                const QColor c = held == Move ? kPath : ClickColour(held);
+                const int thickness = held == Move ? 1 : 2;
+                if (plot) {
+                    plotter.Line(last, at, c.rgb(), thickness);
+                } else {
+                    p.setPen(QPen(c, thickness));
+                    p.drawLine(last, at);
+                }
+            }
+            if (IsButtonDown(e.kind)) held = e.kind;
+            if (IsButtonUp(e.kind)) held = Move;
+            last = at;
+            have = true;
         }
-        if (IsButtonDown(e.kind)) held = e.kind;
-        if (IsButtonUp(e.kind)) held = Move;
-        last = at;
-        have = true;
     }
-    // The clicks and wheel turns over the path.
+    QPainter p(&image);
+    // The clicks and wheel turns over the path, one a place and kind.
     p.setRenderHint(QPainter::Antialiasing);
+    const int width = image.width(), height = image.height();
+    std::vector<uint8_t> drawn(size_t(width) * size_t(height), 0);
     for (int i = 0; i < events.Count(); ++i) {
         const RecordEvent& e = events[i];
         if (!IsPointerAction(e.kind)) continue;
+        const QPointF centre = ToView(e.x, e.y);
+        const size_t cell = size_t(std::clamp(int(centre.y()), 0, height - 1)) * size_t(width) +
+                            size_t(std::clamp(int(centre.x()), 0, width - 1));
+        const uint8_t bit = uint8_t(1u << (e.kind == Wheel ? 3 : e.kind / 2));
+        if (drawn[cell] & bit) continue;
+        drawn[cell] |= bit;
         const QColor c = ClickColour(e.kind);
         p.setPen(QPen(c.darker(130), 1));
         p.setBrush(c);
@@ -173,6 +258,65 @@ void EventPathView::DrawRecord(QImage& image) {
     }
 }
 
+void EventPathView::DrawSelection(QImage& image) {
+    image.fill(Qt::transparent);
+    const EventList& events = model_->Events();
+    // A long selection is plotted as a long record is; a short one smoothly.
+    int64_t selected = 0;
+    for (const RowRange& r : selection_) selected += PositionCount(events, r);
+    const bool plot = selected > kPlottedLines;
+    if (plot) {
+        LinePlotter plotter(image);
+        for (const RowRange& r : selection_) {
+            QPoint last;
+            bool have = false;
+            for (int i = r.begin; i < r.end && i < events.Count(); ++i) {
+                const RecordEvent& e = events[i];
+                if (!HasPosition(e.kind)) continue;
+                const QPoint at = ToView(e.x, e.y).toPoint();
+                if (have && at == last) continue;
+                plotter.Line(have ? last : at, at, kSelection.rgb(), 3);
+                last = at;
+                have = true;
+            }
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int width = image.width(), height = image.height();
+    std::vector<bool> ringed(size_t(width) * size_t(height), false);
+    for (const RowRange& r : selection_) {
+        p.setPen(QPen(kSelection, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPoint last;
+        bool have = false;
+        for (int i = r.begin; i < r.end && i < events.Count() && !plot; ++i) {
+            const RecordEvent& e = events[i];
+            if (!HasPosition(e.kind)) continue;
+            const QPoint at = ToView(e.x, e.y).toPoint();
+            if (!have)
+                p.drawPoint(at);
+            else if (at != last)
+                p.drawLine(last, at);
+            else
+                continue;
+            last = at;
+            have = true;
+        }
+        // One ring a place, however many clicks there are.
+        p.setPen(QPen(kSelection.darker(140), 1.5));
+        p.setBrush(Qt::NoBrush);
+        for (int i = r.begin; i < r.end && i < events.Count(); ++i) {
+            if (!IsPointerAction(events[i].kind)) continue;
+            const QPointF at = ToView(events[i].x, events[i].y);
+            const int px = std::clamp(int(at.x()), 0, width - 1);
+            const int py = std::clamp(int(at.y()), 0, height - 1);
+            if (ringed[size_t(py) * size_t(width) + size_t(px)]) continue;
+            ringed[size_t(py) * size_t(width) + size_t(px)] = true;
+            p.drawEllipse(at, 5.5, 5.5);
+        }
+    }
+}
+
 void EventPathView::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (dirty_ || picture_.size() != size() * dpr) {
@@ -181,38 +325,20 @@ void EventPathView::paintEvent(QPaintEvent*) {
         picture_.setDevicePixelRatio(dpr);
         DrawRecord(picture_);
         dirty_ = false;
+        selectionDirty_ = true;
+    }
+    if (selectionDirty_) {
+        selectionPicture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        selectionPicture_.setDevicePixelRatio(dpr);
+        DrawSelection(selectionPicture_);
+        selectionDirty_ = false;
     }
     QPainter p(this);
     p.drawImage(0, 0, picture_);
+    if (!selection_.empty()) p.drawImage(0, 0, selectionPicture_);
 
     const EventList& events = model_->Events();
     p.setRenderHint(QPainter::Antialiasing);
-    for (const RowRange& r : selection_) {
-        p.setPen(QPen(kSelection, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPointF last;
-        bool have = false;
-        // A point a pixel, as for the whole record.
-        for (int i = r.begin; i < r.end && i < events.Count(); ++i) {
-            const RecordEvent& e = events[i];
-            if (!HasPosition(e.kind)) continue;
-            const QPointF at = ToView(e.x, e.y);
-            if (!have) {
-                p.drawPoint(at);
-            } else if (std::abs(at.x() - last.x()) >= 1 || std::abs(at.y() - last.y()) >= 1) {
-                p.drawLine(last, at);
-            } else {
-                continue;
-            }
-            last = at;
-            have = true;
-        }
-        p.setPen(QPen(kSelection.darker(140), 1.5));
-        p.setBrush(Qt::NoBrush);
-        for (int i = r.begin; i < r.end && i < events.Count(); ++i) {
-            if (IsPointerAction(events[i].kind))
-                p.drawEllipse(ToView(events[i].x, events[i].y), 5.5, 5.5);
-        }
-    }
     if (current_ >= 0 && current_ < events.Count() && HasPosition(events[current_].kind)) {
         const QPointF at = ToView(events[current_].x, events[current_].y);
         p.setPen(QPen(Qt::black, 1.5));

@@ -40,12 +40,15 @@ class EventPathView : public QWidget {
     void UpdateFrame();
     QPointF ToView(int x, int y) const;
     void DrawRecord(QImage& image);
+    void DrawSelection(QImage& image);
 
     const EventTableModel* model_;
     RowRanges selection_;
     int current_ = -1;
     QImage picture_;
     bool dirty_ = true;
+    QImage selectionPicture_;  // the selection, drawn over the picture
+    bool selectionDirty_ = true;
     QRectF screen_;   // the screens' outline in the view
     QPointF origin_;  // a record point p is at origin_ + p * scale_ in the view
     double scale_ = 1.0;

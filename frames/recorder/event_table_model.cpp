@@ -38,6 +38,15 @@ bool EventTableModel::Apply(EventEdit edit, const QString& text) {
 }
 
 void EventTableModel::Make(const EventEdit& edit) {
+    bool pointsChanged = !edit.KeepsLength();
+    for (size_t k = 0; k < edit.splices.size() && !pointsChanged; ++k) {
+        const Splice& s = edit.splices[k];
+        for (size_t i = 0; i < s.removed.size() && !pointsChanged; ++i) {
+            const RecordEvent& a = s.removed[i];
+            const RecordEvent& b = s.inserted[i];
+            pointsChanged = a.kind != b.kind || a.x != b.x || a.y != b.y;
+        }
+    }
     if (edit.KeepsLength()) {
         ApplyEdit(events_, edit);
         const int first = edit.splices.front().first;
@@ -50,7 +59,7 @@ void EventTableModel::Make(const EventEdit& edit) {
         UpdateTimes(0);
         endResetModel();
     }
-    emit Edited(RowsAfter(edit));
+    emit Edited(RowsAfter(edit), pointsChanged);
 }
 
 void EventTableModel::UpdateTimes(int from) {

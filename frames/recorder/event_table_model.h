@@ -55,8 +55,10 @@ class EventTableModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   signals:
-    // After every edit, undo and redo: where the rows it put in lie now.
-    void Edited(const RowRanges& rows);
+    // After every edit, undo and redo: where the rows it put in lie now,
+    // and whether any event came, went or changed its kind or position
+    // (not only its wait).
+    void Edited(const RowRanges& rows, bool pointsChanged);
 
   private:
     class EditCommand;

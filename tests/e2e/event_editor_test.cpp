@@ -84,9 +84,10 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay) {
 // is named with its number, and nothing is written.
 TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
     QTemporaryDir dir;
-    const QByteArray twoEvents = Chunk(3, QByteArray("\x00\x00\x05\x00\x06\x00\x00\x00\x0a\x00\x00\x00"
-                                                     "\x08\x00\x0d\x00\x00\x00\x00\x00\xff\xff\xff\xff",
-                                                     24));
+    const QByteArray twoEvents =
+        Chunk(3, QByteArray("\x00\x00\x05\x00\x06\x00\x00\x00\x0a\x00\x00\x00"
+                            "\x08\x00\x0d\x00\x00\x00\x00\x00\xff\xff\xff\xff",
+                            24));
     const QByteArray header = Chunk(4, QByteArray(112, 'h'));
     struct Vector {
         const char* name;
@@ -97,8 +98,7 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
         {"ansi.orrk", kOrrindel,
          QByteArray("ORRK\x01\0\0\0\0\0\0\0\0\0\0\0\x04\0\0\0", 20) + header +
              Chunk(4, QByteArray("Caf\xe9\0", 5)) + twoEvents + Chunk(1, {})},
-        {"crlf.corv", kCorvane,
-         *BuildRecordFile("one\r\ntwo\r\n", EventList(), "CORV")},
+        {"crlf.corv", kCorvane, *BuildRecordFile("one\r\ntwo\r\n", EventList(), "CORV")},
         {"trailing.orrk", kCorvane,
          QByteArray("XXXX\x02\0\0\0\x07\0\0\0\0\0\0\0\x09\0\0\0", 20) + header +
              Chunk(4, QByteArray("\0\0", 2)) + twoEvents + "tail"},
