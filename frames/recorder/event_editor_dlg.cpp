@@ -275,9 +275,8 @@ void CEventEditorDlg::SelectRows(const RowRanges& rows) {
         selection.select(model_->index(r.begin, 0), model_->index(r.end - 1, last));
     QItemSelectionModel* s = table_->selectionModel();
     if (!selection.isEmpty()) {
-        const QModelIndex first = selection.front().topLeft();
-        s->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        table_->scrollTo(first);
+        // Through the view, so that Shift with the arrow keys goes on from here.
+        table_->setCurrentIndex(selection.front().topLeft());
     }
     s->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
