@@ -10,6 +10,8 @@
 const ProgramInfo kOrrindelInfo{"Orrindel", "orrindel", R"(Usage: orrindel
        orrindel RECORD
        orrindel "<OPTIONS> RECORD"
+       orrindel --export RECORD
+       orrindel --import TEXT RECORD [--force]
        orrindel --help | --version
 
 Records mouse and keyboard input on the X display and repeats it.
@@ -38,6 +40,13 @@ argument or as several, for example:
   orrindel "<r 3 s 8> $HOME/Documents/Velquin/Records/report.orrk"
   orrindel "<noquit rth 2 d 0:5:0>" report.orrk
 
+--export writes the record as text to standard output, one event a line
+(the delay in ms after it, the kind, the position or the key); --import
+writes the record a text stands for, atomically, and replaces an existing
+RECORD only with --force. A wrong line is named as TEXT:LINE; nothing is
+written then. Export and import give back the record byte for byte. The
+help page (Help > Help) and the man page describe the text.
+
 Exit status:
   0    Orrindel ended normally, also after a repeat from the command line
   1    no X display could be opened
@@ -46,6 +55,8 @@ Exit status:
   4    the record file could not be loaded (missing, unreadable or damaged)
   5    the record file holds no events
   6    another copy of Orrindel is running: nothing was repeated
+  7    --import or --export failed (a wrong line, an existing RECORD
+       without --force, a failed write): nothing was written
   253  a fault ended a repeat run; the error report was shown (and written
        to standard error)
   254  the user stopped a repeat started from the command line (the stop
@@ -60,6 +71,8 @@ another folder.
 
 const ProgramInfo kCorvaneInfo{"Corvane", "corvane", R"(Usage: corvane
        corvane RECORD
+       corvane --export RECORD
+       corvane --import TEXT RECORD [--force]
        corvane --help | --version
 
 Records mouse input on the X display and repeats it.
@@ -70,11 +83,19 @@ once with the window's initial settings; the window stays open afterwards.
 The whole command line is the record's path, taken from the program folder
 when it is relative.
 
+--export writes the record as text to standard output, one event a line;
+--import writes the record a text stands for, atomically, and replaces an
+existing RECORD only with --force. A wrong line is named as TEXT:LINE;
+nothing is written then. The help page describes the text.
+
 Exit status:
   0    Corvane ended normally
   1    no X display could be opened
   2    the X server lacks the XTEST or RECORD extension
+  3    --export or --import without the files they need
+  4    --export: the record file could not be loaded
   6    another copy of Corvane is running: the record given was not repeated
+  7    --import or --export failed: nothing was written
 
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names

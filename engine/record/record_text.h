@@ -22,7 +22,8 @@
 //
 //   12 Move 640 400                  x y (also LeftDown ... RightUp)
 //   0 Wheel 640 400 -120             x y delta
-//   80 KeyDown Return 13             key name and virtual-key code (either alone will do)
+//   80 KeyDown Return 13             key name and virtual-key code (either alone will
+//                                    do; a number alone is a code: the digit 7 is "7 55")
 //   0 11 5 6 7                       a kind by number (10 and above): x y wheel
 //
 // A wheel delta on an event of another kind is written "wheel=N" at the end.
