@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -724,7 +726,8 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
                                  });
     dlg.OnCommand(MainCmd::Open);
     EXPECT_EQ(asked,
-              QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)"}));
+              QStringList({"Open File",
+                           "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)"}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
@@ -738,6 +741,30 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     EXPECT_EQ(dlg.RecordCount(), 3);
     EXPECT_EQ(dlg.SelectedRecord(), 2);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+// The real chooser shows the filters' texts as they stand, and "All
+// Files(*.*)" matches every name, those without a dot too.
+TEST_F(MainWindowTest, AllFilesInTheChooserMatchesEveryName) {
+    RecorderWindow dlg;
+    QStringList shown, recordPatterns, allPatterns;
+    OnNextDialog([&](QDialog* d) {
+        auto* chooser = qobject_cast<QFileDialog*>(d);
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* model = d->findChild<QFileSystemModel*>();
+        if (chooser && types && model) {
+            for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+            recordPatterns = model->nameFilters();
+            chooser->selectNameFilter(chooser->nameFilters().last());
+            allPatterns = model->nameFilters();
+        }
+        d->reject();
+    });
+    dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(shown, QStringList({"Mouse Keyboard Record File(*.orrk)", "All Files(*.*)"}));
+    EXPECT_EQ(recordPatterns, QStringList({"*.orrk"}));
+    EXPECT_EQ(allPatterns, QStringList({"*"}));
+    EXPECT_EQ(dlg.RecordCount(), 0);
 }
 
 class OptionsTest : public MainWindowTest {
