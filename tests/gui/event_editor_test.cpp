@@ -225,13 +225,7 @@ TEST_F(EventEditorTest, SaveAsAndTheLibraryMenu) {
     const QString copy = Folders().recordsFolder + "/Copy.orrk";
     EventList expected = Clicks();
     expected[10].delay = 7;
-    EventList saved;
-    QString description, error;
-    ASSERT_TRUE(LoadRecordFile(copy, saved, description, error));
-    EXPECT_EQ(Dump(saved), Dump(expected));
-    // The description as the save dialog gave it back (its line breaks are
-    // the dialog's).
-    EXPECT_EQ(description.remove('\r'), QString(description_).remove('\r'));
+    EXPECT_EQ(Bytes(copy), *BuildRecordFile(description_, expected));
     EXPECT_EQ(Bytes(path_), *BuildRecordFile(description_, Clicks()));
     EXPECT_EQ(window.RecordLocation(window.SelectedRecord()), copy);
 
