@@ -158,8 +158,8 @@ void CEventEditorDlg::BuildControls() {
     // column titles are not highlighted.
     columns->setHighlightSections(false);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    // Room for "12:34.567", a long delay, "MiddleDown", "-32768" and "Backspace (8)".
-    const int widths[] = {8, 8, 10, 6, 6, 12, 6};
+    // Room for "1:23:45.678", a long delay, "MiddleDown", "-32768" and "Backspace (8)".
+    const int widths[] = {10, 8, 10, 6, 6, 12, 6};
     for (int c = 0; c < EventTableModel::ColumnCount; ++c)
         table_->setColumnWidth(c, widths[c] * digit + 12);
     table_->setMinimumWidth(360);

@@ -203,8 +203,13 @@ void EventPathView::DrawRecord(QImage& image) {
         }
     }
     QPainter p(&image);
-    // The clicks and wheel turns over the path, one a place and kind.
+    // The clicks and wheel turns over the path, one a place and kind; the
+    // more there are, the smaller, so that the path still shows between them.
     p.setRenderHint(QPainter::Antialiasing);
+    int64_t actions = 0;
+    for (int i = 0; i < events.Count(); ++i) actions += IsPointerAction(events[i].kind);
+    const double radius =
+        std::clamp(3.5 * std::sqrt(150.0 / double(std::max<int64_t>(actions, 1))), 1.5, 3.5);
     const int width = image.width(), height = image.height();
     std::vector<uint8_t> drawn(size_t(width) * size_t(height), 0);
     for (int i = 0; i < events.Count(); ++i) {
@@ -219,7 +224,7 @@ void EventPathView::DrawRecord(QImage& image) {
         const QColor c = ClickColour(e.kind);
         p.setPen(QPen(c.darker(130), 1));
         p.setBrush(c);
-        p.drawEllipse(ToView(e.x, e.y), 3.5, 3.5);
+        p.drawEllipse(ToView(e.x, e.y), radius, radius);
     }
 
     // What the colours mean, along the bottom.

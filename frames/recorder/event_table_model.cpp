@@ -88,10 +88,17 @@ int EventTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString EditorTimeText(uint64_t ms) {
-    const uint64_t minutes = ms / 60000;
-    const QString seconds = QStringLiteral("%1.%2")
-                                .arg((ms / 1000) % 60, minutes ? 2 : 1, 10, QLatin1Char('0'))
-                                .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    const uint64_t hours = ms / 3600000;
+    const uint64_t minutes = ms / 60000 % 60;
+    const QString seconds =
+        QStringLiteral("%1.%2")
+            .arg((ms / 1000) % 60, hours || minutes ? 2 : 1, 10, QLatin1Char('0'))
+            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    if (hours)
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(seconds);
     return minutes ? QStringLiteral("%1:%2").arg(minutes).arg(seconds) : seconds;
 }
 
@@ -134,7 +141,7 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Vertical) return section + 1;
     switch (section) {
         case TimeColumn:
-            return QStringLiteral("Time (s)");
+            return QStringLiteral("Time");
         case DelayColumn:
             return QStringLiteral("Delay (ms)");
         case KindColumn:

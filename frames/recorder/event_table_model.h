@@ -71,6 +71,6 @@ class EventTableModel : public QAbstractTableModel {
     QUndoStack undo_;
 };
 
-// A time in milliseconds as the editor shows it: "1:02.345" (minutes and
-// seconds), "12.345" under a minute.
+// A time in milliseconds as the editor shows it: "12.345" under a minute,
+// "1:02.345" under an hour, "2:01:02.345" from an hour on.
 QString EditorTimeText(uint64_t ms);

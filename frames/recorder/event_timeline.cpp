@@ -25,14 +25,15 @@ constexpr int kLanes = 3;
 
 // A step between the scale's marks that gives about 80 pixels between them.
 uint64_t ScaleStep(uint64_t lengthMs, int width) {
-    const uint64_t steps[] = {1,      2,      5,      10,     20,      50,      100,    200,
-                              500,    1000,   2000,   5000,   10000,   15000,   30000,  60000,
-                              120000, 300000, 600000, 900000, 1800000, 3600000, 7200000};
+    const uint64_t steps[] = {1,       2,       5,        10,       20,       50,      100,
+                              200,     500,     1000,     2000,     5000,     10000,   15000,
+                              30000,   60000,   120000,   300000,   600000,   900000,  1800000,
+                              3600000, 7200000, 10800000, 21600000, 43200000, 86400000};
     const double wanted = double(lengthMs) * 80.0 / std::max(1, width);
     for (uint64_t s : steps) {
         if (double(s) >= wanted) return s;
     }
-    return uint64_t(std::ceil(wanted / 3600000.0)) * 3600000;
+    return uint64_t(std::ceil(wanted / 86400000.0)) * 86400000;
 }
 
 int LaneOf(uint16_t kind) {

@@ -140,6 +140,7 @@ TEST(EventTableModel, TimesCellsAndUndo) {
     EXPECT_EQ(model.RowAtTime(32), 2);
     EXPECT_EQ(model.index(3, EventTableModel::TimeColumn).data().toString(), "0.033");
     EXPECT_EQ(EditorTimeText(61234), "1:01.234");
+    EXPECT_EQ(EditorTimeText(3723004), "1:02:03.004");
 
     QSignalSpy edited(&model, &EventTableModel::Edited);
     const auto cell = [&](int row, int column) { return model.index(row, column); };
