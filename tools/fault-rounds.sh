@@ -15,5 +15,6 @@ held=${1:-20}
 kills=${2:-100}
 run=tests/support/run-test.sh
 VELQUIN_ROUNDS=$held bash $run --wm build/tests/e2e_held_input_test | grep -E "round|OK|FAILED"
+VELQUIN_ROUNDS=$held bash $run --wm build/tests/e2e_server_loss_test | grep -E "round|OK|FAILED"
 VELQUIN_ROUNDS=$kills bash $run --no-x build/tests/unit_recorder_settings_test \
   --gtest_filter='*KilledSaveOfTheOptions*' | grep -E "kills|OK|FAILED"
