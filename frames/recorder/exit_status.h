@@ -20,6 +20,7 @@ constexpr int InvalidArguments = 3;        // "<" without ">" ("Invalid argument
 constexpr int RecordNotLoaded = 4;         // the record file is missing, unreadable or damaged
 constexpr int RecordEmpty = 5;             // the record holds no events
 constexpr int AnotherCopy = 6;             // another copy runs: this start did nothing
+constexpr int NoPrivateFolder = 7;         // the lock's folder is not the user's private one
 constexpr int Crashed = kCrashExitStatus;  // a fault ended a repeat run, after its report
 constexpr int UserStopped = 254;           // the user stopped the run (-2 in 8 bits)
 }  // namespace ExitStatus
@@ -38,6 +39,8 @@ inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::RecordNotLoaded, "the record file could not be loaded"},
     {ExitStatus::RecordEmpty, "the record file holds no events"},
     {ExitStatus::AnotherCopy, "another copy is running; nothing was repeated"},
+    {ExitStatus::NoPrivateFolder,
+     "the folder of the single-instance lock is not private to the user; nothing was run"},
     {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
     {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, or the mouse moved by hand)"},
 };

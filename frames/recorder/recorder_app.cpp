@@ -66,7 +66,16 @@ bool RecorderApp::InitInstance() {
     // forward and leaves, with no other effect. A second one with a command
     // line (a scheduler's start) fails instead: the first copy's window holds
     // the user's own settings and work, so the run is not handed to it.
-    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    if (claim == SingleInstance::Claim::Failed) {
+        // Without the lock one copy could not tell another: nothing runs.
+        ReportStartFailure(nullptr,
+                           QStringLiteral("%1 cannot start.\n%2")
+                               .arg(Identity().programName, instance_.FailureText()),
+                           ExitStatus::NoPrivateFolder, MbIcon::Error);
+        return false;
+    }
+    if (claim == SingleInstance::Claim::Second) {
         const QString commandLine = ProgramCommandLine();
         if (commandLine.isEmpty()) {
             // A start never ends without a trace: when the other copy does
