@@ -46,6 +46,11 @@ Exit status:
   4    the record file could not be loaded (missing, unreadable or damaged)
   5    the record file holds no events
   6    another copy of Orrindel is running: nothing was repeated
+  7    the folder of the single-instance lock is not private to the user:
+       nothing was run
+  129  SIGHUP ended a command-line run (its terminal closed)
+  130  SIGINT ended a command-line run (Ctrl+C)
+  143  SIGTERM ended a command-line run (a logout, kill)
   253  a fault ended a repeat run; the error report was shown (and written
        to standard error)
   254  the user stopped a repeat started from the command line (the stop

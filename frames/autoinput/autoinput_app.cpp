@@ -61,7 +61,11 @@ bool AutoInputApp::InitInstance() {
     AutoInputWindow* w = window.get();
     // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
     // close box, so a run ends and lets go of what it pressed.
-    CallOnQuitRequest(w, [w] { w->close(); });
+    // A box or dialog open meanwhile goes first, so nothing keeps the program.
+    CallOnQuitRequest(w, [w](int) {
+        EndModalWindowsForQuit(w);
+        w->close();
+    });
     QObject::connect(&instance_, &SingleInstance::activationRequested, w,
                      [w] { BringWindowForward(w, false); });
     window->exec();

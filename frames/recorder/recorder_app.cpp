@@ -121,7 +121,13 @@ bool RecorderApp::InitInstance() {
     // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.
-    CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
+    // A box or dialog open meanwhile goes first, so nothing keeps the program;
+    // a command line's run ends with a status telling the signal.
+    CallOnQuitRequest(&dlg, [&dlg, commandLine](int signal) {
+        if (!commandLine.isEmpty()) SetProgramExitStatus(ExitStatus::OfQuitSignal(signal));
+        EndModalWindowsForQuit(&dlg);
+        dlg.reject();
+    });
     InitMainWindow(&dlg, commandLine);
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,6 +191,42 @@ TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
     ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 254);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A quit signal during a run ends the program with a status of its own for
+// each signal, never 0; and one while a box is open (the box of a record
+// that could not be loaded) ends the program as well, the box with it.
+TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(8000, 0));
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        observer_.Clear();
+        Start("<r 3> " + rec);
+        ASSERT_TRUE(observer_.WaitFor(
+            [](const std::vector<ObservedEvent>& events) {
+                for (const ObservedEvent& e : events)
+                    if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
+                return false;
+            },
+            Timeout::Program));
+        ::kill(pid_t(process_->processId()), c.signal);
+        ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_->exitCode(), c.status);
+    }
+
+    XWindowWatcher watch;
+    Start("<r 1> /missing.orrk", true);
+    ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program));
+    process_->terminate();
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program))) << "the box keeps the program";
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), ExitStatus::RecordNotLoaded);  // the first failure stays
     EXPECT_TRUE(Presses(observer_.Events()).empty());
 }
 
