@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "frames/recorder/exit_status.h"
 #include "platform/os_version.h"
@@ -326,27 +328,30 @@ TEST_F(OrrindelStartup, SettingsThatAreNoFilesStartWithDefaults) {
 }
 
 // Start-up removes the temporaries that killed saves left in the data and
-// the records folder (old ones of the program's own form only), ignores
-// SIGXFSZ, so a save beyond the file-size limit fails with its message, and
-// raises the open-file limit to the hard one.
+// the records folder (of the program's own form only, and none a live save
+// holds), ignores SIGXFSZ, so a save beyond the file-size limit fails with
+// its message, and raises the open-file limit to the hard one.
 TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
-    const time_t old = time(nullptr) - 3600;
     const struct {
         QString path;
-        bool old;
+        bool held;
         bool removed;
     } files[] = {
-        {dataFolder() + "/.conf.ini.0a1b2c3.tmp", true, true},
-        {defaultRecords() + "/.NewRecord1.orrk.zz9yx8w.tmp", true, true},
-        {defaultRecords() + "/.NewRecord2.orrk.zz9yx8w.tmp", false, false},
-        {defaultRecords() + "/.notes.txt.tmp", true, false},
-        {defaultRecords() + "/kept.orrk", true, false},
+        {dataFolder() + "/.conf.ini.velquin-0a1b2c3.tmp", false, true},
+        {defaultRecords() + "/.NewRecord1.orrk.velquin-zz9yx8w.tmp", false, true},
+        {defaultRecords() + "/.NewRecord2.orrk.velquin-zz9yx8w.tmp", true, false},
+        {defaultRecords() + "/.notes.txt.tmp", false, false},
+        {defaultRecords() + "/.x.abc12.tmp", false, false},
+        {defaultRecords() + "/kept.orrk", false, false},
     };
+    std::vector<std::unique_ptr<QFile>> holds;
     for (const auto& f : files) {
         WriteFile(f.path, "partial");
-        if (f.old) {
-            const timespec times[2] = {{old, 0}, {old, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(f.path).constData(), times, 0), 0);
+        if (f.held) {
+            // A save of another copy under way holds its temporary locked.
+            holds.push_back(std::make_unique<QFile>(f.path));
+            ASSERT_TRUE(holds.back()->open(QIODevice::ReadOnly));
+            ASSERT_EQ(::flock(holds.back()->handle(), LOCK_EX), 0);
         }
     }
     QProcess* p = Start();
