@@ -455,6 +455,47 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     EXPECT_EQ(dlg.RecordName(0), "mine");
 }
 
+// A description longer than the field lays out (one line of 10 million
+// characters, or many lines past the whole limit) is shown cut and
+// read-only, with a note; renaming the record keeps it whole in the file.
+TEST_F(EditRecordTest, ALongDescriptionIsShownCutAndKeptWhole) {
+    QString lines;
+    while (lines.size() <= CSaveRecDlg::kMaxShownText) lines += QString(99, 'l') + "\n";
+    const QString cases[] = {QString(10'000'000, 'x'), lines};
+    for (const QString& description : cases) {
+        const QString path = Save(Folders().recordsFolder, "long", description);
+        RecorderWindow dlg;
+        ASSERT_EQ(dlg.RecordCount(), 1);
+        dlg.RecordList()->topLevelItem(0)->setSelected(true);
+        bool shown = false;
+        OnNextDialog([&](QDialog* d) {
+            auto* field = FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId);
+            EXPECT_TRUE(field->isReadOnly());
+            EXPECT_LE(field->document()->characterCount(), CSaveRecDlg::kMaxShownText + 3);
+            EXPECT_TRUE(field->toPlainText().startsWith(description.left(100)));
+            shown = true;
+            FindControl<QLineEdit>(d, CSaveRecDlg::kNameId)->setText("renamed");
+            ClickOk(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+        EXPECT_TRUE(shown);
+        const QString renamed = QDir(Folders().recordsFolder).filePath("renamed.orrk");
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(Description(renamed) == description) << "the description was not kept whole";
+        QFile::remove(renamed);
+    }
+    // One within the limits stays editable.
+    const QString path =
+        Save(Folders().recordsFolder, "short", QString(CSaveRecDlg::kMaxShownLine, 's'));
+    RecorderWindow dlg;
+    dlg.RecordList()->topLevelItem(0)->setSelected(true);
+    OnNextDialog([&](QDialog* d) {
+        EXPECT_FALSE(FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId)->isReadOnly());
+        ClickCancel(d);
+    });
+    dlg.OnCommand(MainCmd::EditRecord);
+}
+
 TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
     Folders().recordsFolder += "/";
     const QString path = Save(Folders().recordsFolder, "slash", "before");
