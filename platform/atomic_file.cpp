@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/file_names.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -32,7 +34,7 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
 }
 
 QByteArray Encoded(const QString& path) {
-    return QFile::encodeName(path);
+    return EncodeFileName(path);
 }
 
 QString FolderOf(const QString& path) {
@@ -104,7 +106,7 @@ QString AtomicWriteTarget(const QString& path) {
         char buf[4096];
         const ssize_t n = ::readlink(Encoded(current).constData(), buf, sizeof buf);
         if (n <= 0 || size_t(n) >= sizeof buf) return current;
-        const QString target = QFile::decodeName(QByteArray(buf, qsizetype(n)));
+        const QString target = DecodeFileName(QByteArray(buf, qsizetype(n)));
         current = target.startsWith(QLatin1Char('/')) ? target : folder + QLatin1Char('/') + target;
     }
     return current;

@@ -16,6 +16,7 @@
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
+#include "platform/file_names.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
@@ -228,6 +229,25 @@ TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), ExitStatus::RecordNotLoaded);  // the first failure stays
     EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9.orrk"), named
+// on the command line byte for byte as a scheduler passes it, is repeated.
+TEST_F(RepeatCommandLine, ARecordNamedInLatin1IsRepeated) {
+    const QByteArray raw = QFile::encodeName(program_.root()) + "/caf\xe9.orrk";
+    SaveRecord(DecodeFileName(raw), ClickRecord(100, 0));
+    ASSERT_EQ(::access(raw.constData(), R_OK), 0);
+    // The argument is made by printf from its octal escape, so no
+    // conversion of ours or Qt's touches its bytes on the way.
+    program_.SetWrapper({"sh", "-c", "p=$0; exec \"$p\" \"$(printf \"$1\")\""});
+    Start("<r 1> " + QFile::decodeName(QFile::encodeName(program_.root())) + "/caf\\351.orrk");
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) { return Presses(events).size() == 1; },
+        Timeout::Program));
+    ::unlink(raw.constData());  // Qt's clean-up does not see the name
 }
 
 // noquit, a relative path taken from the program folder, two hours with a

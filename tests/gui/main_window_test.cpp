@@ -31,6 +31,7 @@
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
+#include "platform/file_names.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/version_info.h"
@@ -494,6 +495,29 @@ TEST_F(EditRecordTest, ALongDescriptionIsShownCutAndKeptWhole) {
         ClickCancel(d);
     });
     dlg.OnCommand(MainCmd::EditRecord);
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9") is listed,
+// opened and renamed; the new file keeps the bytes of the name as typed.
+TEST_F(EditRecordTest, ANameThatIsNotUtf8IsListedAndRenamed) {
+    QDir().mkpath(Folders().recordsFolder);
+    const QByteArray folder = EncodeFileName(Folders().recordsFolder);
+    {
+        const QString path = DecodeFileName(folder + "/caf\xe9.orrk");
+        ASSERT_TRUE(SaveRecordFile(path, "latin", TwoEvents()));
+    }
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(folder))) << "no records folder";
+    RecorderWindow dlg;
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordName(0)), "caf\xe9");
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9.orrk");
+    Edit(dlg, 0, dlg.RecordName(0) + " 2", "renamed");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
+        << ScriptedMessageBoxes::LastText().toStdString();
+    EXPECT_EQ(Description(DecodeFileName(folder + "/caf\xe9 2.orrk")), "renamed");
+    EXPECT_EQ(::access((folder + "/caf\xe9.orrk").constData(), F_OK), -1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9 2.orrk");
+    ::unlink((folder + "/caf\xe9 2.orrk").constData());  // Qt's clean-up does not see the name
 }
 
 TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
