@@ -21,10 +21,11 @@ struct MessageBoxRequest {
 };
 
 // Shows a modal box and returns the button pressed (Esc or closing gives
-// Cancel, or No where there is no Cancel). An empty caption takes the
-// default caption (SetDefaultMessageBoxCaption).
+// Cancel, or No where there is no Cancel). A box carries an icon only where
+// one is named. An empty caption takes the default caption
+// (SetDefaultMessageBoxCaption).
 MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons = MbButtons::Ok,
-                        MbIcon icon = MbIcon::Warning, const QString& caption = QString());
+                        MbIcon icon = MbIcon::None, const QString& caption = QString());
 
 // The caption of boxes shown without one of their own: the program's name.
 // Kept apart from Qt's application display name, which Qt would append to

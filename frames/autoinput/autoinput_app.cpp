@@ -107,7 +107,7 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
+        ShowMessageBox(nullptr, display.missingText);
         return 1;
     }
     AutoInputApp theApp(identity, std::move(makeWindow));

@@ -65,7 +65,7 @@ void ResetProgramExitStatus();
 // A failure of a command-line start: its text goes to standard error and
 // into a box over parent, and the program will end with status.
 void ReportStartFailure(QWidget* parent, const QString& text, int status,
-                        MbIcon icon = MbIcon::Warning);
+                        MbIcon icon = MbIcon::None);
 
 // Writes text and a line break to standard error, in the locale's encoding.
 void WriteToStandardError(const QString& text);

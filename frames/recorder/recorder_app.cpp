@@ -88,7 +88,7 @@ bool RecorderApp::InitInstance() {
                         "start %1 again.")
                         .arg(program);
                 std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-                ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Warning);
+                ShowMessageBox(nullptr, text);
             }
         } else {
             ReportStartFailure(nullptr,

@@ -49,7 +49,7 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         WriteToStandardError(display.missingText);
-        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
+        ShowMessageBox(nullptr, display.missingText);
         return ExitStatus::NoInputSupport;
     }
 

@@ -153,7 +153,8 @@ class RecorderWindow : public QDialog {
     void GrabHotkeysAfterFirstPaint();
 
     // Asks for a record file to open (parent, title, filter list as
-    // QFileDialog takes it); empty when the user cancels. The default is the
+    // QFileDialog takes it, each filter's text followed by its pattern, which
+    // the chooser does not show); empty when the user cancels. The default is the
     // desktop's file chooser; another may be put in its place (an empty
     // function: the default again). Returns the one it replaced.
     using OpenFileChooser =

@@ -316,7 +316,7 @@ void RepeatRun(RecorderWindow* dlg) {
     handMoves.reset();
     progress.reset();
 
-    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
+    if (flags.HandMoved && UserCtrlTip()) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

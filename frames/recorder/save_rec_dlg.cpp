@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/record/description_lines.h"
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
@@ -133,9 +134,10 @@ QString CSaveRecDlg::Path() const {
 
 int CSaveRecDlg::exec() {
     nameField_->setText(name);
-    descriptionCut_ = !FitsTheField(description);
+    const QString editing = DescriptionForEditing(description);
+    descriptionCut_ = !FitsTheField(editing);
     descriptionField_->setReadOnly(descriptionCut_);
-    descriptionField_->setPlainText(descriptionCut_ ? ShownPart(description) : description);
+    descriptionField_->setPlainText(descriptionCut_ ? ShownPart(editing) : editing);
     cutNote_->setVisible(descriptionCut_);
     if (renameMode) {
         descriptionField_->selectAll();
@@ -203,6 +205,6 @@ void CSaveRecDlg::accept() {
     }
     name = typed;
     // A description shown cut stays as it came, whole.
-    if (!descriptionCut_) description = descriptionField_->toPlainText();
+    if (!descriptionCut_) description = DescriptionForStoring(descriptionField_->toPlainText());
     QDialog::accept();
 }

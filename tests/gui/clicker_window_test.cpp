@@ -456,7 +456,11 @@ TEST_F(ClickerWindowTest, TakenHotkeysAreReported) {
     ASSERT_TRUE(RegisterHotKey(&other, 2, HotkeyFlag::Control, 0x71));
     Open();
     QStringList texts;
-    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
+    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) {
+        texts << r.text;
+        EXPECT_EQ(r.buttons, MbButtons::Ok);
+        EXPECT_EQ(r.icon, MbIcon{});  // none is named (MbIcon::None: Xlib has a None macro)
+    }
     EXPECT_EQ(texts, (QStringList{"Hotkey 'Ctrl + F1' conflict!", "Hotkey 'Ctrl + F2' conflict!"}));
     UnregisterHotKey(&other, 1);
     UnregisterHotKey(&other, 2);
