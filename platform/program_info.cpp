@@ -80,6 +80,11 @@ Exit status:
   1    no X display could be opened
   2    the X server lacks the XTEST or RECORD extension
   6    another copy of Corvane is running: the record given was not repeated
+  7    the folder of the single-instance lock is not private to the user:
+       nothing was run
+  129  SIGHUP ended a command-line run (its terminal closed)
+  130  SIGINT ended a command-line run (Ctrl+C)
+  143  SIGTERM ended a command-line run (a logout, kill)
 
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names
@@ -97,6 +102,7 @@ is ignored: Fennick opens its window.
 Exit status:
   0    Fennick ended normally
   1    no X display, or the X server lacks the XTEST extension
+  7    the folder of the single-instance lock is not private to the user
 
 Settings: $XDG_CONFIG_HOME/Velquin/Fennick/conf.ini (usually ~/.config).
 )"};
@@ -112,6 +118,7 @@ window.
 Exit status:
   0    Sapphel ended normally
   1    no X display, or the X server lacks the XTEST extension
+  7    the folder of the single-instance lock is not private to the user
 
 Settings: $XDG_CONFIG_HOME/Velquin/Sapphel/conf.ini (usually ~/.config).
 )"};
