@@ -55,8 +55,13 @@ Exit status:
   4    the record file could not be loaded (missing, unreadable or damaged)
   5    the record file holds no events
   6    another copy of Orrindel is running: nothing was repeated
-  7    --import or --export failed (a wrong line, an existing RECORD
+  7    the folder of the single-instance lock is not private to the user:
+       nothing was run
+  8    --import or --export failed (a wrong line, an existing RECORD
        without --force, a failed write): nothing was written
+  129  SIGHUP ended a command-line run (its terminal closed)
+  130  SIGINT ended a command-line run (Ctrl+C)
+  143  SIGTERM ended a command-line run (a logout, kill)
   253  a fault ended a repeat run; the error report was shown (and written
        to standard error)
   254  the user stopped a repeat started from the command line (the stop
@@ -95,7 +100,12 @@ Exit status:
   3    --export or --import without the files they need
   4    --export: the record file could not be loaded
   6    another copy of Corvane is running: the record given was not repeated
-  7    --import or --export failed: nothing was written
+  7    the folder of the single-instance lock is not private to the user:
+       nothing was run
+  8    --import or --export failed: nothing was written
+  129  SIGHUP ended a command-line run (its terminal closed)
+  130  SIGINT ended a command-line run (Ctrl+C)
+  143  SIGTERM ended a command-line run (a logout, kill)
 
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names
@@ -113,6 +123,7 @@ is ignored: Fennick opens its window.
 Exit status:
   0    Fennick ended normally
   1    no X display, or the X server lacks the XTEST extension
+  7    the folder of the single-instance lock is not private to the user
 
 Settings: $XDG_CONFIG_HOME/Velquin/Fennick/conf.ini (usually ~/.config).
 )"};
@@ -128,6 +139,7 @@ window.
 Exit status:
   0    Sapphel ended normally
   1    no X display, or the X server lacks the XTEST extension
+  7    the folder of the single-instance lock is not private to the user
 
 Settings: $XDG_CONFIG_HOME/Velquin/Sapphel/conf.ini (usually ~/.config).
 )"};

@@ -1,11 +1,15 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <utility>
 
 namespace {
+
+// Set once the program is asked to end: no box is shown any more.
+bool g_quitting = false;
 
 MessageBoxHandler& Handler() {
     static MessageBoxHandler handler;
@@ -52,6 +56,7 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
         DefaultCaption().isEmpty() ? QApplication::applicationName() : DefaultCaption();
     MessageBoxRequest request{text, caption.isEmpty() ? fallback : caption, buttons, icon};
     if (Handler()) return Handler()(request);
+    if (g_quitting) return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
 
     QMessageBox box(parent);
     box.setWindowTitle(request.caption);
@@ -99,6 +104,22 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
             return MbAnswer::Cancel;
         default:
             return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
+    }
+}
+
+void EndModalWindowsForQuit(QWidget* except) {
+    g_quitting = true;
+    // The innermost first: each one's loop ends as its own code returns.
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog == except || !dialog->isVisible()) break;
+        dialog->reject();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog != except && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
     }
 }
 

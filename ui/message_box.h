@@ -39,6 +39,12 @@ void SetDefaultMessageBoxCaption(const QString& caption);
 inline constexpr int kLongestUnbrokenRun = 40;
 QString WithBreakChances(const QString& text);
 
+// For a program asked to end from outside: every modal box and dialog open
+// but except (the main window) is rejected, as Esc would, from the inside
+// out, and later message boxes answer at once as Esc would instead of
+// showing, so no box keeps the program from ending.
+void EndModalWindowsForQuit(QWidget* except);
+
 using MessageBoxHandler = std::function<MbAnswer(const MessageBoxRequest&)>;
 
 // Answers boxes in place of the real one (an empty handler: the real box

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/record/record_file.h"
+#include "frames/recorder/exit_status.h"
 #include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
@@ -120,14 +121,14 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
         ASSERT_EQ(in.status, 0) << in.err.toStdString();
         EXPECT_EQ(Bytes(back), v.bytes) << out.out.toStdString();
         // A second import over it needs --force.
-        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status, 7);
+        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status, ExitStatus::TextNotConverted);
         EXPECT_EQ(RunProgram(v.program, {"--import", "--force", text, back}).status, 0);
     }
 
     const QString text = dir.filePath("wrong.txt");
     Put(text, "magic ORRK\ndescription \"x\"\n10 Move 1 2\n10 LeftDown 1\n");
     const Outcome wrong = RunProgram(kOrrindel, {"--import", text, dir.filePath("wrong.orrk")});
-    EXPECT_EQ(wrong.status, 7);
+    EXPECT_EQ(wrong.status, ExitStatus::TextNotConverted);
     EXPECT_TRUE(wrong.err.contains(text.toUtf8() + ":4: y is missing")) << wrong.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("wrong.orrk")));
     const Outcome missing = RunProgram(kOrrindel, {"--export", dir.filePath("none.orrk")});

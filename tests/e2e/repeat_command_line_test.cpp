@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
+#include "platform/file_names.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
@@ -190,6 +193,61 @@ TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 254);
     EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A quit signal during a run ends the program with a status of its own for
+// each signal, never 0; and one while a box is open (the box of a record
+// that could not be loaded) ends the program as well, the box with it.
+TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(8000, 0));
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        observer_.Clear();
+        Start("<r 3> " + rec);
+        ASSERT_TRUE(observer_.WaitFor(
+            [](const std::vector<ObservedEvent>& events) {
+                for (const ObservedEvent& e : events)
+                    if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
+                return false;
+            },
+            Timeout::Program));
+        ::kill(pid_t(process_->processId()), c.signal);
+        ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_->exitCode(), c.status);
+    }
+
+    XWindowWatcher watch;
+    Start("<r 1> /missing.orrk", true);
+    ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program));
+    process_->terminate();
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program))) << "the box keeps the program";
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), ExitStatus::RecordNotLoaded);  // the first failure stays
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9.orrk"), named
+// on the command line byte for byte as a scheduler passes it, is repeated.
+TEST_F(RepeatCommandLine, ARecordNamedInLatin1IsRepeated) {
+    const QByteArray raw = QFile::encodeName(program_.root()) + "/caf\xe9.orrk";
+    SaveRecord(DecodeFileName(raw), ClickRecord(100, 0));
+    ASSERT_EQ(::access(raw.constData(), R_OK), 0);
+    // The argument is made by printf from its octal escape, so no
+    // conversion of ours or Qt's touches its bytes on the way.
+    program_.SetWrapper({"sh", "-c", "p=$0; exec \"$p\" \"$(printf \"$1\")\""});
+    Start("<r 1> " + QFile::decodeName(QFile::encodeName(program_.root())) + "/caf\\351.orrk");
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) { return Presses(events).size() == 1; },
+        Timeout::Program));
+    ::unlink(raw.constData());  // Qt's clean-up does not see the name
 }
 
 // noquit, a relative path taken from the program folder, two hours with a
