@@ -168,7 +168,9 @@ bool SplitLine(const QString& text, Line& line, QString& what) {
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text[i];
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) {
+        // Every kind of blank separates (a form feed, a no-break space), as
+        // it ends a word below.
+        if (c.isSpace()) {
             ++i;
             continue;
         }

@@ -177,8 +177,13 @@ TEST(RecordText, HandWrittenTextGivesTheWritersBytes) {
     ASSERT_TRUE(bytes) << wrong.line << ": " << wrong.what.toStdString();
     EXPECT_EQ(*bytes,
               *BuildRecordFile(QString::fromUtf8("Log in\r\nthen \"buy\" é"), events, "CORV"));
-    // Without a magic line the program's own magic is taken.
+    // Without a magic line the program's own magic is taken; any blank
+    // separates (once a form feed made the reader loop for ever).
     EXPECT_EQ(RecordTextToFile("1 Move 0 0\n", wrong, "ORRK")->left(4), "ORRK");
+    EXPECT_EQ(RecordTextToFile("1\fMove\v0\xc2\xa0"
+                               "0\r\n",
+                               wrong, "ORRK"),
+              RecordTextToFile("1 Move 0 0\n", wrong, "ORRK"));
 }
 
 TEST(RecordText, AWrongLineIsNamed) {
