@@ -13,6 +13,13 @@
 #include "ui/message_box.h"
 #include "ui/window_forward.h"
 
+namespace {
+// The recorders' numbers for the same failures (frames/recorder/exit_status.h):
+// one table of exit statuses for the suite.
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitNoInputSupport = 2;
+}  // namespace
+
 AutoInputPaths& AutoInputFolders() {
     static AutoInputPaths paths;
     return paths;
@@ -81,7 +88,7 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
     if (!display.opened) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        return 1;
+        return kExitNoDisplay;
     }
     // Windows, hotkeys and injection all live on the X display, also in a
     // Wayland session (through Xwayland).
@@ -93,8 +100,8 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
-        return 1;
+        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs, MbIcon::Error);
+        return kExitNoInputSupport;
     }
     AutoInputApp theApp(identity, std::move(makeWindow));
     theApp.InitInstance();

@@ -146,7 +146,7 @@ QString LongRecordPath(const QString& path, const QString& folder) {
     if (path.isEmpty()) return path;
     QFileInfo info(path);
     if (info.isRelative()) info = QFileInfo(QDir(folder), path);
-    return info.exists() ? info.absoluteFilePath() : path;
+    return info.absoluteFilePath();
 }
 
 QString CommandLineText(const QStringList& arguments) {

@@ -79,7 +79,7 @@ bool RecorderApp::InitInstance() {
                         "start %1 again.")
                         .arg(program);
                 std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-                ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Warning);
+                ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs);
             }
         } else {
             ReportStartFailure(nullptr,
@@ -113,7 +113,7 @@ bool RecorderApp::InitInstance() {
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.
     CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
-    InitMainWindow(&dlg, commandLine);
+    if (!InitMainWindow(&dlg, commandLine)) return false;
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
                      [&dlg, restore] { BringWindowForward(&dlg, restore); });
