@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
@@ -109,6 +110,12 @@ bool RecorderApp::InitInstance() {
     // An interactive start grabs its hotkeys once the window is on the
     // screen; a command-line start (maybe never shown) grabs them at once.
     if (commandLine.isEmpty()) dlg.GrabHotkeysAfterFirstPaint();
+    // A first start (no settings file yet) on a desktop whose own shortcuts
+    // take the default hotkeys is offered free ones; a person is there to
+    // answer only when no command line started the program.
+    if (commandLine.isEmpty() && Identity().hotkeysFromSettings &&
+        !QFileInfo::exists(Folders().settingsFile))
+        dlg.OfferFreeHotkeysAtFirstGrab();
     // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.

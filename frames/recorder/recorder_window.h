@@ -143,9 +143,14 @@ class RecorderWindow : public QDialog {
     void SetSpeed(int speed);                            // the slider keeps it within 0 to 10
 
     // (Re)registers the start-recording and start-repeating hotkeys from the
-    // settings and sets the Record and Repeat captions; a taken combination
-    // shows its conflict.
+    // settings and sets the Record and Repeat captions, each with its hotkey
+    // only when that is registered; a taken combination shows its conflict
+    // (and how to choose another).
     void RegisterMainHotkeys();
+    // The settings file is new (a first start): before the first grab, the
+    // hotkeys the desktop already takes are looked for and free ones offered
+    // in their place (OfferFreeHotkeys, frames/recorder/free_hotkeys.h).
+    void OfferFreeHotkeysAtFirstGrab() { offerFreeHotkeys_ = true; }
     void UnregisterMainHotkeys();
     // Start-up: from here on RegisterMainHotkeys sets the captions at once
     // and the grabs wait until the window has first been painted, so the X
@@ -204,6 +209,7 @@ class RecorderWindow : public QDialog {
 
   private:
     bool hotkeysPending_ = false;  // grabs wait for the first paint
+    bool offerFreeHotkeys_ = false;  // a first start: free hotkeys offered at the first grab
     void BuildControls();
     void BuildMenu();
     void FitColumns();
