@@ -89,8 +89,10 @@ RecorderWindow::OpenFileChooser RecorderWindow::SetOpenFileChooser(OpenFileChoos
 void RecorderWindow::OpenRecordFile() {
     const QString title = QStringLiteral("Open File");
     const QString filter = Identity().openFileFilter + QStringLiteral(";;All Files(*.*)");
-    const QString path = Chooser() ? Chooser()(this, title, filter)
-                                   : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    // The chooser starts where the records are.
+    const QString folder = Folders().recordsFolder;
+    const QString path = Chooser() ? Chooser()(this, title, filter, folder)
+                                   : QFileDialog::getOpenFileName(this, title, folder, filter);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }
 

@@ -2,8 +2,11 @@
 
 #include "engine/record/recorder_identity.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,14 @@ QStringList ListRecordFiles(const QString& folder) {
         if (!fi.fileName().endsWith(Identity().recordExtension, Qt::CaseInsensitive)) continue;
         files.append(JoinPath(folder, fi.fileName()));
     }
+    // By name as a file manager shows them: letters before case, numbers by
+    // their value ("take 2" before "take 10").
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(files.begin(), files.end(), [&collator](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
     return files;
 }
 

@@ -5,9 +5,10 @@
 
 // File-level rules of the record library.
 
-// The record files of a folder, in the order the file system lists them:
-// plain files whose name ends in the program's record extension (".orrk",
-// ".corv") in any letter case. A missing folder lists nothing.
+// The record files of a folder, sorted by name as a file manager sorts them
+// (the locale's order, any letter case, numbers by value): plain files whose
+// name ends in the program's record extension (".orrk", ".corv") in any
+// letter case. A missing folder lists nothing.
 QStringList ListRecordFiles(const QString& folder);
 
 // A record's name: the file name after the last "/" of the path, cut before

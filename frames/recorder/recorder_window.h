@@ -158,11 +158,13 @@ class RecorderWindow : public QDialog {
     void GrabHotkeysAfterFirstPaint();
 
     // Asks for a record file to open (parent, title, filter list as
-    // QFileDialog takes it); empty when the user cancels. The default is the
+    // QFileDialog takes it, the folder it starts in: the records folder);
+    // empty when the user cancels. The default is the
     // desktop's file chooser; another may be put in its place (an empty
     // function: the default again). Returns the one it replaced.
     using OpenFileChooser =
-        std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+        std::function<QString(QWidget* parent, const QString& title, const QString& filter,
+                              const QString& folder)>;
     static OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
     // Set while the options dialog is shown; the start hotkeys are ignored then.
@@ -202,6 +204,7 @@ class RecorderWindow : public QDialog {
     void reject() override;
 
   protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -653,14 +653,16 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
     const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
-                                 [&](QWidget* parent, const QString& title, const QString& filter) {
+                                 [&](QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& folder) {
                                      EXPECT_EQ(parent, &dlg);
-                                     asked << title << filter;
+                                     asked << title << filter << folder;
                                      return chosen;
                                  });
     dlg.OnCommand(MainCmd::Open);
-    EXPECT_EQ(asked,
-              QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)"}));
+    // The chooser starts in the records folder.
+    EXPECT_EQ(asked, QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)",
+                                  Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
