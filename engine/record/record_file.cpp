@@ -206,7 +206,7 @@ QString NotARecord(const QString& path, const char* program) {
 }
 
 QString DamagedAt(const QString& path, uint64_t offset) {
-    return QStringLiteral("%1 is damaged at offset %2: the record can not be read.")
+    return QStringLiteral("%1 is damaged at offset %2 and can not be read.")
         .arg(Named(path))
         .arg(offset);
 }
@@ -214,33 +214,38 @@ QString DamagedAt(const QString& path, uint64_t offset) {
 // Checks the header and the heads of the first three chunks, then reads the
 // description and the events, straight into a list of their exact size.
 // The list and description given are replaced only on success. What is
-// wrong is told apart by the first chunk, which every record has right after
-// the header: a file whose first chunk does not fit is no record at all (a
-// text file named like one); a record's version is believed only then; a
-// later chunk that does not fit is damage at that chunk's offset.
+// wrong is told apart by the first chunk, the header text every record has
+// right after the header: a file whose first chunk neither fits nor is a
+// text chunk is no record at all (a text file named like one); a record's
+// version is believed only then; a chunk that does not fit is damage at
+// that chunk's offset.
 bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
                 const char* program, const QString& path) {
-    unsigned char header[kHeaderSize];
-    if (source.Size() < kHeaderSize || !source.ReadAt(0, header, sizeof header)) {
-        error = NotARecord(path, program);
-        return false;
-    }
+    unsigned char header[kHeaderSize + kChunkHeadSize];
+    const bool headerRead = source.Size() >= kHeaderSize && source.ReadAt(0, header, kHeaderSize);
     // The magic, length, capacity and chunk count are not examined, and the
     // first chunk is skipped whatever it holds.
-    const std::optional<Chunk> first = ChunkAt(source, kHeaderSize);
-    if (!first) {
+    const std::optional<Chunk> first =
+        headerRead ? ChunkAt(source, kHeaderSize) : std::optional<Chunk>();
+    const bool textFirst = headerRead && source.Size() >= sizeof header &&
+                           source.ReadAt(kHeaderSize, header + kHeaderSize, kChunkHeadSize) &&
+                           LittleU32(header + kHeaderSize + 4) == kChunkText;
+    if (!first && !textFirst) {
         error = NotARecord(path, program);
         return false;
     }
     const uint32_t version = LittleU32(header + 4);
     if (version > kVersion) {
         error = QString(
-                    "Can not load this version of Mouse Record File: %1 was written by a newer "
-                    "version (%2) of the record format. You may need to update %3 to the latest "
-                    "version.")
-                    .arg(Named(path))
+                    "Can not load %1: it was written in a newer version (%2) of the Mouse "
+                    "Record File format. You may need to update %3 to the latest version.")
+                    .arg(path.isEmpty() ? QStringLiteral("the record") : Named(path))
                     .arg(version)
                     .arg(ProgramOr(program));
+        return false;
+    }
+    if (!first) {
+        error = DamagedAt(path, kHeaderSize);
         return false;
     }
     const uint64_t textAt = first->offset + first->size;
