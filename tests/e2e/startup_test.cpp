@@ -306,8 +306,9 @@ TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
 }
 
 // On a display without XTEST and RECORD the program says what is missing
-// and ends when the message is closed, instead of crashing; without any
-// display it says so on its error output.
+// and ends at once with its status, instead of crashing or waiting for its
+// box to be closed (a copy of the program shows the box, which closes by
+// itself); without any display it says so on its error output.
 TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
     QTemporaryDir fdDir;
     const QString fdFile = fdDir.path() + "/display";
@@ -327,12 +328,6 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
 
     QProcess* p = Start(display);
     {
-        XWindows other(display);
-        ASSERT_TRUE(other.ok());
-        unsigned long box = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; },
-                              Timeout::Slow));
-        other.Close(box);
         ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), ExitStatus::NoInputSupport);
