@@ -152,6 +152,25 @@ TEST_F(MainHotkeysTest, ButtonsMenuAndDoubleClickReachTheCommands) {
     EXPECT_EQ(dlg.repeats, 3);
 }
 
+// Enter in a field starts no recording and Escape does not end the window:
+// no button is a default one.
+TEST_F(MainHotkeysTest, EnterAndEscapeStartAndEndNothing) {
+    CountingDlg dlg;
+    dlg.InitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* count = FindControl<QWidget>(&dlg, MainId::RepeatCount);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Return);
+    QTest::keyClick(count, Qt::Key_Enter);
+    QTest::keyClick(count, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.records, 0);
+    EXPECT_EQ(dlg.repeats, 0);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.close();
+}
+
 TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
     XClient user;
     CountingDlg dlg;

@@ -38,6 +38,7 @@
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "ui/control_ids.h"
+#include "ui/menu_ex.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
 #include "ui/message_box.h"
@@ -235,17 +236,17 @@ TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     }
 }
 
+// Sorted as a file manager sorts: any letter case, numbers by their value.
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
-    MakeRecords({"a.b.orrk", "Upper.ORRK", "note.txt"});
+    MakeRecords({"charlie.orrk", "a.b.orrk", "Upper.ORRK", "note.txt", "golf.orrk", "take 10.orrk",
+                 "take 2.orrk", "Bravo.orrk"});
     QDir().mkpath(QDir(Folders().recordsFolder).filePath("dir.orrk"));
     RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Upper", "a.b"}));
+    EXPECT_EQ(names, QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
     EXPECT_EQ(dlg.SelectedRecord(), 0);
-    const int ab = dlg.RecordName(0) == "a.b" ? 0 : 1;
-    EXPECT_EQ(dlg.RecordLocation(ab), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
+    EXPECT_EQ(dlg.RecordLocation(0), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
 }
 
 TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
@@ -795,7 +796,15 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
         started << path;
         return false;  // as if missing
     });
+    // Only programs installed beside this one are offered: the build's
+    // program folder has the three siblings but no Tessary.
+    const QString testFolder = Folders().programFolder;
+    Folders().programFolder = VELQUIN_PROGRAM_DIR;
     RecorderWindow dlg;
+    Folders().programFolder = testFolder;
+    for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel})
+        EXPECT_TRUE(dlg.Menu()->FindCommand(id)->isVisible()) << id;
+    EXPECT_FALSE(dlg.Menu()->FindCommand(MainCmd::Tessary)->isVisible());
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }
