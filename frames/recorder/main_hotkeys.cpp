@@ -64,12 +64,16 @@ void RecorderWindow::RegisterMainHotkeys() {
     };
     if (!hotkeysPending_ && offerFreeHotkeys_) {
         offerFreeHotkeys_ = false;
+        // Nothing is registered while the offer is open.
+        for (const Entry& e : entries) e.button->setText(QString::fromLatin1(e.caption));
         OfferFreeHotkeys(this);
     }
     for (const Entry& e : entries) {
         const HotkeyValue hk = ReadHotkey(e.setting);
         const QString caption = QString::fromLatin1(e.caption);
-        // The captions now, the grabs once painted (and the captions again).
+        // The captions now, the grabs once painted (and the captions again);
+        // a conflict's message shows over a caption without the hotkey.
+        if (!hotkeysPending_) e.button->setText(caption);
         const bool registered =
             hotkeysPending_ ? hk.vk != 0 : UseHotkey(this, e.id, hk, 0, this);
         e.button->setText(CaptionWithHotkey(caption, hk.vk, hk.mods, registered));
