@@ -112,9 +112,9 @@ The whole command line is the record's path, taken from the current folder
 when it is relative.
 
 A repeat stops with Shift + F2 or the progress window's Stop button. A hand
-move on the mouse while the repeat waits between its events stops it, from
-300 ms after the run starts, unless Options' "Do not stop repeating if user
-move mouse by hand" is ticked.
+move on the mouse stops it only when Options' "Do not stop repeating if user
+move mouse by hand" is unticked (it is ticked at first): then a move while
+the repeat waits between its events, from 300 ms after the run starts.
 
 )", kExitStatusTable, R"(
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).

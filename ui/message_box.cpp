@@ -152,7 +152,7 @@ int RunNotice(const QStringList& arguments) {
     const int icon = arguments[1].toInt();
     const MbIcon shown = icon >= int(MbIcon::None) && icon <= int(MbIcon::Question)
                              ? MbIcon(icon)
-                             : MbIcon::Warning;
+                             : MbIcon::None;
     ShowRequest(nullptr, {arguments[3], arguments[2], MbButtons::Ok, shown, kUnattendedBoxMs});
     return 0;
 }

@@ -100,7 +100,7 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs, MbIcon::Error);
+        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs);
         return kExitNoInputSupport;
     }
     AutoInputApp theApp(identity, std::move(makeWindow));

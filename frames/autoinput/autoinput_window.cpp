@@ -246,6 +246,9 @@ void AutoInputWindow::WaitDuringRun(int ms) {
 }
 
 QRect AutoInputWindow::WindowRect() const {
+    // Minimised, the window covers nothing: its rectangle lies off the
+    // screen, so a point where its frame used to be is clicked.
+    if (isMinimized()) return QRect(kMinimizedAt, kMinimizedAt, 160, 28);
     return frameGeometry();
 }
 

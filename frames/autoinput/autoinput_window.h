@@ -86,8 +86,10 @@ class AutoInputWindow : public QDialog {
     // meanwhile; ends at once on a stop request.
     void WaitDuringRun(int ms);
 
-    // The window's rectangle on the screen, frame included, and whether it
-    // is the active window.
+    // The window's rectangle on the screen, frame included (while minimised
+    // a small one at (kMinimizedAt, kMinimizedAt), off every screen), and
+    // whether it is the active window.
+    static constexpr int kMinimizedAt = -32000;
     QRect WindowRect() const;
     bool IsForeground() const;
 

@@ -56,7 +56,7 @@ void ResetProgramExitStatus();
 // caller goes on to its end at once: the box is shown by a copy of the
 // program and closes by itself (ShowNoticeWithoutWaiting).
 void ReportStartFailure(QWidget* parent, const QString& text, int status,
-                        MbIcon icon = MbIcon::Warning);
+                        MbIcon icon = MbIcon::None);
 
 // Writes text and a line break to standard error, in the locale's encoding.
 void WriteToStandardError(const QString& text);

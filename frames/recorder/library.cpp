@@ -25,6 +25,12 @@ RecorderWindow::OpenFileChooser& Chooser() {
     return chooser;
 }
 
+// A file chooser's filter: the text the chooser shows, then the pattern it
+// matches by, which the chooser keeps out of sight.
+QString ShownFilter(const QString& text, const QString& pattern) {
+    return text + QStringLiteral(" (") + pattern + u')';
+}
+
 }  // namespace
 
 int RecorderWindow::RecordCount() const {
@@ -88,11 +94,17 @@ RecorderWindow::OpenFileChooser RecorderWindow::SetOpenFileChooser(OpenFileChoos
 
 void RecorderWindow::OpenRecordFile() {
     const QString title = QStringLiteral("Open File");
-    const QString filter = Identity().openFileFilter + QStringLiteral(";;All Files(*.*)");
+    // "All Files(*.*)" is every file here, those without a dot in their
+    // name too.
+    const QString filter =
+        ShownFilter(Identity().openFileFilter, u'*' + Identity().recordExtension) +
+        QStringLiteral(";;") + ShownFilter(QStringLiteral("All Files(*.*)"), QStringLiteral("*"));
     // The chooser starts where the records are.
     const QString folder = Folders().recordsFolder;
-    const QString path = Chooser() ? Chooser()(this, title, filter, folder)
-                                   : QFileDialog::getOpenFileName(this, title, folder, filter);
+    const QString path = Chooser()
+                             ? Chooser()(this, title, filter, folder)
+                             : QFileDialog::getOpenFileName(this, title, folder, filter, nullptr,
+                                                            QFileDialog::HideNameFilterDetails);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }
 

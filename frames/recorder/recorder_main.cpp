@@ -49,7 +49,7 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         WriteToStandardError(display.missingText);
-        ShowNoticeWithoutWaiting(display.missingText, MbIcon::Error);
+        ShowNoticeWithoutWaiting(display.missingText);
         return ExitStatus::NoInputSupport;
     }
 

@@ -158,8 +158,9 @@ class RecorderWindow : public QDialog {
     void GrabHotkeysAfterFirstPaint();
 
     // Asks for a record file to open (parent, title, filter list as
-    // QFileDialog takes it, the folder it starts in: the records folder);
-    // empty when the user cancels. The default is the
+    // QFileDialog takes it, each filter's text followed by its pattern, which
+    // the chooser does not show; the folder it starts in: the records
+    // folder); empty when the user cancels. The default is the
     // desktop's file chooser; another may be put in its place (an empty
     // function: the default again). Returns the one it replaced.
     using OpenFileChooser =

@@ -318,7 +318,7 @@ void RepeatRun(RecorderWindow* dlg) {
 
     // An unattended run that ends with it has nobody to read the notice.
     const bool unattended = CmdLine().commandLineRun && !CmdLine().stayOpen;
-    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip() && !unattended) {
+    if (flags.HandMoved && UserCtrlTip() && !unattended) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/record/description_lines.h"
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
@@ -91,7 +92,7 @@ QString CSaveRecDlg::Path() const {
 
 int CSaveRecDlg::exec() {
     nameField_->setText(name);
-    descriptionField_->setPlainText(description);
+    descriptionField_->setPlainText(DescriptionForEditing(description));
     if (renameMode) {
         descriptionField_->selectAll();
         descriptionField_->ensureCursorVisible();
@@ -157,6 +158,6 @@ void CSaveRecDlg::accept() {
         }
     }
     name = typed;
-    description = descriptionField_->toPlainText();
+    description = DescriptionForStoring(descriptionField_->toPlainText());
     QDialog::accept();
 }

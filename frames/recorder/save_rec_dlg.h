@@ -27,7 +27,8 @@ class CSaveRecDlg : public QDialog {
     explicit CSaveRecDlg(const QString& recordsFolder, QWidget* parent = nullptr);
 
     // Set by the caller before exec(); name and description hold the
-    // confirmed values afterwards.
+    // confirmed values afterwards. The description is in its stored form,
+    // line breaks as CR LF (engine/record/description_lines.h).
     QString name;
     QString description;
     bool renameMode = false;

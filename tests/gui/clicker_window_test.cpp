@@ -458,7 +458,11 @@ TEST_F(ClickerWindowTest, TakenHotkeysAreReportedAndTakenWhenFree) {
     ASSERT_TRUE(RegisterHotKey(&other, 2, HotkeyFlag::Control, 0x71));
     ClickerWindow& w = Open();
     QStringList texts;
-    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
+    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) {
+        texts << r.text;
+        EXPECT_EQ(r.buttons, MbButtons::Ok);
+        EXPECT_EQ(r.icon, MbIcon{});  // none is named (MbIcon::None: Xlib has a None macro)
+    }
     const QString howTo =
         "\nAnother program already uses it. Fennick's hotkeys are fixed: it takes the hotkey by "
         "itself as soon as the program that holds it lets it go (Fennick and Sapphel use the "

@@ -244,6 +244,9 @@ TEST_F(CorvaneWindow, OptionsHoldTheFolderAndTwoFlags) {
         EXPECT_NE(FindControl(&options, COptionsDlg::kBrowseId), nullptr);
         EXPECT_EQ(FindControl<QAbstractButton>(&options, 1036)->text(),
                   "Do not stop repeating if user move mouse by hand");
+        // Hand moves stop no run until the user asks for it.
+        EXPECT_TRUE(FindControl<QAbstractButton>(&options, 1036)->isChecked());
+        EXPECT_FALSE(FindControl<QAbstractButton>(&options, 1037)->isChecked());
         EXPECT_EQ(FindControl<QAbstractButton>(&options, 1037)->text(),
                   "Do not show progress window when repeating");
         FindControl<QLineEdit>(&options, COptionsDlg::kFolderId)->clear();
@@ -271,7 +274,7 @@ TEST_F(CorvaneWindow, OptionsHoldTheFolderAndTwoFlags) {
     dlg.OnCommand(MainCmd::Options);
     EXPECT_EQ(Folders().recordsFolder, other);
     EXPECT_EQ(ProfileGetString("Option", "RecordDirectory", "", Folders().settingsFile), other);
-    EXPECT_EQ(ProfileGetString("Option", "MoveNoStop", "", Folders().settingsFile), "1");
+    EXPECT_EQ(ProfileGetString("Option", "MoveNoStop", "", Folders().settingsFile), "0");
     EXPECT_EQ(ProfileGetString("Option", "NoProgWnd", "", Folders().settingsFile), "0");
     ASSERT_EQ(dlg.RecordCount(), 1);
     EXPECT_EQ(dlg.RecordName(0), "there");
@@ -523,16 +526,23 @@ TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
     EXPECT_EQ(Opt("RepeatType"), "Once");  // saved all the same
 }
 
-// MoveNoStop takes effect: clear, a hand move stops the run as Orrindel's
-// rule says (without Orrindel's notice); set, nothing the hand does stops it.
-TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
+// Hand moves stop a run only when the user asked for it (MoveNoStop stored
+// as "0", the options' box unticked): then the run stops as Orrindel's does
+// and the notice says why. Without the key, or with "1", four jumps of 200
+// pixels leave the run alone.
+TEST_F(CorvaneRun, AHandMoveStopsTheRunOnlyWhenAskedAndTheNoticeSaysSo) {
     EventList events;
     events.Append({Move, 100, 100, 0, 1500});
     events.Append({LeftDown, 100, 100, 0, 0});
     events.Append({LeftUp, 100, 100, 0, 0});
-    for (const bool moveNoStop : {false, true}) {
-        SCOPED_TRACE(moveNoStop);
-        WriteFlag("Option", "MoveNoStop", moveNoStop);
+    struct Case {
+        const char* moveNoStop;  // nullptr: no such key
+        bool stops;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"1", false}, Case{"0", true}}) {
+        SCOPED_TRACE(c.moveNoStop ? c.moveNoStop : "missing");
+        QFile::remove(Folders().settingsFile);
+        if (c.moveNoStop) WriteSetting("Option", "MoveNoStop", c.moveNoStop);
         input_.SetCursor(QPoint(100, 100));
         input_.ClearCalls();
         for (int i = 1; i <= 4; ++i)
@@ -544,6 +554,7 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* n = qobject_cast<CStopTipDlg*>(w); n && n->isVisible()) {
                     noticeSeen = true;
+                    EXPECT_TRUE(n->windowTitle() == "Corvane");
                     n->reject();
                 }
             }
@@ -551,14 +562,15 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
         watch->start(20);
         Repeat(events);
         delete watch.data();
-        EXPECT_EQ(Flags().HandMoved.load() != 0, !moveNoStop);
-        EXPECT_EQ(Flags().UserStopped.load() != 0, !moveNoStop);
-        EXPECT_FALSE(noticeSeen);
-        EXPECT_FALSE(LastRepeatRun().noticeShown);
+        EXPECT_EQ(Flags().HandMoved.load() != 0, c.stops);
+        EXPECT_EQ(Flags().UserStopped.load() != 0, c.stops);
+        EXPECT_EQ(noticeSeen, c.stops);
+        EXPECT_EQ(LastRepeatRun().noticeShown, c.stops);
         int presses = 0;
-        for (const FakeInput::Call& c : input_.Injected())
-            if (c.op == FakeInput::Op::MouseEvent && c.a == int(MouseFlag::LeftDown)) ++presses;
-        EXPECT_EQ(presses, moveNoStop ? 1 : 0);
+        for (const FakeInput::Call& call : input_.Injected())
+            if (call.op == FakeInput::Op::MouseEvent && call.a == int(MouseFlag::LeftDown))
+                ++presses;
+        EXPECT_EQ(presses, c.stops ? 0 : 1);
         EXPECT_TRUE(dlg_->isVisible());
     }
 }

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -456,6 +458,70 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     EXPECT_EQ(dlg.RecordName(0), "mine");
 }
 
+// The bytes of a record file with this description and no events, laid
+// out by hand (not by the writer under test): "ORRK", version 2, the header
+// text chunk, the description chunk, an empty event chunk, the end chunk.
+QByteArray HandWrittenRecord(const QString& description) {
+    QByteArray text(reinterpret_cast<const char*>(description.utf16()), description.size() * 2);
+    text.append(2, '\0');
+    const auto u32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray chunks;
+    u32(chunks, 120);
+    u32(chunks, 4);
+    chunks.append(112, '\0');
+    u32(chunks, uint32_t(text.size() + 8));
+    u32(chunks, 4);
+    chunks.append(text);
+    u32(chunks, 8);
+    u32(chunks, 3);
+    u32(chunks, 8);
+    u32(chunks, 1);
+    QByteArray file("ORRK");
+    u32(file, 2);
+    u32(file, uint32_t(20 + chunks.size()));
+    u32(file, 4096);
+    u32(file, 4);
+    return file + chunks;
+}
+
+// Line breaks typed into the description are stored as CR LF pairs (as a
+// Windows copy reads them), and a description stored with CR LF, or with LF
+// alone by an earlier version, shows its lines in the field.
+TEST_F(EditRecordTest, LineBreaksAreStoredAsCrLfAndShownAsLines) {
+    const QString path = Save(Folders().recordsFolder, "lines", "old");
+    RecorderWindow dlg;
+    Edit(dlg, 0, "lines", "first line\nsecond line");
+    const QString stored = QStringLiteral("first line\r\nsecond line");
+    EXPECT_EQ(Description(path).toStdString(), stored.toStdString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray want(reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2);
+    EXPECT_EQ(bytes.mid(148, want.size()).toHex(' ').toStdString(), want.toHex(' ').toStdString());
+
+    for (const QString& description : {QStringLiteral("one\r\ntwo"), QStringLiteral("one\ntwo")}) {
+        SCOPED_TRACE(description.toStdString());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(HandWrittenRecord(description));
+        out.close();
+        QString shown;
+        int lines = 0;
+        OnNextDialog([&](QDialog* d) {
+            auto* field = FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId);
+            shown = field->toPlainText();
+            lines = field->document()->blockCount();
+            ClickCancel(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+        EXPECT_EQ(shown.toStdString(), "one\ntwo");
+        EXPECT_EQ(lines, 2);
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
 TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
     Folders().recordsFolder += "/";
     const QString path = Save(Folders().recordsFolder, "slash", "before");
@@ -662,8 +728,10 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
                                  });
     dlg.OnCommand(MainCmd::Open);
     // The chooser starts in the records folder.
-    EXPECT_EQ(asked, QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)",
-                                  Folders().recordsFolder}));
+    EXPECT_EQ(asked,
+              QStringList({"Open File",
+                           "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
+                           Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
@@ -677,6 +745,30 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     EXPECT_EQ(dlg.RecordCount(), 3);
     EXPECT_EQ(dlg.SelectedRecord(), 2);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+// The real chooser shows the filters' texts as they stand, and "All
+// Files(*.*)" matches every name, those without a dot too.
+TEST_F(MainWindowTest, AllFilesInTheChooserMatchesEveryName) {
+    RecorderWindow dlg;
+    QStringList shown, recordPatterns, allPatterns;
+    OnNextDialog([&](QDialog* d) {
+        auto* chooser = qobject_cast<QFileDialog*>(d);
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* model = d->findChild<QFileSystemModel*>();
+        if (chooser && types && model) {
+            for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+            recordPatterns = model->nameFilters();
+            chooser->selectNameFilter(chooser->nameFilters().last());
+            allPatterns = model->nameFilters();
+        }
+        d->reject();
+    });
+    dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(shown, QStringList({"Mouse Keyboard Record File(*.orrk)", "All Files(*.*)"}));
+    EXPECT_EQ(recordPatterns, QStringList({"*.orrk"}));
+    EXPECT_EQ(allPatterns, QStringList({"*"}));
+    EXPECT_EQ(dlg.RecordCount(), 0);
 }
 
 class OptionsTest : public MainWindowTest {
