@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kRecorderOptions[] = {kNoticeArgument};
 constexpr std::span<const char* const> kNoOptions;
 
-
 // One table for the four programs: a scheduler reads the same status the
 // same way whichever it started. Kept in step with frames/recorder/exit_status.h
 // (a test holds the recorders' help to it), the README and the man pages.
@@ -84,7 +83,8 @@ stop repeating if user move mouse by hand" is off, from 300 ms after the
 run starts; a command-line repeat plays optimised, so a hand move never
 stops it.
 
-)", kExitStatusTable, R"(
+)",
+                                    kExitStatusTable, R"(
 A failure of a command-line start is written to standard error and the
 program ends at once with its status; its box closes by itself after 10 s.
 
@@ -116,7 +116,8 @@ move on the mouse stops it only when Options' "Do not stop repeating if user
 move mouse by hand" is unticked (it is ticked at first): then a move while
 the repeat waits between its events, from 300 ms after the run starts.
 
-)", kExitStatusTable, R"(
+)",
+                                   kExitStatusTable, R"(
 Settings: $XDG_CONFIG_HOME/Velquin/Corvane/conf.ini (usually ~/.config).
 Records: Velquin/Records in the documents folder, unless Options names
 another folder.
@@ -137,7 +138,8 @@ sooner. Ctrl + F1 starts the clicks; Ctrl + F2, the Stop button or closing
 the window stops them. A hand move does not stop them. Fennick opens its
 window; it takes no other arguments.
 
-)", kExitStatusTable, R"(
+)",
+                                   kExitStatusTable, R"(
 Settings: $XDG_CONFIG_HOME/Velquin/Fennick/conf.ini (usually ~/.config).
 )");
 
@@ -155,14 +157,14 @@ fixed delay, or held down, until stopped. Ctrl + F1 starts the key presses;
 Ctrl + F2, the Stop button or closing the window stops them. A hand move
 does not stop them. Sapphel opens its window; it takes no other arguments.
 
-)", kExitStatusTable, R"(
+)",
+                                   kExitStatusTable, R"(
 Settings: $XDG_CONFIG_HOME/Velquin/Sapphel/conf.ini (usually ~/.config).
 )");
 
 }  // namespace
 
 const ProgramInfo kSapphelInfo{"Sapphel", "sapphel", kSapphelHelp.data(), kNoOptions};
-
 
 std::optional<QString> InfoArgumentsText(const QStringList& arguments, const ProgramInfo& info) {
     // Only a sole argument: anything more is a command line of the program's

@@ -53,11 +53,10 @@ HotkeyGrab GrabHotkey(QObject* target, int id, unsigned vk, unsigned mods, unsig
     if (vk == 0) return HotkeyGrab::None;
     if (!HotkeyRefusal(vk, mods).isEmpty()) return HotkeyGrab::Refused;
     return RegisterHotKey(target, id, ToHotkeyFlags(mods) | extraFlags, vk) ? HotkeyGrab::Registered
-                                                                           : HotkeyGrab::Taken;
+                                                                            : HotkeyGrab::Taken;
 }
 
-QString HotkeyProblemText(HotkeyGrab grab, unsigned vk, unsigned mods,
-                          const QString& howToChange) {
+QString HotkeyProblemText(HotkeyGrab grab, unsigned vk, unsigned mods, const QString& howToChange) {
     QString text;
     if (grab == HotkeyGrab::Taken)
         text = QStringLiteral("Hotkey '%1' conflict!\nAnother program already uses it.")

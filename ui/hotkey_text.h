@@ -35,14 +35,12 @@ enum class HotkeyGrab {
 
 // Registers (vk, mods) for target as id with the extra HotkeyFlag bits,
 // unless HotkeyRefusal refuses it.
-HotkeyGrab GrabHotkey(QObject* target, int id, unsigned vk, unsigned mods,
-                      unsigned extraFlags = 0);
+HotkeyGrab GrabHotkey(QObject* target, int id, unsigned vk, unsigned mods, unsigned extraFlags = 0);
 
 // The message of a hotkey that could not be registered: "Hotkey '%s'
 // conflict!" or the refusal, then howToChange (how to choose another one);
 // "" for Registered and None.
-QString HotkeyProblemText(HotkeyGrab grab, unsigned vk, unsigned mods,
-                          const QString& howToChange);
+QString HotkeyProblemText(HotkeyGrab grab, unsigned vk, unsigned mods, const QString& howToChange);
 
 // A caption with its hotkey where the hotkey works: "Record (Alt + F1)", or
 // "Record" alone when it is not registered (no dead hotkey is offered).

@@ -135,8 +135,8 @@ bool ShowNoticeWithoutWaiting(const QString& text, MbIcon icon) {
     }
     QProcess copy;
     copy.setProgram(QCoreApplication::applicationFilePath());
-    copy.setArguments({QString::fromLatin1(kNoticeArgument), QString::number(int(icon)),
-                       request.caption, text});
+    copy.setArguments(
+        {QString::fromLatin1(kNoticeArgument), QString::number(int(icon)), request.caption, text});
     // Its output would keep a reader of ours waiting until it ends.
     copy.setStandardInputFile(QProcess::nullDevice());
     copy.setStandardOutputFile(QProcess::nullDevice());
@@ -150,9 +150,8 @@ bool IsNoticeRun(const QStringList& arguments) {
 
 int RunNotice(const QStringList& arguments) {
     const int icon = arguments[1].toInt();
-    const MbIcon shown = icon >= int(MbIcon::None) && icon <= int(MbIcon::Question)
-                             ? MbIcon(icon)
-                             : MbIcon::None;
+    const MbIcon shown =
+        icon >= int(MbIcon::None) && icon <= int(MbIcon::Question) ? MbIcon(icon) : MbIcon::None;
     ShowRequest(nullptr, {arguments[3], arguments[2], MbButtons::Ok, shown, kUnattendedBoxMs});
     return 0;
 }

@@ -141,8 +141,7 @@ void AutoInputWindow::RegisterHotkeys() {
     for (const Entry& e : entries) {
         const HotkeyGrab grab = GrabHotkey(this, e.id, e.vk, kCtrlBit);
         *e.registered = grab == HotkeyGrab::Registered;
-        if (!*e.registered)
-            ShowMessageBox(this, HotkeyProblemText(grab, e.vk, kCtrlBit, howTo));
+        if (!*e.registered) ShowMessageBox(this, HotkeyProblemText(grab, e.vk, kCtrlBit, howTo));
     }
     ShowHotkeyCaptions();
     if (!startRegistered_ || !stopRegistered_) retryHotkeys_.start();
@@ -150,11 +149,10 @@ void AutoInputWindow::RegisterHotkeys() {
 
 void AutoInputWindow::RetryHotkeys() {
     if (!startRegistered_)
-        startRegistered_ = GrabHotkey(this, kHotkeyStart, kVkF1, kCtrlBit) ==
-                           HotkeyGrab::Registered;
+        startRegistered_ =
+            GrabHotkey(this, kHotkeyStart, kVkF1, kCtrlBit) == HotkeyGrab::Registered;
     if (!stopRegistered_)
-        stopRegistered_ =
-            GrabHotkey(this, kHotkeyStop, kVkF2, kCtrlBit) == HotkeyGrab::Registered;
+        stopRegistered_ = GrabHotkey(this, kHotkeyStop, kVkF2, kCtrlBit) == HotkeyGrab::Registered;
     ShowHotkeyCaptions();
     if (startRegistered_ && stopRegistered_) retryHotkeys_.stop();
 }

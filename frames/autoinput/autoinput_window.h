@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 #include <QIcon>
 #include <QRect>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>

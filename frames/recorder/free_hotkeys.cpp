@@ -21,8 +21,8 @@ std::vector<HotkeyValue> Candidates(const HotkeyValue& hk) {
     const unsigned base = hk.mods & ~unsigned(HotkeyMod::Extended);
     const unsigned extended = hk.mods & HotkeyMod::Extended;
     std::vector<HotkeyValue> out;
-    for (unsigned mods : {base | kShift, base | kCtrl, base | kCtrl | kShift, kCtrl | kShift, kCtrl,
-                          kShift}) {
+    for (unsigned mods :
+         {base | kShift, base | kCtrl, base | kCtrl | kShift, kCtrl | kShift, kCtrl, kShift}) {
         if (mods == base) continue;
         if (IsFunctionKey(hk.vk) && (mods & kCtrl) && (mods & kAlt)) continue;
         const HotkeyValue c{hk.vk, mods | extended};

@@ -80,7 +80,7 @@ class CProgDlg : public QDialog {
   private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QLabel* hotkeyLine_ = nullptr;  // only with Identity().progressHotkeyLine
+    QLabel* hotkeyLine_ = nullptr;     // only with Identity().progressHotkeyLine
     CXPButton* stopButton_ = nullptr;  // only when a hotkey could not be registered
     mutable std::mutex textLock_;
     QString statusText_;

@@ -163,9 +163,8 @@ class RecorderWindow : public QDialog {
     // folder); empty when the user cancels. The default is the
     // desktop's file chooser; another may be put in its place (an empty
     // function: the default again). Returns the one it replaced.
-    using OpenFileChooser =
-        std::function<QString(QWidget* parent, const QString& title, const QString& filter,
-                              const QString& folder)>;
+    using OpenFileChooser = std::function<QString(QWidget* parent, const QString& title,
+                                                  const QString& filter, const QString& folder)>;
     static OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
     // Set while the options dialog is shown; the start hotkeys are ignored then.
@@ -212,7 +211,7 @@ class RecorderWindow : public QDialog {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
-    bool hotkeysPending_ = false;  // grabs wait for the first paint
+    bool hotkeysPending_ = false;    // grabs wait for the first paint
     bool offerFreeHotkeys_ = false;  // a first start: free hotkeys offered at the first grab
     void BuildControls();
     void BuildMenu();

@@ -19,8 +19,7 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     // Stops whatever other modifiers the user holds at the moment. The
     // caption names the hotkey only when it works; the button always does.
     const HotkeyValue hk = ReadHotkey(Identity().stopRecord);
-    hotkeyRegistered_ =
-        UseHotkey(this, kStopHotkeyId, hk, HotkeyFlag::WithOtherModifiers, nullptr);
+    hotkeyRegistered_ = UseHotkey(this, kStopHotkeyId, hk, HotkeyFlag::WithOtherModifiers, nullptr);
     const QString caption =
         CaptionWithHotkey(QStringLiteral("Stop"), hk.vk, hk.mods, hotkeyRegistered_);
     button_ = new CXPButton(caption, this);

@@ -473,8 +473,8 @@ TEST_F(ClickerWindowTest, TakenHotkeysAreReportedAndTakenWhenFree) {
     EXPECT_EQ(w.StopButton()->text(), "Stop");
     UnregisterHotKey(&other, 1);
     UnregisterHotKey(&other, 2);
-    EXPECT_TRUE(WaitUntil([&] { return w.StartButton()->text() == "Start (Ctrl + F1)"; },
-                          Timeout::Long));
+    EXPECT_TRUE(
+        WaitUntil([&] { return w.StartButton()->text() == "Start (Ctrl + F1)"; }, Timeout::Long));
     EXPECT_EQ(w.StopButton()->text(), "Stop (Ctrl + F2)");
     // Now they are the window's.
     EXPECT_FALSE(RegisterHotKey(&other, 1, HotkeyFlag::Control, 0x70));

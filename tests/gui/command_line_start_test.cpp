@@ -96,8 +96,7 @@ TEST_F(CommandLineStart, LastModeWinsAndFieldsKeepTheirValues) {
     // A quoted path keeps its quotation marks, which make it a relative one.
     RecorderWindow other;
     ASSERT_TRUE(ProcessCommandLine(&other, "<r 2> \"/rec/a.orrk\""));
-    EXPECT_EQ(other.RecordLocation(other.SelectedRecord()),
-              QDir::tempPath() + "/\"/rec/a.orrk\"");
+    EXPECT_EQ(other.RecordLocation(other.SelectedRecord()), QDir::tempPath() + "/\"/rec/a.orrk\"");
 }
 
 TEST_F(CommandLineStart, MissingCloseShowsInvalidArgumentsAndStopsTheStartUp) {

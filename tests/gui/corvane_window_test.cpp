@@ -454,9 +454,10 @@ TEST_F(CorvaneWindow, TakenHotkeysShowTheirConflicts) {
         CProgDlg progress;
         QStringList texts;
         for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
-        const QString howTo = "\nAnother program already uses it. Corvane's hotkeys are fixed: "
-                              "free it in the program or the desktop's keyboard settings that "
-                              "use it, then start Corvane again.";
+        const QString howTo =
+            "\nAnother program already uses it. Corvane's hotkeys are fixed: "
+            "free it in the program or the desktop's keyboard settings that "
+            "use it, then start Corvane again.";
         EXPECT_EQ(texts, QStringList({"Hotkey 'Shift + F1' conflict!" + howTo,
                                       "Hotkey 'Shift + F3' conflict!" + howTo,
                                       "Hotkey 'Shift + F2' conflict!" + howTo}));

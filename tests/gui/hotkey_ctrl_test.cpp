@@ -184,7 +184,9 @@ TEST(HotKeyCtrl, RefusesSuperAndLoneCharacterKeys) {
         const char* text;
     } cases[] = {
         {{XK_Super_L, XK_q}, QString::fromLatin1(CHotKeyCtrl::kSuperRefusal), 0x470, "Alt + F1"},
-        {{XK_Control_L, XK_Super_L, XK_F5}, QString::fromLatin1(CHotKeyCtrl::kSuperRefusal), 0,
+        {{XK_Control_L, XK_Super_L, XK_F5},
+         QString::fromLatin1(CHotKeyCtrl::kSuperRefusal),
+         0,
          "None"},
         {{XK_q}, lone, 0x470, "Alt + F1"},
         {{XK_space}, QString(), 0, "None"},  // clears, as before

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "frames/recorder/exit_status.h"
@@ -118,7 +118,8 @@ TEST(InfoArguments, OtherArgumentsAreUsageErrorsOrTheProgramsOwn) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.startsWith(e.firstLine + "\nUsage: orrindel\n")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(e.firstLine + "\nUsage: orrindel\n"))
+            << run.err.toStdString();
         EXPECT_FALSE(run.touchedSettings);
     }
     for (const QStringList& args : {QStringList{"report.orrk"}, QStringList{"<r 2>", "-"}}) {

@@ -40,9 +40,9 @@
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "ui/control_ids.h"
-#include "ui/menu_ex.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
+#include "ui/menu_ex.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -246,7 +246,8 @@ TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
     RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
-    EXPECT_EQ(names, QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
+    EXPECT_EQ(names,
+              QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
     EXPECT_EQ(dlg.SelectedRecord(), 0);
     EXPECT_EQ(dlg.RecordLocation(0), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
 }
@@ -719,19 +720,18 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
-                                 [&](QWidget* parent, const QString& title, const QString& filter,
-                                     const QString& folder) {
-                                     EXPECT_EQ(parent, &dlg);
-                                     asked << title << filter << folder;
-                                     return chosen;
-                                 });
+    const ScopedOverride chooser(
+        &RecorderWindow::SetOpenFileChooser,
+        [&](QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+            EXPECT_EQ(parent, &dlg);
+            asked << title << filter << folder;
+            return chosen;
+        });
     dlg.OnCommand(MainCmd::Open);
     // The chooser starts in the records folder.
-    EXPECT_EQ(asked,
-              QStringList({"Open File",
-                           "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
-                           Folders().recordsFolder}));
+    EXPECT_EQ(asked, QStringList({"Open File",
+                                  "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
+                                  Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.

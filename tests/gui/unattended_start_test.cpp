@@ -98,13 +98,14 @@ TEST_F(UnattendedStart, FailingCommandLinesEndAtOnceWithTheirStatus) {
     QProcess* first = orrindel_.Start({});
     ASSERT_TRUE(first->waitForStarted(TimeoutMs(Timeout::Program)));
     XWindows windows;
-    ASSERT_TRUE(WaitUntil([&] { return windows.WindowOfPid(first->processId()) != 0; },
-                          Timeout::Program));
+    ASSERT_TRUE(
+        WaitUntil([&] { return windows.WindowOfPid(first->processId()) != 0; }, Timeout::Program));
     const Ending e = RunToItsEnd(orrindel_, {"<r 2> rec.orrk"});
     ASSERT_TRUE(e.ended);
     EXPECT_EQ(e.status, ExitStatus::AnotherCopy);
-    EXPECT_TRUE(e.err.startsWith("Orrindel is already running, so \"<r 2> rec.orrk\" was not "
-                                 "repeated."))
+    EXPECT_TRUE(
+        e.err.startsWith("Orrindel is already running, so \"<r 2> rec.orrk\" was not "
+                         "repeated."))
         << e.err.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -117,7 +118,8 @@ TEST_F(UnattendedStart, UnknownOptionsGiveTheUsageAndStatusThree) {
         const Ending e = RunToItsEnd(program, {"--bogus"});
         ASSERT_TRUE(e.ended);
         EXPECT_EQ(e.status, 3);
-        EXPECT_TRUE(e.err.startsWith(QString("%1: unknown option '--bogus'\nUsage: %1\n").arg(name)))
+        EXPECT_TRUE(
+            e.err.startsWith(QString("%1: unknown option '--bogus'\nUsage: %1\n").arg(name)))
             << e.err.toStdString();
         EXPECT_TRUE(e.err.endsWith(QString("Try '%1 --help' for more information.\n").arg(name)));
     }

@@ -22,8 +22,8 @@ XHotkeyHolder::XHotkeyHolder(std::initializer_list<std::pair<unsigned, unsigned 
     XErrorHandler previous = XSetErrorHandler(NoteRefusal);
     for (const auto& [mods, keysym] : combos) {
         const KeyCode key = XKeysymToKeycode(display_, KeySym(keysym));
-        for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask),
-                              unsigned(LockMask | Mod2Mask)})
+        for (unsigned lock :
+             {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
             XGrabKey(display_, key, mods | lock, root, False, GrabModeAsync, GrabModeAsync);
     }
     XSync(display_, False);

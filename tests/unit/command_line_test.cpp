@@ -93,8 +93,7 @@ TEST(CommandLine, RecordPathIsTakenFromTheGivenFolder) {
     // A path that names no file is made full all the same, so its message
     // names the path tried; quotation marks stay part of the name.
     EXPECT_EQ(LongRecordPath("missing.orrk", dir.path()), dir.path() + "/missing.orrk");
-    EXPECT_EQ(LongRecordPath("\"" + full + "\"", dir.path()),
-              dir.path() + "/\"" + full + "\"");
+    EXPECT_EQ(LongRecordPath("\"" + full + "\"", dir.path()), dir.path() + "/\"" + full + "\"");
     EXPECT_EQ(LongRecordPath("sub/../b.orrk", dir.path()), dir.path() + "/b.orrk");
     EXPECT_EQ(LongRecordPath("", dir.path()), "");
 }

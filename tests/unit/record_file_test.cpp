@@ -242,10 +242,10 @@ TEST(RecordFile, DamagedFiles) {
         const QByteArray cut(good.constData(), n);
         Loaded l = Parse(cut);
         EXPECT_FALSE(l.ok);
-        EXPECT_EQ(l.error, n < 28             ? kNotARecord
-                           : n < descAt       ? Damaged(kTextAt)
-                           : n < eventsAt     ? Damaged(descAt)
-                                              : Damaged(eventsAt));
+        EXPECT_EQ(l.error, n < 28         ? kNotARecord
+                           : n < descAt   ? Damaged(kTextAt)
+                           : n < eventsAt ? Damaged(descAt)
+                                          : Damaged(eventsAt));
         EXPECT_EQ(l.events.Count(), 1);
     }
     const QByteArray desc = Chunk(4, QByteArray(2, '\0'));
@@ -253,8 +253,8 @@ TEST(RecordFile, DamagedFiles) {
         QByteArray bytes;
         QString error;
     } lying[] = {
-        {HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})), Damaged(kDescAt)},  // text past the end
-        {HandFile(Chunk(4, "xx", -3) + Chunk(3, {})), Damaged(kDescAt)},    // text size below 8
+        {HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})), Damaged(kDescAt)},   // text past the end
+        {HandFile(Chunk(4, "xx", -3) + Chunk(3, {})), Damaged(kDescAt)},     // text size below 8
         {HandFile(desc + Chunk(3, EventBytes(2), 12)), Damaged(kEventsAt)},  // events past the end
         {HandFile(desc + Chunk(3, {}, -8)), Damaged(kEventsAt)},             // event chunk size 0
         {HandFile(desc + Chunk(3, {}, -4)), Damaged(kEventsAt)},             // event chunk size 4
