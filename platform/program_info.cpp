@@ -35,7 +35,7 @@ constexpr char kExitStatusTable[] = R"(Exit status (the same for the four progra
   2    the X server lacks an extension the program needs (XTEST; the
        recorders also RECORD)
   3    invalid arguments: an unknown option, or (Orrindel) "<" without ">"
-  4    (Orrindel, Corvane) the record file could not be loaded (missing,
+  4    (Orrindel) the record file could not be loaded (missing,
        unreadable, not a record or damaged)
   5    (Orrindel) the record file holds no events
   6    (Orrindel, Corvane) another copy is running: nothing was repeated
