@@ -39,6 +39,11 @@ constexpr char kExitStatusTable[] = R"(Exit status (the same for the four progra
        unreadable, not a record or damaged)
   5    (Orrindel) the record file holds no events
   6    (Orrindel, Corvane) another copy is running: nothing was repeated
+  7    the folder of the single-instance lock is not private to the user:
+       nothing was run
+  129  SIGHUP ended a command-line run (its terminal closed)
+  130  SIGINT ended a command-line run (Ctrl + C)
+  143  SIGTERM ended a command-line run (a logout, kill)
   253  (Orrindel) a fault ended a repeat run; the error report was shown
        (and written to standard error)
   254  (Orrindel) the user stopped a repeat started from the command line

@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -10,6 +11,9 @@
 #include <utility>
 
 namespace {
+
+// Set once the program is asked to end: no box is shown any more.
+bool g_quitting = false;
 
 MessageBoxHandler& Handler() {
     static MessageBoxHandler handler;
@@ -62,6 +66,7 @@ MbAnswer ShowRequest(QWidget* parent, const MessageBoxRequest& request) {
     const QString& text = request.text;
     const MbIcon icon = request.icon;
     const MbButtons buttons = request.buttons;
+    if (g_quitting) return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
 
     QMessageBox box(parent);
     box.setWindowTitle(request.caption);
@@ -154,6 +159,22 @@ int RunNotice(const QStringList& arguments) {
         icon >= int(MbIcon::None) && icon <= int(MbIcon::Question) ? MbIcon(icon) : MbIcon::None;
     ShowRequest(nullptr, {arguments[3], arguments[2], MbButtons::Ok, shown, kUnattendedBoxMs});
     return 0;
+}
+
+void EndModalWindowsForQuit(QWidget* except) {
+    g_quitting = true;
+    // The innermost first: each one's loop ends as its own code returns.
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog == except || !dialog->isVisible()) break;
+        dialog->reject();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog != except && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

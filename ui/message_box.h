@@ -58,6 +58,12 @@ bool ShowNoticeWithoutWaiting(const QString& text, MbIcon icon = MbIcon::None);
 bool IsNoticeRun(const QStringList& arguments);
 int RunNotice(const QStringList& arguments);
 
+// For a program asked to end from outside: every modal box and dialog open
+// but except (the main window) is rejected, as Esc would, from the inside
+// out, and later message boxes answer at once as Esc would instead of
+// showing, so no box keeps the program from ending.
+void EndModalWindowsForQuit(QWidget* except);
+
 using MessageBoxHandler = std::function<MbAnswer(const MessageBoxRequest&)>;
 
 // Answers boxes in place of the real one (an empty handler: the real box

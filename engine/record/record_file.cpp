@@ -16,6 +16,7 @@
 #include "engine/record/recorder_identity.h"
 #include "platform/ansi_text.h"
 #include "platform/atomic_file.h"
+#include "platform/file_names.h"
 
 // Events move between files and lists as raw 12-byte copies.
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
@@ -323,20 +324,30 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
     // Only regular files: opening a named pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = file.size();
-    if (size <= 0) return std::nullopt;
-    QByteArray block;
-    try {
-        block = QByteArray(qsizetype(size), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
         return std::nullopt;
     }
-    const qint64 read = file.read(block.data(), size);
-    if (read <= 0) return std::nullopt;
-    if (read < size) block.truncate(qsizetype(read));  // the file shrank meanwhile
+    QByteArray block;
+    try {
+        block = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    qsizetype got = 0;
+    while (got < block.size()) {
+        const ssize_t n = ::read(fd, block.data() + got, size_t(block.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    if (got < block.size()) block.truncate(got);  // the file shrank meanwhile
     return block;
 }
 
@@ -350,7 +361,7 @@ bool LoadRecordFile(const QString& path, EventList& events, QString& description
                     const char* program) {
     // Only regular files, opened without waiting (a named pipe would wait
     // for a writer); an empty file is one that cannot be opened, as before.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         if (fd >= 0) ::close(fd);

@@ -47,7 +47,17 @@ AutoInputApp::~AutoInputApp() = default;
 bool AutoInputApp::InitInstance() {
     // One copy per user; a second one brings the first one's window forward
     // as it is (a minimised window stays minimised) and leaves.
-    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    if (claim == SingleInstance::Claim::Failed) {
+        // Without the lock one copy could not tell another: nothing runs.
+        const QString text = QStringLiteral("%1 cannot start.\n%2")
+                                 .arg(identity_.programName, instance_.FailureText());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, MbIcon::Error);
+        exitStatus_ = kNoPrivateFolderStatus;
+        return false;
+    }
+    if (claim == SingleInstance::Claim::Second) {
         instance_.AskFirstToActivate();
         return false;
     }
@@ -56,9 +66,13 @@ bool AutoInputApp::InitInstance() {
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
     AutoInputWindow* w = window.get();
-    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
     // close box, so a run ends and lets go of what it pressed.
-    CallOnQuitRequest(w, [w] { w->close(); });
+    // A box or dialog open meanwhile goes first, so nothing keeps the program.
+    CallOnQuitRequest(w, [w](int) {
+        EndModalWindowsForQuit(w);
+        w->close();
+    });
     QObject::connect(&instance_, &SingleInstance::activationRequested, w,
                      [w] { BringWindowForward(w, false); });
     window->exec();
@@ -107,5 +121,5 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     theApp.InitInstance();
     // A button a "Button Down" run left held goes up with the program.
     ReleaseHeldInput();
-    return 0;
+    return theApp.ExitStatus();
 }

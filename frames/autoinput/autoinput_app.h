@@ -11,6 +11,10 @@
 
 class AutoInputWindow;
 
+// The status Fennick and Sapphel end with when the folder of their
+// single-instance lock is not the user's private one (as the recorders).
+inline constexpr int kNoPrivateFolderStatus = 7;
+
 // The process-wide paths of an auto-input program, fixed at start-up.
 struct AutoInputPaths {
     QString programFolder;       // folder of the executable, no trailing "/"
@@ -41,8 +45,12 @@ class AutoInputApp {
     // Always false: another copy runs, or the main window was shown and
     // closed.
     bool InitInstance();
+    // 0, or kNoPrivateFolderStatus when the single-instance lock could not
+    // be taken.
+    int ExitStatus() const { return exitStatus_; }
 
   private:
+    int exitStatus_ = 0;
     AutoInputIdentity identity_;
     WindowFactory makeWindow_;
     SingleInstance instance_;

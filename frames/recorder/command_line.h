@@ -49,6 +49,10 @@ QString LongRecordPath(const QString& path, const QString& folder);
 // as several).
 QString CommandLineText(const QStringList& arguments);
 QString ProgramCommandLine();
+// The program's arguments as the system gave them: a path in them that is
+// not UTF-8 is kept byte for byte (Qt's own list loses it). Set by the main
+// before anything reads the command line; until then Qt's list is used.
+void SetProgramArguments(int argc, char** argv);
 
 // The exit status of a command-line run that the user stopped: -2, which an
 // 8-bit Linux exit status holds as 254.

@@ -15,13 +15,21 @@ class QWidget;
 // test), the man pages, the help pages and the README list them as one
 // table; keep them in step.
 namespace ExitStatus {
-constexpr int Finished = 0;                // the run ended as asked, or the window was closed
-constexpr int NoDisplay = 1;               // no X display could be opened
-constexpr int NoInputSupport = 2;          // the X server lacks the XTEST or RECORD extension
-constexpr int InvalidArguments = 3;        // an unknown option, or "<" without ">"
-constexpr int RecordNotLoaded = 4;         // the record file is missing, unreadable or damaged
-constexpr int RecordEmpty = 5;             // the record holds no events
-constexpr int AnotherCopy = 6;             // another copy runs: this start did nothing
+constexpr int Finished = 0;          // the run ended as asked, or the window was closed
+constexpr int NoDisplay = 1;         // no X display could be opened
+constexpr int NoInputSupport = 2;    // the X server lacks the XTEST or RECORD extension
+constexpr int InvalidArguments = 3;  // an unknown option, or "<" without ">"
+constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
+constexpr int RecordEmpty = 5;       // the record holds no events
+constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
+constexpr int NoPrivateFolder = 7;   // the lock's folder is not the user's private one
+constexpr int Hangup = 129;          // SIGHUP (a closed terminal) ended the run
+constexpr int Interrupted = 130;     // SIGINT (Ctrl + C) ended the run
+constexpr int Terminated = 143;      // SIGTERM (a logout, kill) ended the run
+// 128 + the signal, as a shell reports a process ended by it.
+constexpr int OfQuitSignal(int signal) {
+    return signal == 1 ? Hangup : signal == 2 ? Interrupted : Terminated;
+}
 constexpr int Crashed = kCrashExitStatus;  // a fault ended a repeat run, after its report
 constexpr int UserStopped = 254;           // the user stopped the run (-2 in 8 bits)
 }  // namespace ExitStatus
@@ -40,6 +48,11 @@ inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::RecordNotLoaded, "the record file could not be loaded"},
     {ExitStatus::RecordEmpty, "the record file holds no events"},
     {ExitStatus::AnotherCopy, "another copy is running; nothing was repeated"},
+    {ExitStatus::NoPrivateFolder,
+     "the folder of the single-instance lock is not private to the user; nothing was run"},
+    {ExitStatus::Hangup, "SIGHUP ended a command-line run (its terminal closed)"},
+    {ExitStatus::Interrupted, "SIGINT ended a command-line run (Ctrl + C)"},
+    {ExitStatus::Terminated, "SIGTERM ended a command-line run (a logout, kill)"},
     {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
     {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, Stop, or a hand move)"},
 };

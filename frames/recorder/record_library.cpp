@@ -1,6 +1,7 @@
 #include "frames/recorder/record_library.h"
 
 #include "engine/record/recorder_identity.h"
+#include "platform/file_names.h"
 
 #include <QCollator>
 #include <QDir>
@@ -53,13 +54,11 @@ int CompareRecordNames(const QString& a, const QString& b, const QCollator& coll
 QStringList ListRecordFiles(const QString& folder) {
     QStringList files;
     if (folder.isEmpty()) return files;
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& fi : entries) {
-        if (fi.isDir()) continue;
-        if (!fi.fileName().endsWith(Identity().recordExtension, Qt::CaseInsensitive)) continue;
-        files.append(JoinPath(folder, fi.fileName()));
+    // The names as the system holds them, also those that are not UTF-8.
+    for (const QString& name : FolderEntries(folder)) {
+        if (!name.endsWith(Identity().recordExtension, Qt::CaseInsensitive)) continue;
+        const QString path = JoinPath(folder, name);
+        if (!IsFolder(path)) files.append(path);
     }
     // By name as a file manager shows them.
     QCollator collator;
@@ -83,8 +82,8 @@ bool SameLocation(const QString& a, const QString& b) {
 
 bool SameFile(const QString& a, const QString& b) {
     if (a == b) return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    const QString ca = CanonicalPath(a);
+    return !ca.isEmpty() && ca == CanonicalPath(b);
 }
 
 QString RecordPath(const QString& folder, const QString& name) {

@@ -67,7 +67,16 @@ bool RecorderApp::InitInstance() {
     // forward and leaves, with no other effect. A second one with a command
     // line (a scheduler's start) fails instead: the first copy's window holds
     // the user's own settings and work, so the run is not handed to it.
-    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    if (claim == SingleInstance::Claim::Failed) {
+        // Without the lock one copy could not tell another: nothing runs.
+        ReportStartFailure(nullptr,
+                           QStringLiteral("%1 cannot start.\n%2")
+                               .arg(Identity().programName, instance_.FailureText()),
+                           ExitStatus::NoPrivateFolder, MbIcon::Error);
+        return false;
+    }
+    if (claim == SingleInstance::Claim::Second) {
         const QString commandLine = ProgramCommandLine();
         if (commandLine.isEmpty()) {
             // A start never ends without a trace: when the other copy does
@@ -116,10 +125,16 @@ bool RecorderApp::InitInstance() {
     if (commandLine.isEmpty() && Identity().hotkeysFromSettings &&
         !QFileInfo::exists(Folders().settingsFile))
         dlg.OfferFreeHotkeysAtFirstGrab();
-    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.
-    CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
+    // A box or dialog open meanwhile goes first, so nothing keeps the program;
+    // a command line's run ends with a status telling the signal.
+    CallOnQuitRequest(&dlg, [&dlg, commandLine](int signal) {
+        if (!commandLine.isEmpty()) SetProgramExitStatus(ExitStatus::OfQuitSignal(signal));
+        EndModalWindowsForQuit(&dlg);
+        dlg.reject();
+    });
     if (!InitMainWindow(&dlg, commandLine)) return false;
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,

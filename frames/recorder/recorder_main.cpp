@@ -1,5 +1,7 @@
 #include "frames/recorder/recorder_main.h"
 
+#include "frames/recorder/command_line.h"
+
 #include <QApplication>
 
 #include "frames/recorder/exit_status.h"
@@ -40,6 +42,7 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     // also in a Wayland session (through Xwayland).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    SetProgramArguments(argc, argv);
     // A copy showing the box of a start that has already ended.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (IsNoticeRun(arguments)) return RunNotice(arguments);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
+#include "platform/file_names.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
@@ -39,6 +42,9 @@ const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 // the tall one.
 bool IsMainWindow(const MappedWindow& w) {
     return w.title == "Orrindel" && w.height >= 300;
+}
+bool IsMessageBox(const MappedWindow& w) {
+    return w.title == "Orrindel" && w.transient && w.height < 300;
 }
 
 // A move to (250, 250), then to (300, 300), a left click moveMs later,
@@ -175,6 +181,67 @@ TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_->exitCode(), 254);
     EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A quit signal during a run ends the program with a status of its own for
+// each signal, never 0; and one while a box of the window is open ends the
+// program as well, the box with it.
+TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(8000, 0));
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        observer_.Clear();
+        Start("<r 3> " + rec);
+        ASSERT_TRUE(observer_.WaitFor(
+            [](const std::vector<ObservedEvent>& events) {
+                for (const ObservedEvent& e : events)
+                    if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
+                return false;
+            },
+            Timeout::Program));
+        ::kill(pid_t(process_->processId()), c.signal);
+        ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_->exitCode(), c.status);
+    }
+
+    // The window's repeat hotkey with no record in the library opens a box.
+    XWindowWatcher watch;
+    process_ = program_.Start({});
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
+    ASSERT_TRUE(watch.WaitFor(IsMainWindow, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([this] { return KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask); },
+                          Timeout::Program));
+    user_.Tap(XK_F3, {XK_Alt_L});
+    ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program));
+    process_->terminate();
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program))) << "the box keeps the program";
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), ExitStatus::Finished);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9.orrk"), named
+// on the command line byte for byte as a scheduler passes it, is repeated.
+TEST_F(RepeatCommandLine, ARecordNamedInLatin1IsRepeated) {
+    const QByteArray raw = QFile::encodeName(program_.root()) + "/caf\xe9.orrk";
+    SaveRecord(DecodeFileName(raw), ClickRecord(100, 0));
+    ASSERT_EQ(::access(raw.constData(), R_OK), 0);
+    // The argument is made by printf from its octal escape, so no
+    // conversion of ours or Qt's touches its bytes on the way.
+    program_.SetWrapper({"sh", "-c", "p=$0; exec \"$p\" \"$(printf \"$1\")\""});
+    Start("<r 1> " + QFile::decodeName(QFile::encodeName(program_.root())) + "/caf\\351.orrk");
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) { return Presses(events).size() == 1; },
+        Timeout::Program));
+    ::unlink(raw.constData());  // Qt's clean-up does not see the name
 }
 
 // noquit, a relative path taken from the program folder, two hours with a
