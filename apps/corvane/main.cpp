@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
     if (const std::optional<int> status = RunRecordTextArguments(argc, argv, CorvaneIdentity()))
         return *status;
-    if (HandleInfoArguments(argc, argv, kCorvaneInfo)) return 0;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kCorvaneInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = CorvaneIdentity();
     return RunRecorderProgram(argc, argv, identity,

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     EnableCrashReports();
     if (const std::optional<int> status = RunRecordTextArguments(argc, argv, OrrindelIdentity()))
         return *status;
-    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = OrrindelIdentity();
     return RunRecorderProgram(argc, argv, identity,

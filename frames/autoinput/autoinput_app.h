@@ -74,7 +74,7 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
 // The rest of an auto-input program's main() once its backend is installed:
 // without a display it prints why and returns 1; else it starts Qt on X,
 // loads the compiled-in resources, names message boxes after the program,
-// shows what the display lacks (returning 1), or runs the application
-// object. Returns the exit code.
+// shows what the display lacks (returning 2; the box closes by itself after
+// 10 s), or runs the application object. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);

@@ -150,7 +150,7 @@ QString LongRecordPath(const QString& path, const QString& folder) {
     // Paths as strings only: a name that is not UTF-8 stays the same bytes.
     const QString absolute =
         QDir::isRelativePath(path) ? QDir(folder).absoluteFilePath(path) : path;
-    return FileOrLinkExists(absolute) ? QDir::cleanPath(absolute) : path;
+    return QDir::cleanPath(absolute);
 }
 
 QString CommandLineText(const QStringList& arguments) {

@@ -100,9 +100,11 @@ void RecorderWindow::OpenRecordFile() {
     const QString filter =
         ShownFilter(Identity().openFileFilter, u'*' + Identity().recordExtension) +
         QStringLiteral(";;") + ShownFilter(QStringLiteral("All Files(*.*)"), QStringLiteral("*"));
+    // The chooser starts where the records are.
+    const QString folder = Folders().recordsFolder;
     const QString path = Chooser()
-                             ? Chooser()(this, title, filter)
-                             : QFileDialog::getOpenFileName(this, title, QString(), filter, nullptr,
+                             ? Chooser()(this, title, filter, folder)
+                             : QFileDialog::getOpenFileName(this, title, folder, filter, nullptr,
                                                             QFileDialog::HideNameFilterDetails);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }

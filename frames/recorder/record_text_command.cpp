@@ -64,14 +64,27 @@ int Import(const QString& textPath, const QString& recordPath, bool force) {
 
 }  // namespace
 
+namespace {
+
+// The command of the arguments: the first --export or --import among them.
+qsizetype CommandAt(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--export") || arguments[i] == QLatin1String("--import"))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 std::optional<int> RunRecordTextCommand(const QStringList& arguments) {
-    if (arguments.isEmpty()) return std::nullopt;
-    const QString& command = arguments.front();
-    if (command != QLatin1String("--export") && command != QLatin1String("--import"))
-        return std::nullopt;
+    const qsizetype at = CommandAt(arguments);
+    if (at < 0) return std::nullopt;
+    const QString& command = arguments[at];
     bool force = false;
     QStringList operands;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (i == at) continue;
         if (arguments[i] == QLatin1String("--force"))
             force = true;
         else
@@ -88,9 +101,7 @@ std::optional<int> RunRecordTextCommand(const QStringList& arguments) {
 std::optional<int> RunRecordTextArguments(int argc, char** argv, const RecorderIdentity& identity) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.isEmpty() || (arguments.front() != QLatin1String("--export") &&
-                                arguments.front() != QLatin1String("--import")))
-        return std::nullopt;
+    if (CommandAt(arguments) < 0) return std::nullopt;
     SetRecorderIdentity(identity);
     return RunRecordTextCommand(arguments);
 }

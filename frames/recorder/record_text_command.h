@@ -17,11 +17,12 @@ struct RecorderIdentity;
 // A failure's message goes to standard error (a wrong line as
 // "TEXT:LINE: what is wrong") and nothing is written.
 
-// The options these commands take, for the table of options a program knows.
-inline constexpr const char* kRecordTextOptions[] = {"--export", "--import", "--force"};
+// The options are in each recorder's table of known options
+// (platform/program_info.cpp) too.
 
-// Runs the command when the arguments (after the program's name) are one of
-// these; gives the exit status then, nothing for any other command line.
+// Runs the command when the arguments (after the program's name) hold
+// --export or --import (the first of them is the command, --force may stand
+// anywhere); gives the exit status then, nothing for any other command line.
 // Records are read and written with the program's identity (its magic and
 // name), which must be set.
 std::optional<int> RunRecordTextCommand(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
@@ -88,7 +89,7 @@ bool RecorderApp::InitInstance() {
                         "start %1 again.")
                         .arg(program);
                 std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-                ShowMessageBox(nullptr, text);
+                ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs);
             }
         } else {
             ReportStartFailure(nullptr,
@@ -118,7 +119,13 @@ bool RecorderApp::InitInstance() {
     // An interactive start grabs its hotkeys once the window is on the
     // screen; a command-line start (maybe never shown) grabs them at once.
     if (commandLine.isEmpty()) dlg.GrabHotkeysAfterFirstPaint();
-    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // A first start (no settings file yet) on a desktop whose own shortcuts
+    // take the default hotkeys is offered free ones; a person is there to
+    // answer only when no command line started the program.
+    if (commandLine.isEmpty() && Identity().hotkeysFromSettings &&
+        !QFileInfo::exists(Folders().settingsFile))
+        dlg.OfferFreeHotkeysAtFirstGrab();
+    // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.
     // A box or dialog open meanwhile goes first, so nothing keeps the program;
@@ -128,7 +135,7 @@ bool RecorderApp::InitInstance() {
         EndModalWindowsForQuit(&dlg);
         dlg.reject();
     });
-    InitMainWindow(&dlg, commandLine);
+    if (!InitMainWindow(&dlg, commandLine)) return false;
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
                      [&dlg, restore] { BringWindowForward(&dlg, restore); });

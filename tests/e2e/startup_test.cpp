@@ -246,11 +246,7 @@ TEST_F(OrrindelStartup, CommandLineStartWithoutRuntimeDirFindsTheRunningCopy) {
     program_.SetWrapper({"env", "-u", "XDG_RUNTIME_DIR"});
     QProcess* cron = program_.Start({"<r 1> " + record});
     ASSERT_TRUE(cron->waitForStarted(TimeoutMs(Timeout::Slow)));
-    // The refusal's box; a scheduler's start may show one.
-    unsigned long box = 0;
-    if (WaitUntil([&] { return (box = windows_.WindowOfPid(cron->processId())) != 0; },
-                  Timeout::Normal))
-        windows_.Close(box);
+    // It ends by itself: nobody closes the refusal's box.
     ASSERT_TRUE(cron->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(cron->exitCode(), ExitStatus::AnotherCopy);
     EXPECT_TRUE(cron->readAllStandardError().contains("Orrindel is already running"));
@@ -280,10 +276,7 @@ TEST_F(OrrindelStartup, PlantedLockFolderStopsTheStart) {
     WriteFile(record, "not read");
     QProcess* p = program_.Start({"<r 1> " + record});
     ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Slow)));
-    unsigned long box = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (box = windows_.WindowOfPid(p->processId())) != 0; },
-                          Timeout::Slow));
-    windows_.Close(box);
+    // A command-line start ends by itself: nobody closes its box.
     ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
     EXPECT_EQ(p->exitCode(), ExitStatus::NoPrivateFolder);
     EXPECT_TRUE(p->readAllStandardError().contains(
@@ -375,8 +368,9 @@ TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
 }
 
 // On a display without XTEST and RECORD the program says what is missing
-// and ends when the message is closed, instead of crashing; without any
-// display it says so on its error output.
+// and ends at once with its status, instead of crashing or waiting for its
+// box to be closed (a copy of the program shows the box, which closes by
+// itself); without any display it says so on its error output.
 TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
     QTemporaryDir fdDir;
     const QString fdFile = fdDir.path() + "/display";
@@ -396,12 +390,6 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
 
     QProcess* p = Start(display);
     {
-        XWindows other(display);
-        ASSERT_TRUE(other.ok());
-        unsigned long box = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; },
-                              Timeout::Slow));
-        other.Close(box);
         ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), ExitStatus::NoInputSupport);

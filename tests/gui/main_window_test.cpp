@@ -43,6 +43,7 @@
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
+#include "ui/menu_ex.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -238,17 +239,18 @@ TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     }
 }
 
+// Sorted as a file manager sorts: any letter case, numbers by their value.
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
-    MakeRecords({"a.b.orrk", "Upper.ORRK", "note.txt"});
+    MakeRecords({"charlie.orrk", "a.b.orrk", "Upper.ORRK", "note.txt", "golf.orrk", "take 10.orrk",
+                 "take 2.orrk", "Bravo.orrk"});
     QDir().mkpath(QDir(Folders().recordsFolder).filePath("dir.orrk"));
     RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Upper", "a.b"}));
+    EXPECT_EQ(names,
+              QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
     EXPECT_EQ(dlg.SelectedRecord(), 0);
-    const int ab = dlg.RecordName(0) == "a.b" ? 0 : 1;
-    EXPECT_EQ(dlg.RecordLocation(ab), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
+    EXPECT_EQ(dlg.RecordLocation(0), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
 }
 
 TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
@@ -783,16 +785,18 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
-                                 [&](QWidget* parent, const QString& title, const QString& filter) {
-                                     EXPECT_EQ(parent, &dlg);
-                                     asked << title << filter;
-                                     return chosen;
-                                 });
+    const ScopedOverride chooser(
+        &RecorderWindow::SetOpenFileChooser,
+        [&](QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+            EXPECT_EQ(parent, &dlg);
+            asked << title << filter << folder;
+            return chosen;
+        });
     dlg.OnCommand(MainCmd::Open);
-    EXPECT_EQ(asked,
-              QStringList({"Open File",
-                           "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)"}));
+    // The chooser starts in the records folder.
+    EXPECT_EQ(asked, QStringList({"Open File",
+                                  "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
+                                  Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
@@ -949,7 +953,15 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
         started << path;
         return false;  // as if missing
     });
+    // Only programs installed beside this one are offered: the build's
+    // program folder has the three siblings but no Tessary.
+    const QString testFolder = Folders().programFolder;
+    Folders().programFolder = VELQUIN_PROGRAM_DIR;
     RecorderWindow dlg;
+    Folders().programFolder = testFolder;
+    for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel})
+        EXPECT_TRUE(dlg.Menu()->FindCommand(id)->isVisible()) << id;
+    EXPECT_FALSE(dlg.Menu()->FindCommand(MainCmd::Tessary)->isVisible());
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }
