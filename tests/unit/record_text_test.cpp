@@ -220,9 +220,12 @@ TEST(RecordText, AWrongLineIsNamed) {
         EXPECT_TRUE(wrong.what.contains(QString::fromUtf8(c.what))) << wrong.what.toStdString();
     }
     // What the reader refuses has no text; the reader's message says why.
-    QString error;
+    QString error, readerError, description;
+    EventList events;
     EXPECT_FALSE(RecordFileToText("ORRK", error));
-    EXPECT_EQ(error, "Invalid file format.");
+    EXPECT_FALSE(ParseRecordFile("ORRK", events, description, readerError));
+    EXPECT_EQ(error, readerError);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // --import writes atomically, never over a record without --force, and
