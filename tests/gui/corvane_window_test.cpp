@@ -20,6 +20,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "apps/corvane/corvane_identity.h"
 #include "engine/record/record_file.h"
@@ -527,28 +529,69 @@ TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
     EXPECT_EQ(Opt("RepeatType"), "Once");  // saved all the same
 }
 
+// Whether the player read the cursor at or after call index `from`.
+bool CursorReadSince(const std::vector<FakeInput::Call>& calls, size_t from) {
+    for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].op == FakeInput::Op::GetCursorPos) return true;
+    return false;
+}
+
+// The index after the player's first move of the cursor, or none.
+std::optional<size_t> AfterFirstMove(const std::vector<FakeInput::Call>& calls) {
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const FakeInput::Call& c = calls[i];
+        if (c.op == FakeInput::Op::SetCursorPos ||
+            (c.op == FakeInput::Op::MouseEvent && (c.a & int(MouseFlag::Move))))
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
 // Hand moves stop a run only when the user asked for it (MoveNoStop stored
 // as "0", the options' box unticked): then the run stops as Orrindel's does
 // and the notice says why. Without the key, or with "1", four jumps of 200
 // pixels leave the run alone.
 TEST_F(CorvaneRun, AHandMoveStopsTheRunOnlyWhenAskedAndTheNoticeSaysSo) {
-    EventList events;
-    events.Append({Move, 100, 100, 0, 1500});
-    events.Append({LeftDown, 100, 100, 0, 0});
-    events.Append({LeftUp, 100, 100, 0, 0});
     struct Case {
         const char* moveNoStop;  // nullptr: no such key
         bool stops;
     };
     for (const Case& c : {Case{nullptr, false}, Case{"1", false}, Case{"0", true}}) {
         SCOPED_TRACE(c.moveNoStop ? c.moveNoStop : "missing");
+        // A run that is to stop waits longer than any test: the jumps, not
+        // the clock, end it.
+        EventList events;
+        events.Append({Move, 100, 100, 0, c.stops ? uint32_t(TimeoutMs(Timeout::Slow)) : 1500u});
+        events.Append({LeftDown, 100, 100, 0, 0});
+        events.Append({LeftUp, 100, 100, 0, 0});
         QFile::remove(Folders().settingsFile);
         if (c.moveNoStop) WriteSetting("Option", "MoveNoStop", c.moveNoStop);
         input_.SetCursor(QPoint(100, 100));
         input_.ClearCalls();
-        for (int i = 1; i <= 4; ++i)
-            QTimer::singleShot(500 + 200 * i,
-                               [this, i] { input_.SetCursor(QPoint(100 + 200 * i, 100)); });
+        QTimer jumper;
+        int jumps = 0;
+        size_t seen = 0;
+        if (c.stops) {
+            // Each jump comes once the player has looked at the cursor after
+            // the one before (the first after its own move): on a busy
+            // machine two jumps in one look would count as one.
+            QObject::connect(&jumper, &QTimer::timeout, [&] {
+                const std::vector<FakeInput::Call> calls = input_.Calls();
+                if (jumps == 0) {
+                    const std::optional<size_t> moved = AfterFirstMove(calls);
+                    if (!moved) return;
+                    seen = *moved;
+                }
+                if (!CursorReadSince(calls, seen)) return;
+                if (++jumps == 4) jumper.stop();
+                seen = input_.SetCursor(QPoint(100 + 200 * jumps, 100));
+            });
+            jumper.start(5);
+        } else {
+            for (int i = 1; i <= 4; ++i)
+                QTimer::singleShot(500 + 200 * i,
+                                   [this, i] { input_.SetCursor(QPoint(100 + 200 * i, 100)); });
+        }
         bool noticeSeen = false;
         QPointer<QTimer> watch = new QTimer;
         QObject::connect(watch, &QTimer::timeout, [&] {

@@ -10,12 +10,15 @@ FakeInput::FakeInput() = default;
 
 FakeInput::~FakeInput() = default;
 
-void FakeInput::SetCursor(QPoint pos) {
+size_t FakeInput::SetCursor(QPoint pos) {
+    size_t before = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         cursor_ = pos;
+        before = calls_.size();
     }
     TellMotion();
+    return before;
 }
 
 bool FakeInput::StartPointerWatch(std::function<void()> onMotion) {

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,8 +45,9 @@ class FakeInput : public InputSeam {
     FakeInput();
     ~FakeInput() override;
 
-    // State the queries answer from.
-    void SetCursor(QPoint pos);
+    // State the queries answer from. SetCursor returns the number of calls
+    // made before it: a GetCursorPos from that index on saw the new place.
+    size_t SetCursor(QPoint pos);
     QPoint Cursor() const;
     void SetScreenSize(int width, int height);
     void SetSwapButtons(bool swapped);
