@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,10 +215,15 @@ TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
     process_ = program_.Start({});
     ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
     ASSERT_TRUE(watch.WaitFor(IsMainWindow, Timeout::Program));
-    ASSERT_TRUE(WaitUntil([this] { return KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask); },
-                          Timeout::Program));
-    user_.Tap(XK_F3, {XK_Alt_L});
-    ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program));
+    // Typed until the box shows: no look at the grab tells the window's own
+    // from the first start's brief check for free hotkeys, and a probe grab
+    // of the test's could take the key from under the program's.
+    bool boxShown = false;
+    for (QDeadlineTimer until(TimeoutMs(Timeout::Program)); !boxShown && !until.hasExpired();) {
+        user_.Tap(XK_F3, {XK_Alt_L});
+        boxShown = watch.WaitFor(IsMessageBox, Timeout::Short);
+    }
+    ASSERT_TRUE(boxShown);
     process_->terminate();
     ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program))) << "the box keeps the program";
     EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
