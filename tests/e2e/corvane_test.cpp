@@ -699,13 +699,14 @@ TEST_F(CorvaneE2e, ASecondCopyBringsTheFirstForwardWithoutRestoringIt) {
     cover.resize(800, 600);
     cover.show();
     cover.activateWindow();
-    // Active as well as on top: the window manager may raise the cover before
-    // it takes its request for the focus, which would then come after the
-    // second copy's.
+    // Active as well as on top, and active for Qt too: Qt sends the request
+    // for the focus asked before the window was mapped only once it handles
+    // the map, and the window manager, which may have focused the new window
+    // by itself, would take that late request after the second copy's.
     ASSERT_TRUE(WaitUntil(
         [&] {
             return windows_.TopClient() == cover.winId() &&
-                   windows_.ActiveWindow() == cover.winId();
+                   windows_.ActiveWindow() == cover.winId() && cover.isActiveWindow();
         },
         Timeout::Program));
     QProcess* second = corvane_.Start();

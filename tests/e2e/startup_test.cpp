@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,8 +172,15 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     const unsigned long w = WindowOf(first);
     ASSERT_NE(w, 0u);
 
-    windows_.Iconify(w);
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsIconic(w); }, Timeout::Slow));
+    // Asked again until it holds: the modal main window's request for the
+    // focus, which Qt sends once it has handled the mapping, may reach the
+    // window manager after the first ask and restore the window.
+    bool iconic = false;
+    for (QDeadlineTimer until(TimeoutMs(Timeout::Slow)); !iconic && !until.hasExpired();) {
+        windows_.Iconify(w);
+        iconic = WaitUntil([&] { return windows_.IsIconic(w); }, Timeout::Short);
+    }
+    ASSERT_TRUE(iconic);
 
     QProcess* second = Start();
     ASSERT_TRUE(second->waitForFinished(TimeoutMs(Timeout::Slow)));
@@ -194,11 +202,16 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
     cover.show();
     cover.activateWindow();
     const unsigned long c = cover.winId();
-    // Active as well as on top: the window manager may raise the cover before
-    // it takes its request for the focus, which would then come after the
-    // second copy's.
-    ASSERT_TRUE(WaitUntil([&] { return windows_.TopClient() == c && windows_.ActiveWindow() == c; },
-                          Timeout::Slow));
+    // Active as well as on top, and active for Qt too: Qt sends the request
+    // for the focus asked before the window was mapped only once it handles
+    // the map, and the window manager, which may have focused the new window
+    // by itself, would take that late request after the second copy's.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return windows_.TopClient() == c && windows_.ActiveWindow() == c &&
+                   cover.isActiveWindow();
+        },
+        Timeout::Slow));
 
     QProcess* third = Start();
     ASSERT_TRUE(third->waitForFinished(TimeoutMs(Timeout::Slow)));
