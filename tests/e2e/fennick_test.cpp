@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -354,12 +355,18 @@ TEST_F(FennickX, ARunEndsWithTheWindowForwardUnlessAskedNotTo) {
                       (noActivate ? "1" : "0") + "\r\n");
         Start();
         const unsigned long fennick = window_;
-        observer_.Clear();
-        user_.Click(1);  // the test's window takes the focus
-        ASSERT_TRUE(
-            WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, Timeout::Program));
-        // The click's own press and release are counted out of the run's.
-        ASSERT_TRUE(WaitForButtonEvents(2));
+        // The test's window takes the focus, clicked again until it holds:
+        // Fennick's own request for the focus, which Qt sends once it has
+        // handled the mapping, may come after the first click.
+        bool away = false;
+        for (QDeadlineTimer until(TimeoutMs(Timeout::Program)); !away && !until.hasExpired();) {
+            observer_.Clear();
+            user_.Click(1);
+            // The click's own press and release are counted out of the run's.
+            ASSERT_TRUE(WaitForButtonEvents(2));
+            away = WaitUntil([&] { return windows_.ActiveWindow() != fennick; }, Timeout::Short);
+        }
+        ASSERT_TRUE(away);
         observer_.Clear();
         CtrlF1();
         ASSERT_TRUE(WaitForButtonEvents(6));
