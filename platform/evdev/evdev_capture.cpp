@@ -41,6 +41,18 @@ bool IsRecordedDevice(const EvdevDeviceInfo& info) {
     return !IsOwnDevice(info) && (info.keyboard || info.relative || info.absolute);
 }
 
+void ClassifyEvdevDevice(EvdevDeviceInfo* info,
+                         const std::function<bool(unsigned, unsigned)>& has) {
+    info->keyboard = has(EV_KEY, KEY_A) && has(EV_KEY, KEY_SPACE);
+    const bool left = has(EV_KEY, BTN_LEFT);
+    info->relative = left && has(EV_REL, REL_X) && has(EV_REL, REL_Y);
+    // A touchpad's absolute axes are a finger's place on the pad, not a point
+    // of the screen.
+    const bool touchpad = has(EV_KEY, BTN_TOOL_FINGER);
+    info->absolute = left && !touchpad && has(EV_ABS, ABS_X) && has(EV_ABS, ABS_Y);
+    info->hiResWheel = has(EV_REL, REL_WHEEL_HI_RES);
+}
+
 uint32_t EvdevTimeMs(const input_event& ev) {
     const uint64_t ms =
         uint64_t(ev.input_event_sec) * 1000u + uint64_t(ev.input_event_usec) / 1000u;
@@ -211,17 +223,9 @@ EvdevDeviceInfo ReadInfo(libevdev* dev) {
     info.bustype = uint16_t(libevdev_get_id_bustype(dev));
     info.vendor = uint16_t(libevdev_get_id_vendor(dev));
     info.product = uint16_t(libevdev_get_id_product(dev));
-    info.keyboard = libevdev_has_event_code(dev, EV_KEY, KEY_A) &&
-                    libevdev_has_event_code(dev, EV_KEY, KEY_SPACE);
-    const bool left = libevdev_has_event_code(dev, EV_KEY, BTN_LEFT);
-    info.relative = left && libevdev_has_event_code(dev, EV_REL, REL_X) &&
-                    libevdev_has_event_code(dev, EV_REL, REL_Y);
-    // A touchpad's absolute axes are a finger's place on the pad, not a point
-    // of the screen.
-    const bool touchpad = libevdev_has_event_code(dev, EV_KEY, BTN_TOOL_FINGER);
-    info.absolute = left && !touchpad && libevdev_has_event_code(dev, EV_ABS, ABS_X) &&
-                    libevdev_has_event_code(dev, EV_ABS, ABS_Y);
-    info.hiResWheel = libevdev_has_event_code(dev, EV_REL, REL_WHEEL_HI_RES);
+    ClassifyEvdevDevice(&info, [dev](unsigned type, unsigned code) {
+        return libevdev_has_event_code(dev, type, code) != 0;
+    });
     if (info.absolute) {
         info.absX = *libevdev_get_abs_info(dev, ABS_X);
         info.absY = *libevdev_get_abs_info(dev, ABS_Y);

@@ -41,6 +41,9 @@ inline constexpr char kOwnDeviceNamePrefix[] = "Velquin virtual ";
 bool IsOwnDevice(const EvdevDeviceInfo& info);
 // Whether a device is recorded at all: a keyboard or a pointer, not ours.
 bool IsRecordedDevice(const EvdevDeviceInfo& info);
+// Sets the kinds of a device (keyboard, relative, absolute, hiResWheel) from
+// the event codes it has.
+void ClassifyEvdevDevice(EvdevDeviceInfo* info, const std::function<bool(unsigned, unsigned)>& has);
 
 // Reads where the cursor is, in layout coordinates; false when the desktop
 // does not tell.
