@@ -186,7 +186,7 @@ bool IsUinput(int fd) {
 int CopyOut(void* arg, const void* data, size_t have, size_t room) {
     std::memset(arg, 0, room);
     const size_t n = std::min(have, room);
-    if (n) std::memcpy(arg, data, n);
+    if (n && data) std::memcpy(arg, data, n);
     return int(n);
 }
 
@@ -200,8 +200,11 @@ int EvdevIoctl(FakeDevice& d, unsigned long request, void* arg) {
     if (nr >= 0x20 && nr < 0x20 + EV_CNT && _IOC_DIR(request) == _IOC_READ &&
         size != sizeof(input_absinfo)) {
         auto it = d.desc.bits.find(int(nr - 0x20));
-        if (it == d.desc.bits.end()) return CopyOut(arg, nullptr, 0, size), int(size);
-        CopyOut(arg, it->second.data(), it->second.size(), size);
+        if (it == d.desc.bits.end()) {
+            std::memset(arg, 0, size);
+        } else {
+            CopyOut(arg, it->second.data(), it->second.size(), size);
+        }
         return int(size);
     }
     if (nr >= 0x40 && nr < 0x40 + ABS_CNT) {
@@ -233,7 +236,8 @@ int EvdevIoctl(FakeDevice& d, unsigned long request, void* arg) {
         case 0x19:  // EVIOCGLED
         case 0x1a:  // EVIOCGSND
         case 0x1b:  // EVIOCGSW
-            return CopyOut(arg, nullptr, 0, size), int(size);
+            std::memset(arg, 0, size);
+            return int(size);
         case 0x84:  // EVIOCGEFFECTS
             *static_cast<int*>(arg) = 0;
             return 0;
