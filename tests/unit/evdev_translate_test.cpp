@@ -3,6 +3,8 @@
 // encoding, the capability messages and the package's udev rule.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -153,6 +155,31 @@ TEST(EvdevTranslate, OwnDevicesAndDevicesWithoutKeysOrPointerAreNotRecorded) {
     EvdevDeviceInfo powerButton;
     powerButton.name = "Power Button";
     EXPECT_FALSE(IsRecordedDevice(powerButton));
+}
+
+// Without the fake devices: a folder with no event device, and one that is
+// not there (as /dev/input is not on a kernel without evdev).
+TEST(EvdevHooks, InstallingSaysWhyNothingCanBeRecorded) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    for (const auto& [folder, code] :
+         {std::pair{empty.path().toStdString(), EvdevHookError::NoDevices},
+          std::pair{empty.path().toStdString() + "/input", EvdevHookError::NoWatch}}) {
+        EvdevCaptureSettings s;
+        s.layout = kLayout;
+        s.keyboard.layout = "us";
+        s.deviceFolder = folder;
+        auto hooks = CreateEvdevInputHooks(s);
+        uint32_t error = 0;
+        EXPECT_FALSE(hooks->InstallKeyboardHook([](const KeyHookEvent&) {}, &error)) << folder;
+        EXPECT_EQ(error, code) << folder;
+    }
+    EvdevCaptureSettings unknown;
+    unknown.keyboard.layout = "no-such-layout";
+    uint32_t error = 0;
+    EXPECT_FALSE(
+        CreateEvdevInputHooks(unknown)->InstallMouseHook([](const MouseHookEvent&) {}, &error));
+    EXPECT_EQ(error, EvdevHookError::NoLayout);
 }
 
 // Every key of the main block gives a virtual key that replays on itself, on
