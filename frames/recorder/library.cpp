@@ -12,6 +12,7 @@
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"
+#include "platform/file_names.h"
 #include "platform/folders.h"
 #include "ui/message_box.h"
 
@@ -99,9 +100,11 @@ void RecorderWindow::OpenRecordFile() {
     const QString filter =
         ShownFilter(Identity().openFileFilter, u'*' + Identity().recordExtension) +
         QStringLiteral(";;") + ShownFilter(QStringLiteral("All Files(*.*)"), QStringLiteral("*"));
+    // The chooser starts where the records are.
+    const QString folder = Folders().recordsFolder;
     const QString path = Chooser()
-                             ? Chooser()(this, title, filter)
-                             : QFileDialog::getOpenFileName(this, title, QString(), filter, nullptr,
+                             ? Chooser()(this, title, filter, folder)
+                             : QFileDialog::getOpenFileName(this, title, folder, filter, nullptr,
                                                             QFileDialog::HideNameFilterDetails);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }
@@ -146,7 +149,7 @@ void RecorderWindow::EditRecord() {
         const QString newPath = dlg.Path();
         CreateFolderTree(Folders().recordsFolder);
         if (SaveRecordOrTell(this, newPath, dlg.description, events)) {
-            if (!SameFile(oldPath, newPath)) QFile::remove(oldPath);
+            if (!SameFile(oldPath, newPath)) RemoveFile(oldPath);
             // Hotkeys work while the dialog is open, so the list may have
             // changed meanwhile (a recording adds a row): the record's row is
             // found again by its location, and listed anew if it went.
@@ -174,7 +177,7 @@ void RecorderWindow::DeleteRecord() {
     if (ShowMessageBox(this,
                        QStringLiteral("Do you really want to delete the file: '%1'?").arg(path),
                        MbButtons::YesNo, MbIcon::Question) == MbAnswer::Yes) {
-        QFile::remove(path);
+        RemoveFile(path);
         delete list_->takeTopLevelItem(row);
         list_->clearSelection();
     }

@@ -188,7 +188,7 @@ TEST_F(CorvaneWindow, AFreshWindowHasCorvanesCaptionsControlsAndDefaults) {
 
     EXPECT_EQ(MenuText(dlg.Menu()),
               "&File: &Open(57601), Re&cord(1000), &Repeat(1002), -, &Exit(32778) | "
-              "&Edit: Edit Record(32779), Delete Record(32780) | "
+              "&Edit: Edit Record(32779), Delete Record(32780), Edit Events(32796) | "
               "&Tools: Fennick(32781), &Options(32782) | "
               "&Help: About(32784), Update(32786), Upgrade(32790), Help(32787)");
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -380,6 +380,7 @@ TEST_F(CorvaneWindow, MenuCommandsStartFennickHelpAboutAndUpgrade) {
 // the Repeat command posted.
 TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
     ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "Speed", "9", Folders().settingsFile));
+    const QString before = QDir::currentPath();
     for (const QString& line : {QString("<r 3> /x/a.corv"), QString("  \"/x/b c.corv\" ")}) {
         SCOPED_TRACE(line.toStdString());
         CountingDlg dlg;
@@ -388,13 +389,15 @@ TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
         EXPECT_TRUE(CmdLine().stayOpen);
         EXPECT_FALSE(CmdLine().commandLineRun);
         ASSERT_GE(dlg.SelectedRecord(), 0);
-        EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()), line);
+        // Taken from the current folder, which stays as it was.
+        EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()),
+                  LongRecordPath(line, QDir::currentPath()));
         EXPECT_EQ(FindControl<QSlider>(&dlg, MainId::Speed)->value(), 5);
         EXPECT_TRUE(FindControl<QAbstractButton>(&dlg, MainId::ModeOnce)->isChecked());
         EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
                   "Record (Shift + F1)");
         EXPECT_TRUE(WaitUntil([&] { return dlg.repeats == 1; }, Timeout::Slow));
-        EXPECT_EQ(QDir::currentPath(), ProgramFolder());
+        EXPECT_EQ(QDir::currentPath(), before);
         dlg.UnregisterMainHotkeys();
     }
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -451,12 +454,17 @@ TEST_F(CorvaneWindow, TakenHotkeysShowTheirConflicts) {
         CProgDlg progress;
         QStringList texts;
         for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
-        EXPECT_EQ(texts,
-                  QStringList({"Hotkey 'Shift + F1' conflict!", "Hotkey 'Shift + F3' conflict!",
-                               "Hotkey 'Shift + F2' conflict!"}));
+        const QString howTo =
+            "\nAnother program already uses it. Corvane's hotkeys are fixed: "
+            "free it in the program or the desktop's keyboard settings that "
+            "use it, then start Corvane again.";
+        EXPECT_EQ(texts, QStringList({"Hotkey 'Shift + F1' conflict!" + howTo,
+                                      "Hotkey 'Shift + F3' conflict!" + howTo,
+                                      "Hotkey 'Shift + F2' conflict!" + howTo}));
         EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
-        EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
-                  "Record (Shift + F1)");
+        EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(), "Record");
+        // The progress window stops by its button.
+        EXPECT_NE(FindControl(&progress, CProgDlg::kStopButtonId), nullptr);
     }
     for (int id : {1, 2, 3}) UnregisterHotKey(&other, id);
 }

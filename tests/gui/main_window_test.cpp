@@ -33,6 +33,7 @@
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
+#include "platform/file_names.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/version_info.h"
@@ -42,6 +43,7 @@
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
+#include "ui/menu_ex.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -237,17 +239,18 @@ TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     }
 }
 
+// Sorted as a file manager sorts: any letter case, numbers by their value.
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
-    MakeRecords({"a.b.orrk", "Upper.ORRK", "note.txt"});
+    MakeRecords({"charlie.orrk", "a.b.orrk", "Upper.ORRK", "note.txt", "golf.orrk", "take 10.orrk",
+                 "take 2.orrk", "Bravo.orrk"});
     QDir().mkpath(QDir(Folders().recordsFolder).filePath("dir.orrk"));
     RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Upper", "a.b"}));
+    EXPECT_EQ(names,
+              QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
     EXPECT_EQ(dlg.SelectedRecord(), 0);
-    const int ab = dlg.RecordName(0) == "a.b" ? 0 : 1;
-    EXPECT_EQ(dlg.RecordLocation(ab), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
+    EXPECT_EQ(dlg.RecordLocation(0), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
 }
 
 TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
@@ -455,6 +458,70 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     EXPECT_EQ(Description(path), "new words");
     EXPECT_EQ(dlg.RecordLocation(0), path);
     EXPECT_EQ(dlg.RecordName(0), "mine");
+}
+
+// A description longer than the field lays out (one line of 10 million
+// characters, or many lines past the whole limit) is shown cut and
+// read-only, with a note; renaming the record keeps it whole in the file.
+TEST_F(EditRecordTest, ALongDescriptionIsShownCutAndKeptWhole) {
+    QString lines;
+    while (lines.size() <= CSaveRecDlg::kMaxShownText) lines += QString(99, 'l') + "\n";
+    const QString cases[] = {QString(10'000'000, 'x'), lines};
+    for (const QString& description : cases) {
+        const QString path = Save(Folders().recordsFolder, "long", description);
+        RecorderWindow dlg;
+        ASSERT_EQ(dlg.RecordCount(), 1);
+        dlg.RecordList()->topLevelItem(0)->setSelected(true);
+        bool shown = false;
+        OnNextDialog([&](QDialog* d) {
+            auto* field = FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId);
+            EXPECT_TRUE(field->isReadOnly());
+            EXPECT_LE(field->document()->characterCount(), CSaveRecDlg::kMaxShownText + 3);
+            EXPECT_TRUE(field->toPlainText().startsWith(description.left(100)));
+            shown = true;
+            FindControl<QLineEdit>(d, CSaveRecDlg::kNameId)->setText("renamed");
+            ClickOk(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+        EXPECT_TRUE(shown);
+        const QString renamed = QDir(Folders().recordsFolder).filePath("renamed.orrk");
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(Description(renamed) == description) << "the description was not kept whole";
+        QFile::remove(renamed);
+    }
+    // One within the limits stays editable.
+    const QString path =
+        Save(Folders().recordsFolder, "short", QString(CSaveRecDlg::kMaxShownLine, 's'));
+    RecorderWindow dlg;
+    dlg.RecordList()->topLevelItem(0)->setSelected(true);
+    OnNextDialog([&](QDialog* d) {
+        EXPECT_FALSE(FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId)->isReadOnly());
+        ClickCancel(d);
+    });
+    dlg.OnCommand(MainCmd::EditRecord);
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9") is listed,
+// opened and renamed; the new file keeps the bytes of the name as typed.
+TEST_F(EditRecordTest, ANameThatIsNotUtf8IsListedAndRenamed) {
+    QDir().mkpath(Folders().recordsFolder);
+    const QByteArray folder = EncodeFileName(Folders().recordsFolder);
+    {
+        const QString path = DecodeFileName(folder + "/caf\xe9.orrk");
+        ASSERT_TRUE(SaveRecordFile(path, "latin", TwoEvents()));
+    }
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(folder))) << "no records folder";
+    RecorderWindow dlg;
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordName(0)), "caf\xe9");
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9.orrk");
+    Edit(dlg, 0, dlg.RecordName(0) + " 2", "renamed");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
+        << ScriptedMessageBoxes::LastText().toStdString();
+    EXPECT_EQ(Description(DecodeFileName(folder + "/caf\xe9 2.orrk")), "renamed");
+    EXPECT_EQ(::access((folder + "/caf\xe9.orrk").constData(), F_OK), -1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9 2.orrk");
+    ::unlink((folder + "/caf\xe9 2.orrk").constData());  // Qt's clean-up does not see the name
 }
 
 // The bytes of a record file with this description and no events, laid
@@ -718,16 +785,18 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
-                                 [&](QWidget* parent, const QString& title, const QString& filter) {
-                                     EXPECT_EQ(parent, &dlg);
-                                     asked << title << filter;
-                                     return chosen;
-                                 });
+    const ScopedOverride chooser(
+        &RecorderWindow::SetOpenFileChooser,
+        [&](QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+            EXPECT_EQ(parent, &dlg);
+            asked << title << filter << folder;
+            return chosen;
+        });
     dlg.OnCommand(MainCmd::Open);
-    EXPECT_EQ(asked,
-              QStringList({"Open File",
-                           "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)"}));
+    // The chooser starts in the records folder.
+    EXPECT_EQ(asked, QStringList({"Open File",
+                                  "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
+                                  Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
@@ -884,7 +953,15 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
         started << path;
         return false;  // as if missing
     });
+    // Only programs installed beside this one are offered: the build's
+    // program folder has the three siblings but no Tessary.
+    const QString testFolder = Folders().programFolder;
+    Folders().programFolder = VELQUIN_PROGRAM_DIR;
     RecorderWindow dlg;
+    Folders().programFolder = testFolder;
+    for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel})
+        EXPECT_TRUE(dlg.Menu()->FindCommand(id)->isVisible()) << id;
+    EXPECT_FALSE(dlg.Menu()->FindCommand(MainCmd::Tessary)->isVisible());
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }
