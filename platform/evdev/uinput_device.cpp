@@ -229,7 +229,12 @@ bool UinputInjector::Key(unsigned vk, bool down) {
 }
 
 void UinputInjector::ReleaseHeld() {
-    Write(keyboard_, encoder_.ReleaseKeys());
+    const std::vector<input_event> keys = encoder_.ReleaseKeys();
+    if (keymap_) {
+        for (const input_event& ev : keys)
+            if (ev.type == EV_KEY) keymap_->Update(ev.code, false);
+    }
+    Write(keyboard_, keys);
     Write(pointer_, encoder_.ReleaseButtons());
 }
 
