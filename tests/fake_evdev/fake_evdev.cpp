@@ -73,7 +73,8 @@ struct FakeDevice {
     }
 
     // Writes each frame (the events up to a SYN_REPORT) as one packet at its
-    // time, stamped with it.
+    // time, stamped with it. The device's state (EVIOCGKEY) is always "no key
+    // down", so after a SYN_DROPPED every key held counts as released.
     void Play(int64_t epochUs) {
         std::vector<input_event> frame;
         for (const EvemuEvent& e : desc.events) {
@@ -85,7 +86,8 @@ struct FakeDevice {
             ev.code = e.code;
             ev.value = e.value;
             frame.push_back(ev);
-            if (e.type != EV_SYN || e.code != SYN_REPORT) continue;
+            // SYN_DROPPED goes out alone, as the kernel's is after an overflow.
+            if (e.type != EV_SYN || (e.code != SYN_REPORT && e.code != SYN_DROPPED)) continue;
             std::unique_lock<std::mutex> lock(m);
             while (!stop) {
                 const int64_t wait = at - NowUs();

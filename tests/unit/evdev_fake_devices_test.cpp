@@ -138,6 +138,26 @@ TEST_F(EvdevFakeDevices, AMousePluggedInWhileRecordingIsRecorded) {
     EXPECT_EQ(CompareEvdevStream(want, got, 1), "");
 }
 
+// The kernel dropped events (the reader was slow) while A went up: libevdev
+// reads the keys' state and reports the release, so no key stays down in the
+// recording, and what follows is recorded as usual.
+TEST_F(EvdevFakeDevices, AKeyReleasedWhileEventsWereDroppedIsRecordedAsReleased) {
+    PlugText(
+        "N: Test USB Keyboard\nI: 0003 04d9 1603 0110\nB: 00 03\n"
+        "B: 01 fe ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff\n"
+        "E: 0.050000 0001 001e 0001\nE: 0.050000 0000 0000 0000\n"
+        "E: 0.100000 0000 0003 0000\n"
+        "E: 0.200000 0001 0030 0001\nE: 0.200000 0000 0000 0000\n"
+        "E: 0.250000 0001 0030 0000\nE: 0.250000 0000 0000 0000\n",
+        "event3");
+    const auto got = Record(Settings("us"), 4);
+    std::vector<std::pair<uint32_t, uint32_t>> keys;
+    for (const CapturedHookEvent& c : got) keys.emplace_back(c.k.message, c.k.vk);
+    using namespace KeyMessage;
+    EXPECT_EQ(keys, (std::vector<std::pair<uint32_t, uint32_t>>{
+                        {KeyDown, 0x41}, {KeyUp, 0x41}, {KeyDown, 0x42}, {KeyUp, 0x42}}));
+}
+
 std::vector<input_event> KeysOf(const EvemuDevice& d) {
     std::vector<input_event> out;
     for (const EvemuEvent& e : d.events) {
