@@ -235,19 +235,47 @@ std::vector<std::pair<unsigned, bool>> TypeText(const std::string& keymapText,
     return out;
 }
 
-TEST_F(WaylandInjection, TextTypedOnGermanKeysArrivesWhole) {
-    BEGIN({"1280x800"}, "de");
-    const std::u32string text = U"Grüße, Öl & Maß: 10€ @{[]}\\|~ <>";
-    for (const auto& [vk, down] : TypeText(injector_->KeymapText(), text))
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        char buf[8] = {};
+        xkb_keysym_to_utf8(xkb_utf32_to_keysym(uint32_t(c)), buf, sizeof buf);
+        out += buf;
+    }
+    return out;
+}
+
+struct Text {
+    const char* name;
+    const char* layout;
+    std::u32string text;
+};
+
+class WaylandText : public WaylandInjection, public ::testing::WithParamInterface<Text> {};
+
+TEST_P(WaylandText, TextTypedOnTheLayoutArrivesWhole) {
+    const Text& t = GetParam();
+    BEGIN({"1280x800"}, t.layout);
+    for (const auto& [vk, down] : TypeText(injector_->KeymapText(), t.text))
         ASSERT_TRUE(injector_->Key(vk, down));
     injector_->Flush();
-    const std::string want =
-        "Gr\xC3\xBC\xC3\x9F"
-        "e, \xC3\x96l & Ma\xC3\x9F: 10\xE2\x82\xAC @{[]}\\|~ <>";
-    observer_.WaitFor([&](const auto&) { return observer_.Typed().size() >= want.size(); },
-                      Timeout::Normal);
+    const std::string want = Utf8(t.text);
+    observer_.WaitFor(
+        [&](const auto&) {
+            return observer_.Typed().size() >= want.size() && observer_.HeldKeys() == 0;
+        },
+        Timeout::Normal);
     EXPECT_EQ(observer_.Typed(), want);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WaylandText,
+    ::testing::Values(Text{"us", "us", U"Hello, World! ~`@#$%^&*()_+{}|:\"<>?"},
+                      Text{"de", "de", U"Grüße, Öl & Maß: 10€ @{[]}\\|~ <>"},
+                      Text{"fr", "fr", U"ça, là-bas: 1234567890 € #{[|`\\^@]}"},
+                      Text{"ru", "ru", U"Съешь же ещё этих мягких булок, да выпей чаю."},
+                      Text{"us_intl", "us(intl)", U"Año ¡¿ äåé ©® ß"}),
+    [](const ::testing::TestParamInfo<Text>& p) { return std::string(p.param.name); });
 
 TEST_F(WaylandInjection, NothingStaysHeldOnReleaseOrDestruction) {
     BEGIN({"1280x800"}, "us");
