@@ -110,7 +110,7 @@ int main() {
 
     // One process per key, start to the key's arrival.
     constexpr int kStarts = 40;
-    std::vector<double> wtype, ours;
+    std::vector<double> wtype, ours, connects;
     const std::string env = "WAYLAND_DISPLAY=" + sway.Display();
     const bool haveWtype = access("/usr/bin/wtype", X_OK) == 0;
     for (int i = 0; i < kStarts && haveWtype; ++i) {
@@ -131,7 +131,9 @@ int main() {
         observer.Clear();
         std::unique_ptr<WaylandInjector> fresh;
         ours.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
+            const int64_t start = NowNs();
             fresh = WaylandInjector::Connect(sway.Display().c_str(), "", &error);
+            connects.push_back(double(NowNs() - start) / 1e6);
             if (!fresh) return;
             fresh->Key('A', true);
             fresh->Key('A', false);
@@ -145,5 +147,6 @@ int main() {
     else
         std::printf("  wtype is not installed\n");
     Print("  Wayland injector: connect, key", ours);
+    Print("  of which Connect", connects);
     return 0;
 }

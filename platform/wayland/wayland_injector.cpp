@@ -266,6 +266,9 @@ WaylandScreen WaylandInjector::Screen() {
 }
 
 void WaylandInjector::MoveTo(int x, int y) {
+    // The layout may have changed since the last move (an output added,
+    // moved or scaled): what the compositor said is read first.
+    s_->wire.DispatchQueued();
     const QRect bounds = s_->wire.Screen().bounds;
     if (bounds.isEmpty()) return;
     // The compositor maps x / x_extent across the layout's box.

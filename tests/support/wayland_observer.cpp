@@ -28,7 +28,10 @@ int64_t NowNs() {
 
 struct Window {
     WaylandObserver::Impl* owner = nullptr;
-    QRect place;  // the output's place in the layout
+    size_t output = 0;          // index in the layout's outputs
+    QRect place;                // the output's place in the layout
+    int width = 0, height = 0;  // the size the compositor asked for
+    int bufferWidth = 0, bufferHeight = 0;
     wl_surface* surface = nullptr;
     xdg_surface* xsurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
@@ -90,6 +93,9 @@ struct WaylandObserver::Impl {
     }
     void PointerAt(Window* w, wl_fixed_t sx, wl_fixed_t sy, uint32_t time) {
         if (!w) return;
+        // The output may have moved since the window was made.
+        const WaylandScreen& screen = wire.Screen();
+        if (w->output < screen.outputs.size()) w->place = screen.outputs[w->output].logical;
         ObservedEvent e;
         e.kind = ObservedEvent::Kind::Motion;
         e.x = w->place.x() + wl_fixed_to_int(sx);
@@ -137,15 +143,26 @@ wl_buffer* MakeBuffer(wl_shm* shm, int width, int height) {
 void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
     auto* w = static_cast<Window*>(data);
     xdg_surface_ack_configure(surface, serial);
-    if (!w->buffer) w->buffer = MakeBuffer(w->owner->shm, w->place.width(), w->place.height());
+    const int width = w->width > 0 ? w->width : w->place.width();
+    const int height = w->height > 0 ? w->height : w->place.height();
+    if (!w->buffer || width != w->bufferWidth || height != w->bufferHeight) {
+        if (w->buffer) wl_buffer_destroy(w->buffer);
+        w->buffer = MakeBuffer(w->owner->shm, width, height);
+        w->bufferWidth = width;
+        w->bufferHeight = height;
+    }
     wl_surface_attach(w->surface, w->buffer, 0, 0);
-    wl_surface_damage(w->surface, 0, 0, w->place.width(), w->place.height());
+    wl_surface_damage(w->surface, 0, 0, width, height);
     wl_surface_commit(w->surface);
     w->configured = true;
 }
 const xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
 
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+    auto* w = static_cast<Window*>(data);
+    w->width = width;
+    w->height = height;
+}
 void ToplevelClose(void*, xdg_toplevel*) {}
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -290,6 +307,7 @@ bool Impl::SetUp(const std::string& display, std::string* why) {
     for (size_t i = 0; i < screen.outputs.size(); ++i) {
         auto w = std::make_unique<Window>();
         w->owner = this;
+        w->output = i;
         w->place = screen.outputs[i].logical;
         w->surface = wl_compositor_create_surface(compositor);
         w->xsurface = xdg_wm_base_get_xdg_surface(wm, w->surface);

@@ -116,6 +116,33 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
         }
     }
 
+    // The layout changes under a running injector: the second output at scale
+    // 1 is 1600x1200 of the layout, and points are placed on the new layout.
+    ASSERT_EQ(sway_.Message({"output", "HEADLESS-2", "scale", "1"}), 0);
+    ASSERT_TRUE(injector_->Sync());
+    EXPECT_EQ(injector_->Screen().bounds, QRect(0, 0, 2880, 1200));
+    observer_.Clear();
+    injector_->MoveTo(2500, 1100);
+    injector_->Flush();
+    // The observer's surface takes the output's new size in its own time.
+    ASSERT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) {
+            for (const ObservedEvent& e : events)
+                if (e.kind == ObservedEvent::Kind::Motion && e.x == 2500 && e.y == 1100)
+                    return true;
+            return false;
+        },
+        Timeout::Normal));
+    injector_->Button(WaylandButton::Left, true);
+    injector_->Button(WaylandButton::Left, false);
+    injector_->Flush();
+    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2));
+    for (const ObservedEvent& e : observer_.Events()) {
+        if (e.kind != ObservedEvent::Kind::Button) continue;
+        EXPECT_EQ(e.x, 2500);
+        EXPECT_EQ(e.y, 1100);
+    }
+
     // A point beyond the layout ends on its edge; the wheel plays whole
     // notches, a quarter notch waiting for the next three.
     observer_.Clear();
@@ -129,7 +156,7 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
     for (const ObservedEvent& e : observer_.Events()) {
         if (e.kind == ObservedEvent::Kind::Wheel) {
             notches.push_back(e.notches);
-            EXPECT_EQ(e.x, 2079);
+            EXPECT_EQ(e.x, 2879);
             EXPECT_EQ(e.y, 0);
         }
     }
