@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Starts a headless sway for one test, in a folder of the test's own:
+# Runs a headless sway for one test, in a folder of the test's own:
 #   headless-sway.sh FOLDER [OUTPUT_MODE...]
-# FOLDER/run becomes sway's private XDG_RUNTIME_DIR and FOLDER/config its
+# FOLDER/run becomes sway's private XDG_RUNTIME_DIR, FOLDER/config its
 # configuration, with one headless output per OUTPUT_MODE ("1280x800",
 # "800x600@2" for scale 2, placed left to right; one 1280x800 output when none
-# is given). Prints "WAYLAND_DISPLAY=<socket path> PID=<sway's pid>" once the
-# compositor answers, or a reason on standard error and ends with status 77
-# when sway cannot be started here. Stop it with kill PID.
+# is given), and FOLDER/sway.log its log. sway replaces this script, so its
+# process is the caller's child; it is ready once FOLDER/run holds its
+# wayland-N and sway-ipc sockets, and it ends with its parent. When sway
+# cannot be started here the script says why on standard error and ends with
+# status 77.
 #
 # sway refuses to run as root: started by root, it runs as the unprivileged
 # user tools/install-deps.sh creates (velquin-wayland).
@@ -27,7 +29,8 @@ command -v sway >/dev/null || skip "sway is not installed (tools/install-deps.sh
 as=()
 if [ "$(id -u)" -eq 0 ]; then
   id "$user" >/dev/null 2>&1 || skip "user $user is missing (tools/install-deps.sh creates it)"
-  as=(setpriv --reuid="$user" --regid="$user" --clear-groups --)
+  # The change of user clears the parent-death signal; setpriv sets it again.
+  as=(setpriv --reuid="$user" --regid="$user" --clear-groups --pdeathsig TERM --)
 fi
 
 mkdir -p "$folder/run"
@@ -56,23 +59,7 @@ chmod 700 "$folder/run"
 } >"$folder/config"
 chmod 644 "$folder/config"
 
-env -i PATH="$PATH" XDG_RUNTIME_DIR="$folder/run" HOME="$folder/run" \
+exec env -i PATH="$PATH" XDG_RUNTIME_DIR="$folder/run" HOME="$folder/run" \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   WLR_HEADLESS_OUTPUTS="${#modes[@]}" \
-  "${as[@]}" sway -c "$folder/config" >"$folder/sway.log" 2>&1 </dev/null &
-pid=$!
-
-# The socket appears once sway listens; swaymsg answers once its outputs are up.
-for _ in $(seq 1 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  for s in "$folder/run"/wayland-*; do
-    case "$s" in *.lock) continue ;; esac
-    if [ -S "$s" ] && [ -S "$(ls "$folder/run"/sway-ipc.*.sock 2>/dev/null | head -n1)" ]; then
-      echo "WAYLAND_DISPLAY=$s PID=$pid"
-      exit 0
-    fi
-  done
-  sleep 0.05
-done
-kill "$pid" 2>/dev/null
-skip "sway did not start: $(tail -n 3 "$folder/sway.log" | tr '\n' ' ')"
+  "${as[@]}" sway -c "$folder/config" >"$folder/sway.log" 2>&1 </dev/null

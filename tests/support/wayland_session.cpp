@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -47,12 +48,29 @@ int Run(const std::vector<std::string>& args, std::string* out, std::string* err
             if (n > 0 && to) to->append(buf, size_t(n));
         close(fd);
     };
-    // The script's sway keeps no copy of these pipes: it writes to its log.
     drain(outPipe[0], out);
     drain(errPipe[0], err);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+namespace {
+
+// The wayland-N socket and whether the IPC socket is there too.
+std::string ReadySocket(const std::string& run) {
+    std::string display;
+    bool ipc = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(run, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_socket(ec)) continue;
+        if (name.rfind("wayland-", 0) == 0) display = entry.path().string();
+        if (name.rfind("sway-ipc.", 0) == 0) ipc = true;
+    }
+    return ipc ? display : std::string();
 }
 
 }  // namespace
@@ -66,27 +84,64 @@ bool HeadlessSway::Start(const std::vector<std::string>& modes, std::string* rea
         return false;
     }
     folder_ = tmpl;
-    // sway outlives the script that starts it: as its subreaper this process
-    // becomes its parent and can wait for its end.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<std::string> args = {"bash", VELQUIN_SOURCE_DIR "/tests/support/headless-sway.sh",
                                      folder_};
     args.insert(args.end(), modes.begin(), modes.end());
-    std::string out, err;
-    const int status = Run(args, &out, &err);
-    if (status != 0) {
-        *reason =
-            err.empty() ? "headless-sway.sh ended with status " + std::to_string(status) : err;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        *reason = std::string("no pipe: ") + strerror(errno);
         return false;
     }
-    std::istringstream words(out);
-    std::string word;
-    while (words >> word) {
-        if (word.rfind("WAYLAND_DISPLAY=", 0) == 0) display_ = word.substr(16);
-        if (word.rfind("PID=", 0) == 0) pid_ = atoi(word.c_str() + 4);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // sway ends with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(errPipe[1], 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
-    if (display_.empty() || pid_ <= 0) {
-        *reason = "headless-sway.sh said: " + out;
+    close(errPipe[1]);
+    // The script's complaints, until sway takes its place (its output goes
+    // to its log) or it ends.
+    std::string err;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(errPipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) err.append(buf, size_t(n));
+    close(errPipe[0]);
+    if (pid < 0) {
+        *reason = std::string("no process: ") + strerror(errno);
+        return false;
+    }
+    pid_ = pid;
+    int status = 0;
+    bool ended = false;
+    WaitUntil(
+        [&] {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) ended = true;
+            return ended || !ReadySocket(folder_ + "/run").empty();
+        },
+        Timeout::Slow);
+    if (ended) {
+        pid_ = 0;
+        if (err.empty()) {
+            std::ifstream log(folder_ + "/sway.log");
+            std::string line, last;
+            while (std::getline(log, line)) last = line;
+            err = "sway ended: " + last;
+        }
+        *reason = err;
+        return false;
+    }
+    display_ = ReadySocket(folder_ + "/run");
+    if (display_.empty()) {
+        *reason = "sway did not open its sockets";
         return false;
     }
     return true;

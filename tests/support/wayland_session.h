@@ -4,8 +4,9 @@
 #include <vector>
 
 // A headless sway of one test's own (tests/support/headless-sway.sh), with a
-// private runtime folder, ended with the object. Started by root it runs as
-// the unprivileged user tools/install-deps.sh creates.
+// private runtime folder: this process's child, ended with the object, and by
+// the kernel when the test itself is killed. Started by root it runs as the
+// unprivileged user tools/install-deps.sh creates.
 class HeadlessSway {
   public:
     // modes: one per output, "1280x800" or "800x600@2" (scale 2), placed left
