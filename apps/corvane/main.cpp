@@ -4,7 +4,8 @@
 #include "platform/x11/x11_backend.h"
 
 int main(int argc, char** argv) {
-    if (HandleInfoArguments(argc, argv, kCorvaneInfo)) return 0;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kCorvaneInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = CorvaneIdentity();
     return RunRecorderProgram(argc, argv, identity,

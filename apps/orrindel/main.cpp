@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     // report mode; the copy that faulted waits for it.
     if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, &ReleaseHeldInputX11);
     EnableCrashReports();
-    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = OrrindelIdentity();
     return RunRecorderProgram(argc, argv, identity,

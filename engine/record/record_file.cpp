@@ -16,6 +16,7 @@
 #include "engine/record/recorder_identity.h"
 #include "platform/ansi_text.h"
 #include "platform/atomic_file.h"
+#include "platform/file_names.h"
 
 // Events move between files and lists as raw 12-byte copies.
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
@@ -195,38 +196,70 @@ QString DescriptionOf(const QByteArray& chunk) {
     return text;
 }
 
-QString InvalidFormat() {
-    return QStringLiteral("Invalid file format.");
+// How the messages name the file: by its path, or "The record" for bytes
+// that came from no file.
+QString Named(const QString& path) {
+    return path.isEmpty() ? QStringLiteral("The record") : QStringLiteral("'%1'").arg(path);
+}
+
+QString NotARecord(const QString& path, const char* program) {
+    return QStringLiteral("%1 is not a record file of %2.").arg(Named(path), ProgramOr(program));
+}
+
+QString DamagedAt(const QString& path, uint64_t offset) {
+    return QStringLiteral("%1 is damaged at offset %2 and can not be read.")
+        .arg(Named(path))
+        .arg(offset);
 }
 
 // Checks the header and the heads of the first three chunks, then reads the
 // description and the events, straight into a list of their exact size.
-// The list and description given are replaced only on success.
+// The list and description given are replaced only on success. What is
+// wrong is told apart by the first chunk, the header text every record has
+// right after the header: a file whose first chunk neither fits nor is a
+// text chunk is no record at all (a text file named like one); a record's
+// version is believed only then; a chunk that does not fit is damage at
+// that chunk's offset.
 bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
-                const char* program) {
-    unsigned char header[kHeaderSize];
-    if (source.Size() < kHeaderSize || !source.ReadAt(0, header, sizeof header)) {
-        error = InvalidFormat();
+                const char* program, const QString& path) {
+    unsigned char header[kHeaderSize + kChunkHeadSize];
+    const bool headerRead = source.Size() >= kHeaderSize && source.ReadAt(0, header, kHeaderSize);
+    // The magic, length, capacity and chunk count are not examined, and the
+    // first chunk is skipped whatever it holds.
+    const std::optional<Chunk> first =
+        headerRead ? ChunkAt(source, kHeaderSize) : std::optional<Chunk>();
+    const bool textFirst = headerRead && source.Size() >= sizeof header &&
+                           source.ReadAt(kHeaderSize, header + kHeaderSize, kChunkHeadSize) &&
+                           LittleU32(header + kHeaderSize + 4) == kChunkText;
+    if (!first && !textFirst) {
+        error = NotARecord(path, program);
         return false;
     }
-    if (LittleU32(header + 4) > kVersion) {
+    const uint32_t version = LittleU32(header + 4);
+    if (version > kVersion) {
         error = QString(
-                    "Can not load this version of Mouse Record File. You may need to update "
-                    "%1 to the latest version.")
+                    "Can not load %1: it was written in a newer version (%2) of the Mouse "
+                    "Record File format. You may need to update %3 to the latest version.")
+                    .arg(path.isEmpty() ? QStringLiteral("the record") : Named(path))
+                    .arg(version)
                     .arg(ProgramOr(program));
         return false;
     }
-    // The magic, length, capacity and chunk count are not examined, and the
-    // first chunk is skipped whatever it holds.
-    const std::optional<Chunk> first = ChunkAt(source, kHeaderSize);
-    const std::optional<Chunk> text =
-        first ? ChunkAt(source, first->offset + first->size) : std::nullopt;
-    const std::optional<Chunk> list = text && text->type == kChunkText
-                                          ? ChunkAt(source, text->offset + text->size)
-                                          : std::nullopt;
+    if (!first) {
+        error = DamagedAt(path, kHeaderSize);
+        return false;
+    }
+    const uint64_t textAt = first->offset + first->size;
+    const std::optional<Chunk> text = ChunkAt(source, textAt);
+    if (!text || text->type != kChunkText) {
+        error = DamagedAt(path, textAt);
+        return false;
+    }
+    const uint64_t listAt = text->offset + text->size;
+    const std::optional<Chunk> list = ChunkAt(source, listAt);
     if (!list || list->type != kChunkEvents ||
         (list->size - kChunkHeadSize) % sizeof(RecordEvent) != 0) {
-        error = InvalidFormat();
+        error = DamagedAt(path, listAt);
         return false;
     }
 
@@ -234,9 +267,12 @@ bool ReadRecord(RecordSource& source, EventList& events, QString& description, Q
     EventList read;
     const size_t count = (list->size - kChunkHeadSize) / sizeof(RecordEvent);
     RecordEvent* data = read.Resize(int(count));
-    if (!source.ReadAt(text->offset + kChunkHeadSize, textChunk.data(), size_t(textChunk.size())) ||
-        !source.ReadAt(list->offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
-        error = InvalidFormat();
+    if (!source.ReadAt(text->offset + kChunkHeadSize, textChunk.data(), size_t(textChunk.size()))) {
+        error = DamagedAt(path, textAt);
+        return false;
+    }
+    if (!source.ReadAt(list->offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
+        error = DamagedAt(path, listAt);
         return false;
     }
     description = DescriptionOf(textChunk);
@@ -288,34 +324,44 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
     // Only regular files: opening a named pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = file.size();
-    if (size <= 0) return std::nullopt;
-    QByteArray block;
-    try {
-        block = QByteArray(qsizetype(size), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
         return std::nullopt;
     }
-    const qint64 read = file.read(block.data(), size);
-    if (read <= 0) return std::nullopt;
-    if (read < size) block.truncate(qsizetype(read));  // the file shrank meanwhile
+    QByteArray block;
+    try {
+        block = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    qsizetype got = 0;
+    while (got < block.size()) {
+        const ssize_t n = ::read(fd, block.data() + got, size_t(block.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    if (got < block.size()) block.truncate(got);  // the file shrank meanwhile
     return block;
 }
 
 bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
-                     QString& error, const char* program) {
+                     QString& error, const char* program, const QString& path) {
     BytesSource source(bytes);
-    return ReadRecord(source, events, description, error, program);
+    return ReadRecord(source, events, description, error, program, path);
 }
 
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program) {
     // Only regular files, opened without waiting (a named pipe would wait
     // for a writer); an empty file is one that cannot be opened, as before.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         if (fd >= 0) ::close(fd);
@@ -325,7 +371,7 @@ bool LoadRecordFile(const QString& path, EventList& events, QString& description
     FileSource source(fd, uint64_t(st.st_size));
     bool ok = false;
     try {
-        ok = ReadRecord(source, events, description, error, program);
+        ok = ReadRecord(source, events, description, error, program, path);
     } catch (const std::bad_alloc&) {
         error = QString("Not enough memory to load the record '%1'.").arg(path);
     }

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -240,12 +241,13 @@ void RecorderWindow::BuildControls() {
     }
 
     // Commands.
-    auto* record = new CFocusButton(QStringLiteral("Record ()"), this);
-    record->setDefault(true);
-    record->setAutoDefault(true);
+    // Enter in a field starts nothing: no button is a default one.
+    auto* record = new CFocusButton(QStringLiteral("Record"), this);
+    record->setDefault(false);
+    record->setAutoDefault(false);
     recordButton_ = record;
     SetControlId(recordButton_, MainId::Record);
-    auto* repeat = new CFocusButton(QStringLiteral("Repeat ()"), this);
+    auto* repeat = new CFocusButton(QStringLiteral("Repeat"), this);
     repeat->setAutoDefault(false);
     repeatButton_ = repeat;
     SetControlId(repeatButton_, MainId::Repeat);
@@ -337,6 +339,20 @@ void RecorderWindow::BuildMenu() {
     };
     menu_ = std::make_unique<CMenuEx>(this);
     menu_->LoadMainMenu(Identity().menu == RecorderMenu::Compact ? compact : full);
+    // A sibling program that is not installed beside this one is not offered.
+    const struct {
+        int id;
+        const char* executable;
+    } tools[] = {{MainCmd::Fennick, "fennick"},
+                 {MainCmd::Corvane, "corvane"},
+                 {MainCmd::Sapphel, "sapphel"},
+                 {MainCmd::Tessary, "tessary"}};
+    for (const auto& t : tools) {
+        if (Identity().menu == RecorderMenu::Compact && t.id != MainCmd::Fennick) continue;
+        QAction* item = menu_->FindCommand(t.id);
+        const QFileInfo installed(Folders().programFolder + u'/' + QLatin1String(t.executable));
+        if (item && !(installed.isFile() && installed.isExecutable())) item->setVisible(false);
+    }
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     // The menu images; image 0 is the Help item's.
@@ -551,6 +567,16 @@ void RecorderWindow::CloseWindow() {
 
 void RecorderWindow::reject() {
     CloseWindow();
+}
+
+void RecorderWindow::keyPressEvent(QKeyEvent* e) {
+    // Escape does not end the program, nor Enter start a command: the close
+    // box and File > Exit end it.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void RecorderWindow::closeEvent(QCloseEvent* e) {

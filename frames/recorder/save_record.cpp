@@ -6,6 +6,6 @@ bool SaveRecordOrTell(QWidget* parent, const QString& path, const QString& descr
                       const EventList& events) {
     QString error;
     if (SaveRecordFile(path, description, events, &error)) return true;
-    ShowMessageBox(parent, error, MbButtons::Ok, MbIcon::Warning);
+    ShowMessageBox(parent, error);
     return false;
 }
