@@ -12,8 +12,9 @@
 namespace {
 
 // The options each program reads itself besides --help, -h and --version.
-// The recorders also take the argument of their start-failure notice.
-constexpr const char* kRecorderOptions[] = {kNoticeArgument};
+// The recorders also take the argument of their start-failure notice and
+// the commands on a record's text form (frames/recorder/record_text_command.h).
+constexpr const char* kRecorderOptions[] = {kNoticeArgument, "--export", "--import", "--force"};
 constexpr std::span<const char* const> kNoOptions;
 
 // One table for the four programs: a scheduler reads the same status the
@@ -35,12 +36,14 @@ constexpr char kExitStatusTable[] = R"(Exit status (the same for the four progra
   2    the X server lacks an extension the program needs (XTEST; the
        recorders also RECORD)
   3    invalid arguments: an unknown option, or (Orrindel) "<" without ">"
-  4    (Orrindel) the record file could not be loaded (missing,
-       unreadable, not a record or damaged)
+  4    (Orrindel; both recorders' --export) the record file could not be
+       loaded (missing, unreadable, not a record or damaged)
   5    (Orrindel) the record file holds no events
   6    (Orrindel, Corvane) another copy is running: nothing was repeated
   7    the folder of the single-instance lock is not private to the user:
        nothing was run
+  8    (Orrindel, Corvane) --import or --export failed (a wrong line, an
+       existing RECORD without --force, a failed write): nothing was written
   129  SIGHUP ended a command-line run (its terminal closed)
   130  SIGINT ended a command-line run (Ctrl + C)
   143  SIGTERM ended a command-line run (a logout, kill)
@@ -53,6 +56,8 @@ constexpr char kExitStatusTable[] = R"(Exit status (the same for the four progra
 constexpr auto kOrrindelHelp = Join(R"(Usage: orrindel
        orrindel RECORD
        orrindel "<OPTIONS> RECORD"
+       orrindel --export RECORD
+       orrindel --import TEXT RECORD [--force]
        orrindel --help | --version
 
 Records mouse and keyboard input on the X display and repeats it.
@@ -88,6 +93,13 @@ stop repeating if user move mouse by hand" is off, from 300 ms after the
 run starts; a command-line repeat plays optimised, so a hand move never
 stops it.
 
+--export writes the record as text to standard output, one event a line
+(the delay in ms after it, the kind, the position or the key); --import
+writes the record a text stands for, atomically, and replaces an existing
+RECORD only with --force. A wrong line is named as TEXT:LINE; nothing is
+written then. Export and import give back the record byte for byte. The
+help page (Help > Help) and the man page describe the text.
+
 )",
                                     kExitStatusTable, R"(
 A failure of a command-line start is written to standard error and the
@@ -106,6 +118,8 @@ namespace {
 
 constexpr auto kCorvaneHelp = Join(R"(Usage: corvane
        corvane RECORD
+       corvane --export RECORD
+       corvane --import TEXT RECORD [--force]
        corvane --help | --version
 
 Records mouse input on the X display and repeats it.
@@ -120,6 +134,11 @@ A repeat stops with Shift + F2 or the progress window's Stop button. A hand
 move on the mouse stops it only when Options' "Do not stop repeating if user
 move mouse by hand" is unticked (it is ticked at first): then a move while
 the repeat waits between its events, from 300 ms after the run starts.
+
+--export writes the record as text to standard output, one event a line;
+--import writes the record a text stands for, atomically, and replaces an
+existing RECORD only with --force. A wrong line is named as TEXT:LINE;
+nothing is written then. The help page and the man page describe the text.
 
 )",
                                    kExitStatusTable, R"(

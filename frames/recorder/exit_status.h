@@ -23,6 +23,7 @@ constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable o
 constexpr int RecordEmpty = 5;       // the record holds no events
 constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
 constexpr int NoPrivateFolder = 7;   // the lock's folder is not the user's private one
+constexpr int TextNotConverted = 8;  // --import or --export failed: nothing was written
 constexpr int Hangup = 129;          // SIGHUP (a closed terminal) ended the run
 constexpr int Interrupted = 130;     // SIGINT (Ctrl + C) ended the run
 constexpr int Terminated = 143;      // SIGTERM (a logout, kill) ended the run
@@ -53,6 +54,7 @@ inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::Hangup, "SIGHUP ended a command-line run (its terminal closed)"},
     {ExitStatus::Interrupted, "SIGINT ended a command-line run (Ctrl + C)"},
     {ExitStatus::Terminated, "SIGTERM ended a command-line run (a logout, kill)"},
+    {ExitStatus::TextNotConverted, "--import or --export failed; nothing was written"},
     {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
     {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, Stop, or a hand move)"},
 };

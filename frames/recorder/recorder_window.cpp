@@ -94,6 +94,7 @@ RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
+    SetUpLibraryMenu();
     // Column widths: a quarter of the list's client width for the names and
     // the program's share for the locations, once the layout has given the
     // list its size; shown, the locations take the rest of the width.
@@ -309,7 +310,8 @@ void RecorderWindow::BuildMenu() {
     const auto edit =
         MenuPopup(QStringLiteral("&Edit"),
                   {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
-                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))});
+                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record")),
+                   MenuCommand(MainCmd::EditEvents, QStringLiteral("Edit Events"))});
     const MenuTemplate compact = {
         file,
         edit,
@@ -408,6 +410,9 @@ bool RecorderWindow::OnCommand(int id) {
             return true;
         case MainCmd::DeleteRecord:
             DeleteRecord();
+            return true;
+        case MainCmd::EditEvents:
+            EditEvents();
             return true;
         case MainCmd::Fennick:
             StartTool(QStringLiteral("fennick"));

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QComboBox;
 class QEvent;
+class QPoint;
 class QLineEdit;
 class CMenuEx;
 class QSlider;
@@ -65,6 +66,7 @@ constexpr int Tessary = 32790;
 constexpr int CompactUpgrade = 32790;  // the compact menu's Upgrade item
 constexpr int Sapphel = 32794;
 constexpr int Upgrade = 32795;
+constexpr int EditEvents = 32796;  // Edit "Edit Events": the event editor
 }  // namespace MainCmd
 
 // Hotkey ids the main window registers for its whole life.
@@ -224,6 +226,11 @@ class RecorderWindow : public QDialog {
     void OpenRecordFile();
     void EditRecord();
     void DeleteRecord();
+    // The event editor on the selected record (frames/recorder/edit_events.cpp).
+    void EditEvents();
+    // The library's context menu (frames/recorder/edit_events.cpp).
+    void SetUpLibraryMenu();
+    void ShowLibraryMenu(const QPoint& at);
     void ShowOptions();
     void ShowAbout();
     void ShowUpdate();

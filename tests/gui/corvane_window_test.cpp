@@ -188,7 +188,7 @@ TEST_F(CorvaneWindow, AFreshWindowHasCorvanesCaptionsControlsAndDefaults) {
 
     EXPECT_EQ(MenuText(dlg.Menu()),
               "&File: &Open(57601), Re&cord(1000), &Repeat(1002), -, &Exit(32778) | "
-              "&Edit: Edit Record(32779), Delete Record(32780) | "
+              "&Edit: Edit Record(32779), Delete Record(32780), Edit Events(32796) | "
               "&Tools: Fennick(32781), &Options(32782) | "
               "&Help: About(32784), Update(32786), Upgrade(32790), Help(32787)");
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
