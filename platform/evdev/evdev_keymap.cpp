@@ -355,6 +355,11 @@ EvdevKeymap::EvdevKeymap(xkb_context* context, xkb_keymap* keymap)
         }
     }
     for (const auto& d : descs) layouts_.emplace_back(d);
+    keys_ = std::move(descs);
+}
+
+const std::vector<EvdevKeyDesc>& EvdevKeymap::Keys(unsigned index) const {
+    return keys_[index < keys_.size() ? index : 0];
 }
 
 EvdevKeymap::~EvdevKeymap() {

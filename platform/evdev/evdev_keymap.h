@@ -101,6 +101,8 @@ class EvdevKeymap {
     // The layout (group) in force and its virtual keys.
     unsigned CurrentLayout() const;
     const EvdevKeyLayout& Layout(unsigned index) const;
+    // The keys of a layout as the key map has them.
+    const std::vector<EvdevKeyDesc>& Keys(unsigned index) const;
 
   private:
     EvdevKeymap(xkb_context* context, xkb_keymap* keymap);
@@ -109,5 +111,6 @@ class EvdevKeymap {
     xkb_context* context_;
     xkb_keymap* keymap_;
     xkb_state* state_;
+    std::vector<std::vector<EvdevKeyDesc>> keys_;  // per layout
     std::vector<EvdevKeyLayout> layouts_;
 };
