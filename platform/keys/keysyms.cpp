@@ -1,11 +1,9 @@
-#include "platform/evdev/evdev_keys.h"
+#include "platform/keys/keysyms.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <unordered_map>
 
-// The same table the X11 backend keeps: xkbcommon's keysyms have X's values,
-// so both backends name every key alike.
 namespace {
 // One key: its virtual-key code and the keysym it is injected and grabbed as.
 struct KeyRow {
@@ -258,10 +256,54 @@ unsigned Find(const std::unordered_map<unsigned, unsigned>& m, unsigned key) {
 
 }  // namespace
 
-unsigned EvdevVkToKeysym(unsigned vk) {
+unsigned VkToKeysym(unsigned vk) {
     return Find(KeyMaps().vkToKeysym, vk);
 }
 
-unsigned EvdevKeysymToVk(unsigned keysym) {
+unsigned KeysymToVk(unsigned keysym) {
     return Find(KeyMaps().keysymToVk, keysym);
+}
+
+bool KeysymIsExtended(unsigned keysym) {
+    switch (keysym) {
+        case XKB_KEY_Home:
+        case XKB_KEY_End:
+        case XKB_KEY_Prior:
+        case XKB_KEY_Next:
+        case XKB_KEY_Left:
+        case XKB_KEY_Right:
+        case XKB_KEY_Up:
+        case XKB_KEY_Down:
+        case XKB_KEY_Insert:
+        case XKB_KEY_Delete:
+        case XKB_KEY_KP_Enter:
+        case XKB_KEY_KP_Divide:
+        case XKB_KEY_Control_R:
+        case XKB_KEY_Alt_R:
+        case XKB_KEY_ISO_Level3_Shift:
+        case XKB_KEY_Meta_R:
+        case XKB_KEY_Super_L:
+        case XKB_KEY_Super_R:
+        case XKB_KEY_Menu:
+        case XKB_KEY_Num_Lock:
+        case XKB_KEY_Print:
+        case XKB_KEY_Break:
+        case XKB_KEY_XF86Ungrab:
+            return true;
+        default:
+            break;
+    }
+    // The media and browser keys.
+    const unsigned vk = KeysymToVk(keysym);
+    return vk == 0x5F || (vk >= 0xA6 && vk <= 0xB7);
+}
+
+bool KeysymIsCharacter(unsigned keysym) {
+    if (keysym > XKB_KEY_space && keysym < 0xFD00) return true;         // Latin-1 and legacy sets
+    if (keysym >= XKB_KEY_dead_grave && keysym <= 0xFE8F) return true;  // dead keys
+    return keysym >= 0x01000100 && keysym <= 0x0110FFFF;                // Unicode
+}
+
+bool KeysymIsKeypad(unsigned keysym) {
+    return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_Equal;
 }
