@@ -79,9 +79,9 @@ class AutoInputWindow : public QDialog {
     // wait under way ends at once.
     void RequestStop() { stopFlag_ = 1; }
 
-    // Waits ms milliseconds, to the microsecond, serving the window's events
-    // meanwhile; ends at once on a stop request.
-    void WaitDuringRun(int ms);
+    // Waits until deadlineUs (NowUs, platform/clock.h), to the microsecond,
+    // serving the window's events meanwhile; ends at once on a stop request.
+    void WaitDuringRun(int64_t deadlineUs);
 
     // The window's rectangle on the screen, frame included, and whether it
     // is the active window.
@@ -112,6 +112,11 @@ class AutoInputWindow : public QDialog {
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }
+    // Before a run's first input: waits until Ctrl and F1 are up, so that a
+    // run started by its hotkey neither plays into the hotkey's keyboard
+    // grab nor with Ctrl held (at most kKeysUpLimitUs, platform/keys_up_wait.h;
+    // at once when they are up, as after the Start button).
+    void LetStartKeysGo();
     const std::atomic<int>& StopFlag() const { return stopFlag_; }
 
     // Minimised without being activated; brought to the front and

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/crash_guard.h"
 #include "platform/input_seam.h"
+#include "platform/keys_up_wait.h"
 #include "platform/process_exit.h"
 #include "platform/wait.h"
 #include "ui/message_box.h"
@@ -239,8 +240,16 @@ void RepeatRun(RecorderWindow* dlg) {
     const int64_t end = start + int64_t(durationMs / 1000);
     const QTime startedAt = QDateTime::fromSecsSinceEpoch(start).time();
 
-    // Lets the hotkey that started the run go before anything is played.
-    WaitMsUntilFlag(300, nullptr);
+    // Nothing is played into the keys or buttons that started the run (the
+    // hotkey, a click or double click on the window): the run waits until
+    // they are up. A command line pressed nothing and starts at once.
+    if (!CmdLine().commandLineRun) {
+        const HotkeyValue hk = ReadHotkey(Identity().startRepeat);
+        WaitUntilKeysUp(
+            {hk.vk, hk.mods & HotkeyMod::Shift ? 0x10u : 0u, hk.mods & HotkeyMod::Ctrl ? 0x11u : 0u,
+             hk.mods & HotkeyMod::Alt ? 0x12u : 0u, 0x01u, 0x02u, 0x04u},
+            kKeysUpLimitUs, &flags.Stop);
+    }
     flags.UserStopped = 0;
     flags.HandMoved = 0;
     replay.RunStartMs = NowMs();
