@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimerEvent>
 
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
@@ -86,7 +85,6 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
     stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
     if (Identity().pauseHotkey)
         pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
-    timerId_ = startTimer(1000);
 }
 
 CProgDlg::~CProgDlg() {
@@ -165,14 +163,6 @@ void CProgDlg::closeEvent(QCloseEvent* event) {
 
 void CProgDlg::paintEvent(QPaintEvent*) {
     PaintFloatingFace(this);
-}
-
-void CProgDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_) {
-        OnTimerTick();
-        return;
-    }
-    QDialog::timerEvent(event);
 }
 
 QString FormPausedStatusText() {

@@ -1,7 +1,6 @@
 #include "frames/recorder/stop_wnd.h"
 
 #include <QFontMetrics>
-#include <QTimerEvent>
 #include "ui/xp_button.h"
 
 #include "engine/record/recorder_settings.h"
@@ -41,7 +40,6 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     if (!hotkeyRegistered_) {
         ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(text), MbButtons::Ok);
     }
-    timerId_ = startTimer(1000);
 }
 
 CStopWnd::~CStopWnd() {
@@ -77,12 +75,4 @@ bool CStopWnd::event(QEvent* event) {
 
 void CStopWnd::paintEvent(QPaintEvent*) {
     PaintFloatingFace(this);
-}
-
-void CStopWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_) {
-        OnTimerTick();
-        return;
-    }
-    QWidget::timerEvent(event);
 }
