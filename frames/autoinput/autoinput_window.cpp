@@ -183,6 +183,7 @@ bool AutoInputWindow::TryBeginRun() {
     std::lock_guard<std::mutex> guard(lock_);
     if (running_) return false;
     running_ = 1;
+    heldSession_ = std::make_unique<HeldInputSession>();
     // Waits end when they are due, not when the scheduler gets round to it
     // on a busy machine.
     EnterTimeCritical();
@@ -192,6 +193,7 @@ bool AutoInputWindow::TryBeginRun() {
 void AutoInputWindow::EndRun() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = 0;
+    heldSession_.reset();
     LeaveTimeCritical();
 }
 

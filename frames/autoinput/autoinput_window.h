@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "frames/autoinput/autoinput_identity.h"
+#include "platform/input_seam.h"
 #include "platform/wait.h"
 
 class CMenuEx;
@@ -142,6 +143,8 @@ class AutoInputWindow : public QDialog {
     QPushButton* stop_ = nullptr;
     std::mutex lock_;  // the run guard's lock
     int running_ = 0;
+    // The held-input watcher hears of the run once, not of every click.
+    std::unique_ptr<HeldInputSession> heldSession_;
     WakingFlag stopFlag_{0};
     bool closing_ = false;
 };

@@ -234,6 +234,8 @@ void RepeatRun(RecorderWindow* dlg) {
     if (settings.optimize) replay.DetectHandMoves = false;
     // Pointer motion wakes the player only while the passes run.
     auto handMoves = std::make_unique<HandMoveWatch>(replay.DetectHandMoves.load());
+    // The held-input watcher hears of the passes once, not of every click.
+    auto heldSession = std::make_unique<HeldInputSession>();
 
     const int64_t start = WallSeconds();
     // The duration counts in whole seconds.
@@ -323,6 +325,7 @@ void RepeatRun(RecorderWindow* dlg) {
         ReleaseHeldInput();
     }
     handMoves.reset();
+    heldSession.reset();
     progress.reset();
 
     if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
