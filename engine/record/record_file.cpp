@@ -199,11 +199,17 @@ QString InvalidFormat() {
     return QStringLiteral("Invalid file format.");
 }
 
-// Checks the header and the heads of the first three chunks, then reads the
-// description and the events, straight into a list of their exact size.
-// The list and description given are replaced only on success.
-bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
-                const char* program) {
+// Where the parts of a record lie in its bytes.
+struct RecordLayout {
+    Chunk text;    // the description's chunk
+    Chunk events;  // the events' chunk
+    uint64_t Count() const { return (events.size - kChunkHeadSize) / sizeof(RecordEvent); }
+};
+
+// The one check of a record's bytes, whichever way they are read: the header
+// and the heads of the first three chunks, read from the source without its
+// bulk. False with error set when the record cannot be read.
+bool LocateRecord(RecordSource& source, RecordLayout* layout, QString& error, const char* program) {
     unsigned char header[kHeaderSize];
     if (source.Size() < kHeaderSize || !source.ReadAt(0, header, sizeof header)) {
         error = InvalidFormat();
@@ -229,19 +235,54 @@ bool ReadRecord(RecordSource& source, EventList& events, QString& description, Q
         error = InvalidFormat();
         return false;
     }
+    layout->text = *text;
+    layout->events = *list;
+    return true;
+}
 
-    QByteArray textChunk(qsizetype(text->size - kChunkHeadSize), Qt::Uninitialized);
+bool ReadDescription(RecordSource& source, const RecordLayout& layout, QString& description) {
+    QByteArray textChunk(qsizetype(layout.text.size - kChunkHeadSize), Qt::Uninitialized);
+    if (!source.ReadAt(layout.text.offset + kChunkHeadSize, textChunk.data(),
+                       size_t(textChunk.size())))
+        return false;
+    description = DescriptionOf(textChunk);
+    return true;
+}
+
+// Checks the record, then reads the description and the events, straight
+// into a list of their exact size. The list and description given are
+// replaced only on success.
+bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
+                const char* program) {
+    RecordLayout layout;
+    if (!LocateRecord(source, &layout, error, program)) return false;
+    QString text;
     EventList read;
-    const size_t count = (list->size - kChunkHeadSize) / sizeof(RecordEvent);
+    const size_t count = size_t(layout.Count());
     RecordEvent* data = read.Resize(int(count));
-    if (!source.ReadAt(text->offset + kChunkHeadSize, textChunk.data(), size_t(textChunk.size())) ||
-        !source.ReadAt(list->offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
+    if (!ReadDescription(source, layout, text) ||
+        !source.ReadAt(layout.events.offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
         error = InvalidFormat();
         return false;
     }
-    description = DescriptionOf(textChunk);
+    description = text;
     events.Swap(read);
     return true;
+}
+
+// Opens a record file for reading: only regular files, opened without
+// waiting (a named pipe would wait for a writer); an empty file is one that
+// cannot be opened. -1 with error set on failure.
+int OpenRecordFile(const QString& path, uint64_t* size, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        if (fd >= 0) ::close(fd);
+        error = QString("Can not open file: '%1'").arg(path);
+        return -1;
+    }
+    *size = uint64_t(st.st_size);
+    return fd;
 }
 
 }  // namespace
@@ -313,16 +354,10 @@ bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& descri
 
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program) {
-    // Only regular files, opened without waiting (a named pipe would wait
-    // for a writer); an empty file is one that cannot be opened, as before.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        if (fd >= 0) ::close(fd);
-        error = QString("Can not open file: '%1'").arg(path);
-        return false;
-    }
-    FileSource source(fd, uint64_t(st.st_size));
+    uint64_t size = 0;
+    const int fd = OpenRecordFile(path, &size, error);
+    if (fd < 0) return false;
+    FileSource source(fd, size);
     bool ok = false;
     try {
         ok = ReadRecord(source, events, description, error, program);
@@ -331,4 +366,56 @@ bool LoadRecordFile(const QString& path, EventList& events, QString& description
     }
     ::close(fd);
     return ok;
+}
+
+RecordEventFile::~RecordEventFile() {
+    Close();
+}
+
+void RecordEventFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    count_ = 0;
+}
+
+bool RecordEventFile::Open(const QString& path, QString& description, QString& error,
+                           const char* program) {
+    Close();
+    uint64_t size = 0;
+    const int fd = OpenRecordFile(path, &size, error);
+    if (fd < 0) return false;
+    FileSource source(fd, size);
+    RecordLayout layout;
+    QString text;
+    bool ok = LocateRecord(source, &layout, error, program);
+    if (ok && !ReadDescription(source, layout, text)) {
+        error = InvalidFormat();
+        ok = false;
+    }
+    if (!ok) {
+        ::close(fd);
+        return false;
+    }
+    description = text;
+    fd_ = fd;
+    first_ = layout.events.offset + kChunkHeadSize;
+    count_ = layout.Count();
+    return true;
+}
+
+size_t RecordEventFile::Read(uint64_t index, RecordEvent* out, size_t n) const {
+    if (fd_ < 0 || index >= count_) return 0;
+    n = size_t(std::min<uint64_t>(n, count_ - index));
+    // The file may have shrunk since it was checked: what can be read is.
+    char* to = reinterpret_cast<char*>(out);
+    size_t want = n * sizeof(RecordEvent);
+    uint64_t at = first_ + index * sizeof(RecordEvent);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t r = ::pread(fd_, to + got, want - got, off_t(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got / sizeof(RecordEvent);
 }

@@ -184,14 +184,20 @@ void RepeatRun(RecorderWindow* dlg) {
     ReplayContext& context = Context();
     AwaitPreviousPass();
     context.events.RemoveAll();
+    // Played from the file, a block at a time: a record's size costs no
+    // memory. The file stays open for the run, so a save over it meanwhile
+    // (a new file renamed into its place) leaves this run's record as it was.
+    auto file = std::make_shared<RecordEventFile>();
+    context.file.reset();
     QString description;
     QString error;
-    if (!LoadRecordFile(path, context.events, description, error)) {
+    if (!file->Open(path, description, error)) {
         TellRunFailure(dlg, error, ExitStatus::RecordNotLoaded);
         if (CmdLine().commandLineRun) PostClose(dlg);
         return;
     }
-    if (context.events.IsEmpty()) {
+    context.file = file;
+    if (file->Count() == 0) {
         if (Identity().emptyRecordMessage)
             TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path),
                            ExitStatus::RecordEmpty);
@@ -220,7 +226,7 @@ void RepeatRun(RecorderWindow* dlg) {
         StatusLine().SetText(text);
     };
 
-    const uint32_t total = RecordLength(context.events);
+    const uint32_t total = RecordLength(*file);
     progress->SetProgressRange(BarValue(total));
 
     const uint32_t count = PassCount(settings);
@@ -324,6 +330,9 @@ void RepeatRun(RecorderWindow* dlg) {
         AwaitPreviousPass();
         ReleaseHeldInput();
     }
+    // The record's file is closed once the player has left it, so a record
+    // deleted after its run frees its space.
+    if (!flags.PassRequest) context.file.reset();
     handMoves.reset();
     heldSession.reset();
     progress.reset();
