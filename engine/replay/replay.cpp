@@ -425,6 +425,12 @@ void StartPlayerThread(ReplayContext& context, bool timeCritical) {
         } else {
             SetFineTimerSlack();
         }
+        // The screen's size as the run starts, asked on the player's own
+        // connection, so that the user-interface thread need not open one of
+        // its own before the first event is played.
+        ReplayShared& shared = Replay();
+        shared.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
+        shared.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
         PlayerLoop(context, generation);
     }).detach();
 }

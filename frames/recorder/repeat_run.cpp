@@ -212,10 +212,13 @@ void RepeatRun(RecorderWindow* dlg) {
     HideMainWindow(dlg);
 
     flags.Stop = 0;
+    // The player starts now and idles until the first pass is asked for:
+    // meanwhile it opens its own connection to the display while this
+    // thread makes the progress window.
+    flags.PassRequest = 0;
+    StartPlayerThread(context, Identity().playerTimeCritical);
     ReplayShared& replay = Replay();
     replay.DetectHandMoves = !MoveNoStop();
-    replay.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
-    replay.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
 
     // Lives until the end of the run; creating it clears Paused and UserStopped.
     // It is shown unless the NoProgWnd option keeps it hidden.
@@ -263,21 +266,18 @@ void RepeatRun(RecorderWindow* dlg) {
     replay.RunStartMs = NowMs();
     uint32_t current = 1;
 
-    bool playerStarted = false;
     while (count != 0) {
         if (flags.Stop) break;
         progress->SetProgressPos(0);
         setStatus(PassStatusText(count, current, startedAt));
-        Pump();
-
         flags.PassRequest = 0;
-        if (!playerStarted) {
-            StartPlayerThread(context, Identity().playerTimeCritical);
-            playerStarted = true;
-        }
         context.elapsed = 0;
         ++report.passes;
         flags.PassRequest = 1;
+        // The window shows the new status while the player already plays:
+        // painting it (the first time, with the program's icon) is no delay
+        // before the pass's first event.
+        Pump();
 
         // Asleep in the event loop until the player plays on (it wakes the
         // loop at its next event), the pass ends or Stop; the bar moves at
@@ -326,10 +326,8 @@ void RepeatRun(RecorderWindow* dlg) {
     // The end: the player thread ends by itself once it sees Stop; nothing
     // it pressed stays down, however the run ended.
     flags.Stop = 1;
-    if (playerStarted) {
-        AwaitPreviousPass();
-        ReleaseHeldInput();
-    }
+    AwaitPreviousPass();
+    ReleaseHeldInput();
     // The record's file is closed once the player has left it, so a record
     // deleted after its run frees its space.
     if (!flags.PassRequest) context.file.reset();
