@@ -81,8 +81,8 @@ bool WriteRecord(const QString& path, uint64_t n) {
     return SaveRecordFile(path, QString(), events);
 }
 
-// cnee's session file of the same moves, on the XTest pointer, with the
-// header of one of its own recordings.
+// cnee's session file of the same moves, on the XTest pointer. cnee plays
+// the gap between its first two events at once, so one move goes first.
 bool WriteCneeSession(const QString& path, uint64_t n) {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "w");
     if (!f) return false;
@@ -94,6 +94,7 @@ bool WriteCneeSession(const QString& path, uint64_t n) {
         "extension-reply-minor-range 0-0\ndelivered-event-range 0-0\n"
         "device-event-range 4-6\nerror-range 0-0\n",
         f);
+    std::fputs("7,6,10,10,0,0,0,0,4,'Virtual core XTEST pointer'\n", f);
     uint64_t t = 1;
     for (uint64_t i = 0; i < n; ++i) {
         const RecordEvent e = MoveOf(i, n);
