@@ -1,5 +1,7 @@
 #include "platform/file_read.h"
 
+#include "platform/file_names.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -10,7 +12,7 @@
 
 FileRead ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes) {
     bytes->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Refused;
     struct stat st {};
     FileRead result = FileRead::Refused;

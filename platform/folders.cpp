@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/file_names.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,14 +20,14 @@ QString Slashed(QString path) {
 
 QString HomeFolder() {
     const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty()) return Slashed(QFile::decodeName(home));
+    if (!home.isEmpty()) return Slashed(DecodeFileName(home));
     return Slashed(QDir::homePath());
 }
 
 // An absolute folder from the environment, or empty: relative values are
 // ignored, as the base-directory rules of the desktop ask.
 QString AbsoluteEnvFolder(const char* name) {
-    const QString value = Slashed(QFile::decodeName(qgetenv(name)));
+    const QString value = Slashed(DecodeFileName(qgetenv(name)));
     return value.startsWith(QLatin1Char('/')) ? value : QString();
 }
 
@@ -75,7 +77,7 @@ QString ProgramFolder() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     if (n <= 0 || size_t(n) >= sizeof buf) return QString();
-    const QString exe = Slashed(QFile::decodeName(QByteArray(buf, int(n))));
+    const QString exe = Slashed(DecodeFileName(QByteArray(buf, int(n))));
     const int slash = exe.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) return QString();
     return exe.left(slash);
@@ -102,10 +104,10 @@ bool CreateFolderTree(const QString& path) {
     // already are expected and skipped.
     for (int p = target.indexOf(QLatin1Char('/'), 1); p > 0;
          p = target.indexOf(QLatin1Char('/'), p + 1)) {
-        const QByteArray level = QFile::encodeName(target.left(p));
+        const QByteArray level = EncodeFileName(target.left(p));
         mkdir(level.constData(), 0777);
     }
-    const QByteArray whole = QFile::encodeName(target);
+    const QByteArray whole = EncodeFileName(target);
     if (mkdir(whole.constData(), 0777) == 0) return true;
     struct stat st {};
     return errno == EEXIST && stat(whole.constData(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -14,9 +14,9 @@ namespace {
 
 int g_writeFd = -1;
 
-void OnSignal(int) {
+void OnSignal(int signal) {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     // Nothing more is safe in a signal handler; a full pipe already holds
     // a request.
     [[maybe_unused]] ssize_t n = ::write(g_writeFd, &byte, 1);
@@ -25,15 +25,16 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CallOnQuitRequest(QObject* context, std::function<void()> onQuit) {
+void CallOnQuitRequest(QObject* context, std::function<void(int signal)> onQuit) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return;
     auto* notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [fd = fds[1], onQuit] {
         char buf[64];
-        while (::read(fd, buf, sizeof buf) > 0) {
-        }
-        onQuit();
+        int signal = 0;
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            if (signal == 0) signal = buf[0];
+        if (signal != 0) onQuit(signal);
     });
     QObject::connect(notifier, &QObject::destroyed, [fds0 = fds[0], fds1 = fds[1]] {
         struct sigaction dfl = {};

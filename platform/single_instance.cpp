@@ -30,11 +30,23 @@ constexpr int kRequestTimeoutMs = 2000;
 // The longest line read as a request.
 constexpr qsizetype kMaxRequestBytes = 64;
 
-// A directory owned by this user that nobody else may enter or list.
-bool IsPrivateFolder(const QString& path) {
+// A directory (not a link) owned by this user that nobody else may enter or
+// list; else why not.
+bool IsPrivateFolder(const QString& path, QString* why = nullptr) {
     struct stat st {};
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    QString reason;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISLNK(st.st_mode))
+        reason = QStringLiteral("it is a symbolic link");
+    else if (!S_ISDIR(st.st_mode))
+        reason = QStringLiteral("it is not a folder");
+    else if (st.st_uid != geteuid())
+        reason = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & 077) != 0)
+        reason = QStringLiteral("others may use it");
+    if (why) *why = reason;
+    return reason.isEmpty();
 }
 
 // The socket's address; false when the path is too long for one.
@@ -99,8 +111,28 @@ QString FileName(QString name) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& lockName, const QString& serverName, QObject* parent)
-    : QObject(parent), lockName_(FileName(lockName)), serverName_(FileName(serverName)) {}
+SingleInstance::SingleInstance(const QString& lockName, const QString& serverName, QObject* parent,
+                               const QString& folder)
+    : QObject(parent), folder_(folder), fixedFolder_(folder) {
+    // Copies on two displays of the same user are two copies, as two logons
+    // are.
+    const QString display = QLatin1Char('-') + DisplayKey(qEnvironmentVariable("DISPLAY"));
+    lockName_ = FileName(lockName + display);
+    serverName_ = FileName(serverName + display);
+}
+
+QString SingleInstance::DisplayKey(const QString& display) {
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) return QStringLiteral("none");
+    QString host = display.left(colon);
+    QString number = display.mid(colon + 1);
+    // The screen does not matter: one server, one copy.
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    if (dot >= 0) number.truncate(dot);
+    if (host.startsWith(QLatin1String("unix/"))) host.clear();
+    if (host.isEmpty() || host == QLatin1String("unix")) return number;
+    return host + QLatin1Char('_') + number;
+}
 
 SingleInstance::~SingleInstance() {
     // The lock stays held until the process ends, not until this object
@@ -108,12 +140,17 @@ SingleInstance::~SingleInstance() {
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-QString SingleInstance::RuntimeFolder() {
-    const QString xdg = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (xdg.startsWith(QLatin1Char('/')) && IsPrivateFolder(xdg)) return xdg;
-    const QString tmp = QStringLiteral("/tmp/velquin-%1").arg(geteuid());
-    mkdir(QFile::encodeName(tmp).constData(), 0700);
-    return IsPrivateFolder(tmp) ? tmp : QString();
+QString SingleInstance::RuntimeFolder(QString* error, const QString& runUser, const QString& tmp) {
+    // Never from the environment: every start of the user must come to the
+    // same folder, the ones with a stripped environment too.
+    const QString own = runUser + QStringLiteral("/%1").arg(geteuid());
+    if (IsPrivateFolder(own)) return own;
+    const QString folder = tmp + QStringLiteral("/velquin-%1").arg(geteuid());
+    mkdir(QFile::encodeName(folder).constData(), 0700);
+    QString why;
+    if (IsPrivateFolder(folder, &why)) return folder;
+    if (error) *error = QStringLiteral("The folder %1 is not safe to use: %2.").arg(folder, why);
+    return QString();
 }
 
 QString SingleInstance::lockPath() const {
@@ -126,16 +163,27 @@ QString SingleInstance::serverPath() const {
 
 SingleInstance::Claim SingleInstance::ClaimInstance() {
     if (lockFd_ >= 0) return Claim::First;
-    folder_ = RuntimeFolder();
-    if (folder_.isEmpty()) return Claim::Unchecked;
+    failure_.clear();
+    folder_ = fixedFolder_.isEmpty() ? RuntimeFolder(&failure_) : fixedFolder_;
+    if (folder_.isEmpty()) return Claim::Failed;
     // Close-on-exec, so programs started from this one do not inherit it.
     const int fd = open(QFile::encodeName(lockPath()).constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Claim::Unchecked;
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    auto fail = [this](const QString& why) {
+        failure_ = QStringLiteral("The lock file %1 cannot be used: %2.").arg(lockPath(), why);
+        return Claim::Failed;
+    };
+    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return fail(QStringLiteral("it is not a file of this user"));
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);
-        return err == EWOULDBLOCK ? Claim::Second : Claim::Unchecked;
+        if (err == EWOULDBLOCK) return Claim::Second;
+        return fail(QString::fromLocal8Bit(std::strerror(err)));
     }
     lockFd_ = fd;
 
@@ -174,7 +222,7 @@ bool SingleInstance::Listen() {
 }
 
 bool SingleInstance::AskFirstToActivate(int timeoutMs) {
-    if (folder_.isEmpty()) folder_ = RuntimeFolder();
+    if (folder_.isEmpty()) folder_ = fixedFolder_.isEmpty() ? RuntimeFolder() : fixedFolder_;
     if (folder_.isEmpty()) return false;
     const QByteArray path = QFile::encodeName(serverPath());
     QElapsedTimer clock;

@@ -12,7 +12,18 @@ packages=(
   xvfb openbox x11-utils x11-xkb-utils xterm xdotool
   fonts-dejavu-core xdg-utils
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
+  libwayland-dev wayland-protocols libxkbcommon-dev sway wtype
 )
+
+# Headless sway refuses to run as root; the Wayland tests run it as this
+# unprivileged user when they are started by root.
+wayland_user=velquin-wayland
+add_wayland_user() {
+  id "$wayland_user" >/dev/null 2>&1 && return 0
+  [ "$(id -u)" -ne 0 ] && return 0
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    "$wayland_user"
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +31,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  add_wayland_user
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 sudo=""
@@ -28,3 +42,4 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+add_wayland_user

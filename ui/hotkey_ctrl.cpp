@@ -4,6 +4,11 @@
 
 #include "platform/keys.h"
 #include "ui/hotkey_text.h"
+#include "ui/message_box.h"
+
+const char CHotKeyCtrl::kSuperRefusal[] =
+    "A hotkey can not use the Super (Windows) key: the settings keep Ctrl, Alt and Shift only, "
+    "and the key would be used without Super. Choose the key with Ctrl, Alt or Shift.";
 
 namespace {
 
@@ -107,6 +112,10 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
             break;
     }
     e->accept();
+    // Super is held for the key that follows, which is then refused.
+    if (key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_Meta ||
+        key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R)
+        return;
     if (const unsigned bit = ModifierKeyBit(key)) {
         // A modifier starts a new entry.
         held_ = ModifierBits(e->modifiers()) | bit;
@@ -128,6 +137,20 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
     unsigned mods = ModifierBits(e->modifiers());
     if (k.extended) mods |= kExtended;
     held_ = 0;
+    // The stored form keeps Shift, Ctrl and Alt only: a combination with
+    // Super would be kept, and grabbed, as the key without it. And a
+    // character key alone would be taken from every program.
+    QString refusal;
+    if (e->modifiers() & Qt::MetaModifier || vk == 0x5B || vk == 0x5C)
+        refusal = kSuperRefusal;
+    else
+        refusal = HotkeyRefusal(vk, mods);
+    if (!refusal.isEmpty()) {
+        ShowValue();
+        emit refused(refusal);
+        ShowMessageBox(window(), refusal);
+        return;
+    }
     Set(vk, mods);
     ShowValue();
 }

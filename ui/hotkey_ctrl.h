@@ -5,7 +5,10 @@
 // The hot-key control: while focused it takes the key pressed with its
 // modifiers and holds it as (virtual-key code, modifier bits 1 Shift, 2 Ctrl,
 // 4 Alt, 8 extended key), shown as its hotkey text. Backspace, Delete and
-// Space clear it; Tab, Enter and Esc are left to the dialog.
+// Space clear it; Tab, Enter and Esc are left to the dialog. A key pressed
+// with Super (which the stored form has no bit for) and a key that types a
+// character pressed alone are refused: the value stays, and a message box
+// says why.
 class CHotKeyCtrl : public QLineEdit {
     Q_OBJECT
   public:
@@ -19,7 +22,12 @@ class CHotKeyCtrl : public QLineEdit {
         mods = mods_;
     }
 
+    // The refusal of a key pressed with Super.
+    static const char kSuperRefusal[];
+
   signals:
+    // A key was refused; text is the message shown.
+    void refused(const QString& text);
     // The held value changed, by the user or by SetHotKey.
     void hotKeyChanged(unsigned vk, unsigned mods);
 

@@ -1,11 +1,19 @@
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+#include "platform/program_info.h"
 
 #include <utility>
 
 namespace {
+
+// Set once the program is asked to end: no box is shown any more.
+bool g_quitting = false;
 
 MessageBoxHandler& Handler() {
     static MessageBoxHandler handler;
@@ -46,12 +54,19 @@ void SetDefaultMessageBoxCaption(const QString& caption) {
     DefaultCaption() = caption;
 }
 
-MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons, MbIcon icon,
-                        const QString& caption) {
-    const QString fallback =
-        DefaultCaption().isEmpty() ? QApplication::applicationName() : DefaultCaption();
-    MessageBoxRequest request{text, caption.isEmpty() ? fallback : caption, buttons, icon};
+namespace {
+
+QString CaptionOr(const QString& caption) {
+    if (!caption.isEmpty()) return caption;
+    return DefaultCaption().isEmpty() ? QApplication::applicationName() : DefaultCaption();
+}
+
+MbAnswer ShowRequest(QWidget* parent, const MessageBoxRequest& request) {
     if (Handler()) return Handler()(request);
+    const QString& text = request.text;
+    const MbIcon icon = request.icon;
+    const MbButtons buttons = request.buttons;
+    if (g_quitting) return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
 
     QMessageBox box(parent);
     box.setWindowTitle(request.caption);
@@ -88,6 +103,8 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
+    if (request.closeAfterMs > 0)
+        QTimer::singleShot(request.closeAfterMs, &box, [&box] { box.done(QMessageBox::Ok); });
     switch (box.exec()) {
         case QMessageBox::Ok:
             return MbAnswer::Ok;
@@ -99,6 +116,64 @@ MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons,
             return MbAnswer::Cancel;
         default:
             return DefaultAnswer(buttons == MbButtons::Ok ? MbButtons::OkCancel : buttons);
+    }
+}
+
+}  // namespace
+
+MbAnswer ShowMessageBox(QWidget* parent, const QString& text, MbButtons buttons, MbIcon icon,
+                        const QString& caption) {
+    return ShowRequest(parent, {text, CaptionOr(caption), buttons, icon});
+}
+
+MbAnswer ShowClosingMessageBox(QWidget* parent, const QString& text, int closeAfterMs,
+                               MbIcon icon) {
+    return ShowRequest(parent, {text, CaptionOr(QString()), MbButtons::Ok, icon, closeAfterMs});
+}
+
+bool ShowNoticeWithoutWaiting(const QString& text, MbIcon icon) {
+    const MessageBoxRequest request{text, CaptionOr(QString()), MbButtons::Ok, icon,
+                                    kUnattendedBoxMs};
+    if (Handler()) {
+        Handler()(request);
+        return true;
+    }
+    QProcess copy;
+    copy.setProgram(QCoreApplication::applicationFilePath());
+    copy.setArguments(
+        {QString::fromLatin1(kNoticeArgument), QString::number(int(icon)), request.caption, text});
+    // Its output would keep a reader of ours waiting until it ends.
+    copy.setStandardInputFile(QProcess::nullDevice());
+    copy.setStandardOutputFile(QProcess::nullDevice());
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    return copy.startDetached();
+}
+
+bool IsNoticeRun(const QStringList& arguments) {
+    return arguments.size() == 4 && arguments[0] == QLatin1String(kNoticeArgument);
+}
+
+int RunNotice(const QStringList& arguments) {
+    const int icon = arguments[1].toInt();
+    const MbIcon shown =
+        icon >= int(MbIcon::None) && icon <= int(MbIcon::Question) ? MbIcon(icon) : MbIcon::None;
+    ShowRequest(nullptr, {arguments[3], arguments[2], MbButtons::Ok, shown, kUnattendedBoxMs});
+    return 0;
+}
+
+void EndModalWindowsForQuit(QWidget* except) {
+    g_quitting = true;
+    // The innermost first: each one's loop ends as its own code returns.
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog == except || !dialog->isVisible()) break;
+        dialog->reject();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog != except && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
     }
 }
 

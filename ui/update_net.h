@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// The HTTP side of the update check lives in a module of its own,
+// The HTTP side of the update check (our own bounded HTTP/1.1 client on a
+// socket, no Qt network access manager) lives in a module of its own,
 // libvelquin_update_net.so in the program folder, so that a program loads Qt
 // Network (and the Kerberos, proxy and resolver libraries it pulls in) only
 // when the user asks for an update check, not at every start. The module is

@@ -41,12 +41,15 @@ const RecorderIdentity& CorvaneIdentity() {
         id.renameKeepsOwnName = false;
 
         id.moveNoStopBoxId = 1036;
+        // Hand moves never stop a run unless the user unticks "Do not stop
+        // repeating if user move mouse by hand"; when they do stop one, the
+        // notice says so.
+        id.moveNoStopByDefault = true;
         id.noProgWndBoxId = 1037;
         id.trimFolderSeparators = true;
 
         id.emptyRecordMessage = false;
         id.delayStatusEveryPass = true;
-        id.handMoveNotice = false;
         id.progressHotkeyLine = false;
         id.pauseHotkey = false;
         return id;

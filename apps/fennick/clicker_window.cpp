@@ -28,8 +28,8 @@ const AutoInputIdentity& FennickIdentity() {
         id.menuImagesResource = QStringLiteral(":/fennick/menu131.png");
         // Its own page: what Fennick does, its hotkeys and settings.
         id.helpPage = QStringLiteral("/help-Fennick.html");
-        id.startText = QStringLiteral("Start (Ctrl+F1)");
-        id.stopText = QStringLiteral("Stop (Ctrl+F2)");
+        id.startText = QStringLiteral("Start");  // with its hotkey while registered
+        id.stopText = QStringLiteral("Stop");
         id.minimizeBox = false;
         return id;
     }();

@@ -6,7 +6,8 @@
 #include "platform/x11/x11_backend.h"
 
 int main(int argc, char** argv) {
-    if (HandleInfoArguments(argc, argv, kFennickInfo)) return 0;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kFennickInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const AutoInputIdentity& identity = FennickIdentity();
     return RunAutoInputProgram(

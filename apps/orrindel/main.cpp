@@ -1,5 +1,6 @@
 #include "apps/orrindel/crash_report_run.h"
 #include "apps/orrindel/orrindel_identity.h"
+#include "frames/recorder/record_text_command.h"
 #include "frames/recorder/recorder_main.h"
 #include "platform/crash_guard.h"
 #include "platform/program_info.h"
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
     // report mode; the copy that faulted waits for it.
     if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, &ReleaseHeldInputX11);
     EnableCrashReports();
-    if (HandleInfoArguments(argc, argv, kOrrindelInfo)) return 0;
+    if (const std::optional<int> status = RunRecordTextArguments(argc, argv, OrrindelIdentity()))
+        return *status;
+    if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
+        return *status;
     const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = OrrindelIdentity();
     return RunRecorderProgram(argc, argv, identity,

@@ -28,8 +28,8 @@ const AutoInputIdentity& SapphelIdentity() {
         id.iconResource = QStringLiteral(":/icons/hicolor/64x64/apps/sapphel.png");
         id.menuImagesResource = QStringLiteral(":/sapphel/menu131.png");
         id.helpPage = QStringLiteral("/help-Sapphel.html");
-        id.startText = QStringLiteral("Start (Ctrl + F1)");
-        id.stopText = QStringLiteral("Stop (Ctrl + F2)");
+        id.startText = QStringLiteral("Start");  // with its hotkey while registered
+        id.stopText = QStringLiteral("Stop");
         id.minimizeBox = true;
         return id;
     }();

@@ -16,6 +16,7 @@
 #include "engine/record/recorder_identity.h"
 #include "platform/ansi_text.h"
 #include "platform/atomic_file.h"
+#include "platform/file_names.h"
 
 // Events move between files and lists as raw 12-byte copies.
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
@@ -195,8 +196,20 @@ QString DescriptionOf(const QByteArray& chunk) {
     return text;
 }
 
-QString InvalidFormat() {
-    return QStringLiteral("Invalid file format.");
+// How the messages name the file: by its path, or "The record" for bytes
+// that came from no file.
+QString Named(const QString& path) {
+    return path.isEmpty() ? QStringLiteral("The record") : QStringLiteral("'%1'").arg(path);
+}
+
+QString NotARecord(const QString& path, const char* program) {
+    return QStringLiteral("%1 is not a record file of %2.").arg(Named(path), ProgramOr(program));
+}
+
+QString DamagedAt(const QString& path, uint64_t offset) {
+    return QStringLiteral("%1 is damaged at offset %2 and can not be read.")
+        .arg(Named(path))
+        .arg(offset);
 }
 
 // Where the parts of a record lie in its bytes.
@@ -206,33 +219,54 @@ struct RecordLayout {
     uint64_t Count() const { return (events.size - kChunkHeadSize) / sizeof(RecordEvent); }
 };
 
-// The one check of a record's bytes, whichever way they are read: the header
-// and the heads of the first three chunks, read from the source without its
-// bulk. False with error set when the record cannot be read.
-bool LocateRecord(RecordSource& source, RecordLayout* layout, QString& error, const char* program) {
-    unsigned char header[kHeaderSize];
-    if (source.Size() < kHeaderSize || !source.ReadAt(0, header, sizeof header)) {
-        error = InvalidFormat();
+// The one check of a record's bytes, whichever way they are read (whole, or
+// the events a block at a time): the header and the heads of the first
+// three chunks, read from the source without its bulk. False with error set
+// when the record cannot be read. What is wrong is told apart by the first
+// chunk, the header text every record has right after the header: a file
+// whose first chunk neither fits nor is a text chunk is no record at all (a
+// text file named like one); a record's version is believed only then; a
+// chunk that does not fit is damage at that chunk's offset.
+bool LocateRecord(RecordSource& source, RecordLayout* layout, QString& error, const char* program,
+                  const QString& path) {
+    unsigned char header[kHeaderSize + kChunkHeadSize];
+    const bool headerRead = source.Size() >= kHeaderSize && source.ReadAt(0, header, kHeaderSize);
+    // The magic, length, capacity and chunk count are not examined, and the
+    // first chunk is skipped whatever it holds.
+    const std::optional<Chunk> first =
+        headerRead ? ChunkAt(source, kHeaderSize) : std::optional<Chunk>();
+    const bool textFirst = headerRead && source.Size() >= sizeof header &&
+                           source.ReadAt(kHeaderSize, header + kHeaderSize, kChunkHeadSize) &&
+                           LittleU32(header + kHeaderSize + 4) == kChunkText;
+    if (!first && !textFirst) {
+        error = NotARecord(path, program);
         return false;
     }
-    if (LittleU32(header + 4) > kVersion) {
+    const uint32_t version = LittleU32(header + 4);
+    if (version > kVersion) {
         error = QString(
-                    "Can not load this version of Mouse Record File. You may need to update "
-                    "%1 to the latest version.")
+                    "Can not load %1: it was written in a newer version (%2) of the Mouse "
+                    "Record File format. You may need to update %3 to the latest version.")
+                    .arg(path.isEmpty() ? QStringLiteral("the record") : Named(path))
+                    .arg(version)
                     .arg(ProgramOr(program));
         return false;
     }
-    // The magic, length, capacity and chunk count are not examined, and the
-    // first chunk is skipped whatever it holds.
-    const std::optional<Chunk> first = ChunkAt(source, kHeaderSize);
-    const std::optional<Chunk> text =
-        first ? ChunkAt(source, first->offset + first->size) : std::nullopt;
-    const std::optional<Chunk> list = text && text->type == kChunkText
-                                          ? ChunkAt(source, text->offset + text->size)
-                                          : std::nullopt;
+    if (!first) {
+        error = DamagedAt(path, kHeaderSize);
+        return false;
+    }
+    const uint64_t textAt = first->offset + first->size;
+    const std::optional<Chunk> text = ChunkAt(source, textAt);
+    if (!text || text->type != kChunkText) {
+        error = DamagedAt(path, textAt);
+        return false;
+    }
+    const uint64_t listAt = text->offset + text->size;
+    const std::optional<Chunk> list = ChunkAt(source, listAt);
     if (!list || list->type != kChunkEvents ||
         (list->size - kChunkHeadSize) % sizeof(RecordEvent) != 0) {
-        error = InvalidFormat();
+        error = DamagedAt(path, listAt);
         return false;
     }
     layout->text = *text;
@@ -240,11 +274,15 @@ bool LocateRecord(RecordSource& source, RecordLayout* layout, QString& error, co
     return true;
 }
 
-bool ReadDescription(RecordSource& source, const RecordLayout& layout, QString& description) {
+// The description, or false with error set when it cannot be read.
+bool ReadDescription(RecordSource& source, const RecordLayout& layout, QString& description,
+                     QString& error, const QString& path) {
     QByteArray textChunk(qsizetype(layout.text.size - kChunkHeadSize), Qt::Uninitialized);
     if (!source.ReadAt(layout.text.offset + kChunkHeadSize, textChunk.data(),
-                       size_t(textChunk.size())))
+                       size_t(textChunk.size()))) {
+        error = DamagedAt(path, layout.text.offset);
         return false;
+    }
     description = DescriptionOf(textChunk);
     return true;
 }
@@ -253,16 +291,16 @@ bool ReadDescription(RecordSource& source, const RecordLayout& layout, QString& 
 // into a list of their exact size. The list and description given are
 // replaced only on success.
 bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
-                const char* program) {
+                const char* program, const QString& path) {
     RecordLayout layout;
-    if (!LocateRecord(source, &layout, error, program)) return false;
+    if (!LocateRecord(source, &layout, error, program, path)) return false;
     QString text;
     EventList read;
     const size_t count = size_t(layout.Count());
     RecordEvent* data = read.Resize(int(count));
-    if (!ReadDescription(source, layout, text) ||
-        !source.ReadAt(layout.events.offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
-        error = InvalidFormat();
+    if (!ReadDescription(source, layout, text, error, path)) return false;
+    if (!source.ReadAt(layout.events.offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
+        error = DamagedAt(path, layout.events.offset);
         return false;
     }
     description = text;
@@ -274,7 +312,7 @@ bool ReadRecord(RecordSource& source, EventList& events, QString& description, Q
 // waiting (a named pipe would wait for a writer); an empty file is one that
 // cannot be opened. -1 with error set on failure.
 int OpenRecordFile(const QString& path, uint64_t* size, QString& error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         if (fd >= 0) ::close(fd);
@@ -329,27 +367,37 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {
     // Only regular files: opening a named pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = file.size();
-    if (size <= 0) return std::nullopt;
-    QByteArray block;
-    try {
-        block = QByteArray(qsizetype(size), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
         return std::nullopt;
     }
-    const qint64 read = file.read(block.data(), size);
-    if (read <= 0) return std::nullopt;
-    if (read < size) block.truncate(qsizetype(read));  // the file shrank meanwhile
+    QByteArray block;
+    try {
+        block = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    qsizetype got = 0;
+    while (got < block.size()) {
+        const ssize_t n = ::read(fd, block.data() + got, size_t(block.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    if (got < block.size()) block.truncate(got);  // the file shrank meanwhile
     return block;
 }
 
 bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
-                     QString& error, const char* program) {
+                     QString& error, const char* program, const QString& path) {
     BytesSource source(bytes);
-    return ReadRecord(source, events, description, error, program);
+    return ReadRecord(source, events, description, error, program, path);
 }
 
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
@@ -360,7 +408,7 @@ bool LoadRecordFile(const QString& path, EventList& events, QString& description
     FileSource source(fd, size);
     bool ok = false;
     try {
-        ok = ReadRecord(source, events, description, error, program);
+        ok = ReadRecord(source, events, description, error, program, path);
     } catch (const std::bad_alloc&) {
         error = QString("Not enough memory to load the record '%1'.").arg(path);
     }
@@ -387,12 +435,8 @@ bool RecordEventFile::Open(const QString& path, QString& description, QString& e
     FileSource source(fd, size);
     RecordLayout layout;
     QString text;
-    bool ok = LocateRecord(source, &layout, error, program);
-    if (ok && !ReadDescription(source, layout, text)) {
-        error = InvalidFormat();
-        ok = false;
-    }
-    if (!ok) {
+    if (!LocateRecord(source, &layout, error, program, path) ||
+        !ReadDescription(source, layout, text, error, path)) {
         ::close(fd);
         return false;
     }
@@ -408,8 +452,8 @@ size_t RecordEventFile::Read(uint64_t index, RecordEvent* out, size_t n) const {
     n = size_t(std::min<uint64_t>(n, count_ - index));
     // The file may have shrunk since it was checked: what can be read is.
     char* to = reinterpret_cast<char*>(out);
-    size_t want = n * sizeof(RecordEvent);
-    uint64_t at = first_ + index * sizeof(RecordEvent);
+    const size_t want = n * sizeof(RecordEvent);
+    const uint64_t at = first_ + index * sizeof(RecordEvent);
     size_t got = 0;
     while (got < want) {
         const ssize_t r = ::pread(fd_, to + got, want - got, off_t(at + got));

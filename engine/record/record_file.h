@@ -125,8 +125,14 @@ std::optional<QByteArray> ReadWholeFile(const QString& path);
 std::optional<QByteArray> BuildRecordFile(const QString& description, const EventList& events,
                                           const char* magic = nullptr);
 
-// What LoadRecordFile does with the loaded bytes. Never reads outside them:
-// a file shorter than its header, or a chunk whose size is below 8 or runs
-// past the end, is "Invalid file format.".
+// What LoadRecordFile does with the loaded bytes. Never reads outside them.
+// The messages name path (when given) and what is wrong: "... is not a
+// record file of <program>." when the file is too short for a header or its
+// first chunk neither fits nor is a text chunk; a newer version when the
+// version field is above ours (and the file is a record); "... is damaged at
+// offset N and can not be read." for the first chunk (N the offset of its
+// head) whose size is below 8 or runs past the end, or that is not the chunk
+// expected there.
 bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& description,
-                     QString& error, const char* program = nullptr);
+                     QString& error, const char* program = nullptr,
+                     const QString& path = QString());

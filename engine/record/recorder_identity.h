@@ -88,13 +88,15 @@ struct RecorderIdentity {
 
     // Options dialog.
     int moveNoStopBoxId = 1039;
+    // MoveNoStop when the settings file has no such key: whether a run goes
+    // on when the mouse is moved by hand until the user asks otherwise.
+    bool moveNoStopByDefault = false;
     int noProgWndBoxId = 1040;
     bool trimFolderSeparators = false;  // trailing "/" of the records folder dropped on OK
 
     // Repeat run.
     bool emptyRecordMessage = true;     // "Record: '%s' is empty!" (else the run ends silently)
     bool delayStatusEveryPass = false;  // "Delaying until next repeat" also without a delay
-    bool handMoveNotice = true;         // the notice after a run stopped by a hand move
     bool progressHotkeyLine = true;     // the progress window's "Press %s to Stop" line
     bool pauseHotkey = true;            // the progress window's pause hotkey
 };

@@ -163,7 +163,7 @@ QString RepeatIntText(int value) {
 }
 
 bool MoveNoStop() {
-    return ReadFlag(kSectionOption, kKeyMoveNoStop);
+    return ReadFlag(kSectionOption, kKeyMoveNoStop, Identity().moveNoStopByDefault);
 }
 
 bool NoProgWnd() {

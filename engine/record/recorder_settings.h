@@ -59,7 +59,7 @@ bool ReadFlag(const QString& section, const QString& key, bool def);
 
 // Keys of section Option besides the hotkeys.
 inline constexpr const char* kKeyRecordDirectory = "RecordDirectory";  // path text, default empty
-inline constexpr const char* kKeyMoveNoStop = "MoveNoStop";            // flag, default not set
+inline constexpr const char* kKeyMoveNoStop = "MoveNoStop";            // flag, see MoveNoStop()
 inline constexpr const char* kKeyNoProgWnd = "NoProgWnd";              // flag, default not set
 inline constexpr const char* kKeyUserCtrlTip = "UserCtrlTip";          // flag, set unless "0"
 
@@ -111,6 +111,6 @@ QString RepeatFlagText(bool on);
 QString RepeatIntText(int value);
 
 // Options of section Option.
-bool MoveNoStop();   // MoveNoStop
+bool MoveNoStop();   // MoveNoStop; a missing key: Identity().moveNoStopByDefault
 bool NoProgWnd();    // NoProgWnd
 bool UserCtrlTip();  // UserCtrlTip: set unless exactly "0"

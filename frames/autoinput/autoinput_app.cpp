@@ -13,6 +13,13 @@
 #include "ui/message_box.h"
 #include "ui/window_forward.h"
 
+namespace {
+// The recorders' numbers for the same failures (frames/recorder/exit_status.h):
+// one table of exit statuses for the suite.
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitNoInputSupport = 2;
+}  // namespace
+
 AutoInputPaths& AutoInputFolders() {
     static AutoInputPaths paths;
     return paths;
@@ -40,7 +47,17 @@ AutoInputApp::~AutoInputApp() = default;
 bool AutoInputApp::InitInstance() {
     // One copy per user; a second one brings the first one's window forward
     // as it is (a minimised window stays minimised) and leaves.
-    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    if (claim == SingleInstance::Claim::Failed) {
+        // Without the lock one copy could not tell another: nothing runs.
+        const QString text = QStringLiteral("%1 cannot start.\n%2")
+                                 .arg(identity_.programName, instance_.FailureText());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, MbIcon::Error);
+        exitStatus_ = kNoPrivateFolderStatus;
+        return false;
+    }
+    if (claim == SingleInstance::Claim::Second) {
         instance_.AskFirstToActivate();
         return false;
     }
@@ -49,9 +66,13 @@ bool AutoInputApp::InitInstance() {
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
     AutoInputWindow* w = window.get();
-    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
     // close box, so a run ends and lets go of what it pressed.
-    CallOnQuitRequest(w, [w] { w->close(); });
+    // A box or dialog open meanwhile goes first, so nothing keeps the program.
+    CallOnQuitRequest(w, [w](int) {
+        EndModalWindowsForQuit(w);
+        w->close();
+    });
     QObject::connect(&instance_, &SingleInstance::activationRequested, w,
                      [w] { BringWindowForward(w, false); });
     window->exec();
@@ -81,7 +102,7 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
     if (!display.opened) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        return 1;
+        return kExitNoDisplay;
     }
     // Windows, hotkeys and injection all live on the X display, also in a
     // Wayland session (through Xwayland).
@@ -93,12 +114,12 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
-        return 1;
+        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs);
+        return kExitNoInputSupport;
     }
     AutoInputApp theApp(identity, std::move(makeWindow));
     theApp.InitInstance();
     // A button a "Button Down" run left held goes up with the program.
     ReleaseHeldInput();
-    return 0;
+    return theApp.ExitStatus();
 }

@@ -11,6 +11,10 @@
 
 class AutoInputWindow;
 
+// The status Fennick and Sapphel end with when the folder of their
+// single-instance lock is not the user's private one (as the recorders).
+inline constexpr int kNoPrivateFolderStatus = 7;
+
 // The process-wide paths of an auto-input program, fixed at start-up.
 struct AutoInputPaths {
     QString programFolder;       // folder of the executable, no trailing "/"
@@ -41,8 +45,12 @@ class AutoInputApp {
     // Always false: another copy runs, or the main window was shown and
     // closed.
     bool InitInstance();
+    // 0, or kNoPrivateFolderStatus when the single-instance lock could not
+    // be taken.
+    int ExitStatus() const { return exitStatus_; }
 
   private:
+    int exitStatus_ = 0;
     AutoInputIdentity identity_;
     WindowFactory makeWindow_;
     SingleInstance instance_;
@@ -66,7 +74,7 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
 // The rest of an auto-input program's main() once its backend is installed:
 // without a display it prints why and returns 1; else it starts Qt on X,
 // loads the compiled-in resources, names message boxes after the program,
-// shows what the display lacks (returning 1), or runs the application
-// object. Returns the exit code.
+// shows what the display lacks (returning 2; the box closes by itself after
+// 10 s), or runs the application object. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);

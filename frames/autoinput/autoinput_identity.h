@@ -24,8 +24,8 @@ struct AutoInputIdentity {
     // copy in <program folder>/help/ is opened instead when present.
     QString helpPage;
     // Captions of the Start and Stop buttons.
-    QString startText;
-    QString stopText;
+    QString startText;  // "Start": the window adds " (Ctrl + F1)" while that is registered
+    QString stopText;   // "Stop", likewise with Ctrl + F2
     // The caption bar has a minimise box.
     bool minimizeBox = false;
 };

@@ -23,6 +23,7 @@
 #include "resources/resources.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
+#include "ui/hotkey_text.h"
 #include "ui/menu_ex.h"
 #include "ui/message_box.h"
 #include "ui/update_dlg.h"
@@ -55,6 +56,8 @@ QString AutoInputVendorSite() {
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
     setWindowTitle(identity_.programName);
+    retryHotkeys_.setInterval(3000);
+    connect(&retryHotkeys_, &QTimer::timeout, this, &AutoInputWindow::RetryHotkeys);
     // The application's icon is set after the first paint, and the window
     // takes it then: decoding its pictures first would cost a look through
     // Qt's image plugins on the way to the window's first showing.
@@ -119,16 +122,54 @@ void AutoInputWindow::BuildMenu() {
     menu_->SetImageIndexes(withImages, 1);
 }
 
+namespace {
+constexpr unsigned kCtrlBit = 2;  // Ctrl among the hot-key control's modifier bits
+}  // namespace
+
 void AutoInputWindow::RegisterHotkeys() {
-    if (!RegisterHotKey(this, kHotkeyStart, HotkeyFlag::Control, kVkF1))
-        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F1' conflict!"));
-    if (!RegisterHotKey(this, kHotkeyStop, HotkeyFlag::Control, kVkF2))
-        ShowMessageBox(this, QStringLiteral("Hotkey 'Ctrl + F2' conflict!"));
+    const QString howTo =
+        QStringLiteral(
+            "%1's hotkeys are fixed: it takes the hotkey by itself as soon as the program that "
+            "holds it lets it go (Fennick and Sapphel use the same ones). The buttons work "
+            "meanwhile.")
+            .arg(identity_.programName);
+    struct Entry {
+        int id;
+        unsigned vk;
+        bool* registered;
+    };
+    const Entry entries[] = {{kHotkeyStart, kVkF1, &startRegistered_},
+                             {kHotkeyStop, kVkF2, &stopRegistered_}};
+    for (const Entry& e : entries) {
+        const HotkeyGrab grab = GrabHotkey(this, e.id, e.vk, kCtrlBit);
+        *e.registered = grab == HotkeyGrab::Registered;
+        if (!*e.registered) ShowMessageBox(this, HotkeyProblemText(grab, e.vk, kCtrlBit, howTo));
+    }
+    ShowHotkeyCaptions();
+    if (!startRegistered_ || !stopRegistered_) retryHotkeys_.start();
+}
+
+void AutoInputWindow::RetryHotkeys() {
+    if (!startRegistered_)
+        startRegistered_ =
+            GrabHotkey(this, kHotkeyStart, kVkF1, kCtrlBit) == HotkeyGrab::Registered;
+    if (!stopRegistered_)
+        stopRegistered_ = GrabHotkey(this, kHotkeyStop, kVkF2, kCtrlBit) == HotkeyGrab::Registered;
+    ShowHotkeyCaptions();
+    if (startRegistered_ && stopRegistered_) retryHotkeys_.stop();
+}
+
+void AutoInputWindow::ShowHotkeyCaptions() {
+    start_->setText(CaptionWithHotkey(identity_.startText, kVkF1, kCtrlBit, startRegistered_));
+    stop_->setText(CaptionWithHotkey(identity_.stopText, kVkF2, kCtrlBit, stopRegistered_));
 }
 
 void AutoInputWindow::UnregisterHotkeys() {
+    retryHotkeys_.stop();
     UnregisterHotKey(this, kHotkeyStart);
     UnregisterHotKey(this, kHotkeyStop);
+    startRegistered_ = false;
+    stopRegistered_ = false;
 }
 
 bool AutoInputWindow::OnCommand(int id) {
@@ -217,6 +258,9 @@ void AutoInputWindow::WaitDuringRun(int64_t deadlineUs) {
 }
 
 QRect AutoInputWindow::WindowRect() const {
+    // Minimised, the window covers nothing: its rectangle lies off the
+    // screen, so a point where its frame used to be is clicked.
+    if (isMinimized()) return QRect(kMinimizedAt, kMinimizedAt, 160, 28);
     return frameGeometry();
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QRect>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -60,9 +61,11 @@ class AutoInputWindow : public QDialog {
     ~AutoInputWindow() override;
 
     // Builds the frame and the body, loads the settings, applies the rules
-    // (the Stop button disabled), then registers Ctrl+F1 and Ctrl+F2; a
+    // (the Stop button disabled), then registers Ctrl + F1 and Ctrl + F2; a
     // combination taken by another program shows "Hotkey 'Ctrl + F1'
-    // conflict!" (or F2) and the program goes on without it.
+    // conflict!" (or F2) with what to do, and the program goes on without
+    // it, trying again every few seconds. The Start and Stop captions name a
+    // hotkey only while it is registered.
     void InitDialog();
 
     // Runs a command by id: the frame's, then the program's; false for an
@@ -84,8 +87,10 @@ class AutoInputWindow : public QDialog {
     // serving the window's events meanwhile; ends at once on a stop request.
     void WaitDuringRun(int64_t deadlineUs);
 
-    // The window's rectangle on the screen, frame included, and whether it
-    // is the active window.
+    // The window's rectangle on the screen, frame included (while minimised
+    // a small one at (kMinimizedAt, kMinimizedAt), off every screen), and
+    // whether it is the active window.
+    static constexpr int kMinimizedAt = -32000;
     QRect WindowRect() const;
     bool IsForeground() const;
 
@@ -131,6 +136,8 @@ class AutoInputWindow : public QDialog {
   private:
     void BuildMenu();
     void RegisterHotkeys();
+    void RetryHotkeys();
+    void ShowHotkeyCaptions();
     void UnregisterHotkeys();
     void ShowAbout();
     void ShowUpdate();
@@ -139,6 +146,9 @@ class AutoInputWindow : public QDialog {
 
     AutoInputIdentity identity_;
     std::unique_ptr<CMenuEx> menu_;
+    bool startRegistered_ = false;
+    bool stopRegistered_ = false;
+    QTimer retryHotkeys_;  // while a hotkey is missing: another program may let it go
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     std::mutex lock_;  // the run guard's lock

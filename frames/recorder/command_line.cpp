@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/atomic_file.h"
+#include "platform/file_names.h"
+
 #include <limits>
 
 namespace {
@@ -144,15 +147,30 @@ ParsedCommandLine ParseCommandLine(const QString& text) {
 
 QString LongRecordPath(const QString& path, const QString& folder) {
     if (path.isEmpty()) return path;
-    QFileInfo info(path);
-    if (info.isRelative()) info = QFileInfo(QDir(folder), path);
-    return info.exists() ? info.absoluteFilePath() : path;
+    // Paths as strings only: a name that is not UTF-8 stays the same bytes.
+    const QString absolute =
+        QDir::isRelativePath(path) ? QDir(folder).absoluteFilePath(path) : path;
+    return QDir::cleanPath(absolute);
 }
 
 QString CommandLineText(const QStringList& arguments) {
     return arguments.mid(1).join(u' ');
 }
 
+namespace {
+QStringList& RawArguments() {
+    static QStringList arguments;
+    return arguments;
+}
+}  // namespace
+
+void SetProgramArguments(int argc, char** argv) {
+    QStringList& arguments = RawArguments();
+    arguments.clear();
+    for (int i = 0; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
+}
+
 QString ProgramCommandLine() {
-    return CommandLineText(QCoreApplication::arguments());
+    return CommandLineText(RawArguments().isEmpty() ? QCoreApplication::arguments()
+                                                    : RawArguments());
 }

@@ -38,9 +38,10 @@ struct ParsedCommandLine {
 // no files.
 ParsedCommandLine ParseCommandLine(const QString& text);
 
-// The record path as the program uses it: taken from folder when relative,
-// and made absolute when the file exists; otherwise unchanged, so that the
-// load error names the path as given (quotation marks included).
+// The record path as the program uses it: taken from folder (the current
+// folder) when relative, as every program does, and made absolute whether or
+// not the file exists, so that the load error names the full path that was
+// tried (quotation marks included: they are part of it).
 QString LongRecordPath(const QString& path, const QString& folder);
 
 // The program's command line: its arguments after the program name, joined
@@ -48,22 +49,27 @@ QString LongRecordPath(const QString& path, const QString& folder);
 // as several).
 QString CommandLineText(const QStringList& arguments);
 QString ProgramCommandLine();
+// The program's arguments as the system gave them: a path in them that is
+// not UTF-8 is kept byte for byte (Qt's own list loses it). Set by the main
+// before anything reads the command line; until then Qt's list is used.
+void SetProgramArguments(int argc, char** argv);
 
 // The exit status of a command-line run that the user stopped: -2, which an
 // 8-bit Linux exit status holds as 254.
 inline constexpr int kUserStoppedExitCode = ExitStatus::UserStopped;
 
 // Processes a non-empty command line during the main window's
-// initialisation. Returns whether the initialisation goes on (false after
-// "Invalid arguments: %s": the window stays open as it is, with no hotkeys).
-// On success the record is selected in the library and the Repeat command
-// is posted.
+// initialisation. Returns whether the initialisation goes on: false after
+// "Invalid arguments: %s" (on standard error, its box not waited for), when
+// the program ends at once with its status, without showing its window. On
+// success the record is selected in the library and the Repeat command is
+// posted.
 bool ProcessCommandLine(RecorderWindow* dlg, const QString& text);
 
 // The command line of a program without command-line options
 // (Identity().commandLineOptions clear): the whole text is the record's path,
-// as given. The program folder becomes the current directory, the record is
-// selected in the library and the Repeat command is posted; the window stays
+// taken from the current folder when relative. The record is selected in the
+// library and the Repeat command is posted; the window stays
 // visible and the program stays open after the run, which saves the window's
 // repeat options as any run does.
 void ProcessRecordPathCommandLine(RecorderWindow* dlg, const QString& text);
@@ -72,5 +78,6 @@ void ProcessRecordPathCommandLine(RecorderWindow* dlg, const QString& text);
 // an empty command line the saved repeat options are loaded; otherwise the
 // command line is processed (the program's way). Then, unless the command
 // line was malformed, the enabling rules are applied and the start hotkeys
-// registered.
-void InitMainWindow(RecorderWindow* dlg, const QString& commandLine);
+// registered. Returns whether the window is to run (false: the command line
+// was malformed and the program ends at once with its status).
+bool InitMainWindow(RecorderWindow* dlg, const QString& commandLine);

@@ -5,15 +5,14 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_window.h"
-#include "platform/folders.h"
 #include "ui/message_box.h"
 
 bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
     CmdLine().stayOpen = false;
     const ParsedCommandLine parsed = ParseCommandLine(text);
     if (!parsed.valid) {
-        // The window stays as it is, visible and without hotkeys; the program
-        // still ends after the first run the user starts from it.
+        // Nothing to run: the program ends at once with the status, as a
+        // scheduler's start must not wait for someone to close a window.
         ReportStartFailure(dlg, "Invalid arguments: " + text, ExitStatus::InvalidArguments);
         return false;
     }
@@ -28,10 +27,8 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
     // Neither on the screen nor in the task bar, for the rest of the run.
     if (!CmdLine().stayOpen) dlg->SetInvisible(true);
 
-    // A relative record path is taken from the program folder.
-    const QString folder = ProgramFolder();
-    QDir::setCurrent(folder);
-    dlg->ShowRecordInLibrary(LongRecordPath(parsed.path, folder));
+    // A relative record path is taken from the current folder.
+    dlg->ShowRecordInLibrary(LongRecordPath(parsed.path, QDir::currentPath()));
 
     CmdLine().commandLineRun = true;
     // Runs once the window's modal loop has started, like a click on Repeat.
@@ -41,22 +38,22 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
 }
 
 void ProcessRecordPathCommandLine(RecorderWindow* dlg, const QString& text) {
-    // A relative record path is taken from the program folder.
-    QDir::setCurrent(ProgramFolder());
-    dlg->ShowRecordInLibrary(text);
+    dlg->ShowRecordInLibrary(LongRecordPath(text, QDir::currentPath()));
     QMetaObject::invokeMethod(
         dlg, [dlg] { dlg->OnCommand(MainCmd::Repeat); }, Qt::QueuedConnection);
 }
 
-void InitMainWindow(RecorderWindow* dlg, const QString& commandLine) {
+bool InitMainWindow(RecorderWindow* dlg, const QString& commandLine) {
     if (commandLine.isEmpty()) {
         dlg->InitDialog();
-        return;
+        return true;
     }
     if (!Identity().commandLineOptions) {
         ProcessRecordPathCommandLine(dlg, commandLine);
         dlg->FinishInit();
-        return;
+        return true;
     }
-    if (ProcessCommandLine(dlg, commandLine)) dlg->FinishInit();
+    if (!ProcessCommandLine(dlg, commandLine)) return false;
+    dlg->FinishInit();
+    return true;
 }

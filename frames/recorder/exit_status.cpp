@@ -23,8 +23,8 @@ void WriteToStandardError(const QString& text) {
     std::fflush(stderr);
 }
 
-void ReportStartFailure(QWidget* parent, const QString& text, int status, MbIcon icon) {
+void ReportStartFailure(QWidget*, const QString& text, int status, MbIcon icon) {
     SetProgramExitStatus(status);
     WriteToStandardError(text);
-    ShowMessageBox(parent, text, MbButtons::Ok, icon);
+    ShowNoticeWithoutWaiting(text, icon);
 }

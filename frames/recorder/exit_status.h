@@ -9,17 +9,28 @@ class QWidget;
 
 // The exit statuses of a recorder program, for schedulers that start it with
 // a command line and read how the run went. Every failure has its own status,
-// and its message goes to standard error as well as into its box. Orrindel's
-// --help (platform/program_info.cpp, checked against this table by a test),
-// its man page, its help page and the README list them; keep them in step.
+// and its message goes to standard error as well as into its box. Fennick and
+// Sapphel end with the same numbers where they have the same failure. The
+// --help texts (platform/program_info.cpp, checked against this table by a
+// test), the man pages, the help pages and the README list them as one
+// table; keep them in step.
 namespace ExitStatus {
-constexpr int Finished = 0;                // the run ended as asked, or the window was closed
-constexpr int NoDisplay = 1;               // no X display could be opened
-constexpr int NoInputSupport = 2;          // the X server lacks the XTEST or RECORD extension
-constexpr int InvalidArguments = 3;        // "<" without ">" ("Invalid arguments: ...")
-constexpr int RecordNotLoaded = 4;         // the record file is missing, unreadable or damaged
-constexpr int RecordEmpty = 5;             // the record holds no events
-constexpr int AnotherCopy = 6;             // another copy runs: this start did nothing
+constexpr int Finished = 0;          // the run ended as asked, or the window was closed
+constexpr int NoDisplay = 1;         // no X display could be opened
+constexpr int NoInputSupport = 2;    // the X server lacks the XTEST or RECORD extension
+constexpr int InvalidArguments = 3;  // an unknown option, or "<" without ">"
+constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
+constexpr int RecordEmpty = 5;       // the record holds no events
+constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
+constexpr int NoPrivateFolder = 7;   // the lock's folder is not the user's private one
+constexpr int TextNotConverted = 8;  // --import or --export failed: nothing was written
+constexpr int Hangup = 129;          // SIGHUP (a closed terminal) ended the run
+constexpr int Interrupted = 130;     // SIGINT (Ctrl + C) ended the run
+constexpr int Terminated = 143;      // SIGTERM (a logout, kill) ended the run
+// 128 + the signal, as a shell reports a process ended by it.
+constexpr int OfQuitSignal(int signal) {
+    return signal == 1 ? Hangup : signal == 2 ? Interrupted : Terminated;
+}
 constexpr int Crashed = kCrashExitStatus;  // a fault ended a repeat run, after its report
 constexpr int UserStopped = 254;           // the user stopped the run (-2 in 8 bits)
 }  // namespace ExitStatus
@@ -34,12 +45,18 @@ inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::Finished, "the run ended as asked, or the program was closed"},
     {ExitStatus::NoDisplay, "no X display could be opened"},
     {ExitStatus::NoInputSupport, "the X server lacks the XTEST or RECORD extension"},
-    {ExitStatus::InvalidArguments, "invalid arguments: \"<\" without \">\""},
+    {ExitStatus::InvalidArguments, "invalid arguments: an unknown option, or \"<\" without \">\""},
     {ExitStatus::RecordNotLoaded, "the record file could not be loaded"},
     {ExitStatus::RecordEmpty, "the record file holds no events"},
     {ExitStatus::AnotherCopy, "another copy is running; nothing was repeated"},
+    {ExitStatus::NoPrivateFolder,
+     "the folder of the single-instance lock is not private to the user; nothing was run"},
+    {ExitStatus::Hangup, "SIGHUP ended a command-line run (its terminal closed)"},
+    {ExitStatus::Interrupted, "SIGINT ended a command-line run (Ctrl + C)"},
+    {ExitStatus::Terminated, "SIGTERM ended a command-line run (a logout, kill)"},
+    {ExitStatus::TextNotConverted, "--import or --export failed; nothing was written"},
     {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
-    {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, or the mouse moved by hand)"},
+    {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, Stop, or a hand move)"},
 };
 
 // The status the program ends with: Finished until a failure of the
@@ -49,10 +66,12 @@ void SetProgramExitStatus(int status);
 // Back to Finished (tests).
 void ResetProgramExitStatus();
 
-// A failure of a command-line start: its text goes to standard error and
-// into a box over parent, and the program will end with status.
+// A failure of a command-line start: its text goes to standard error and the
+// program will end with status. Nobody may be there to answer a box, so the
+// caller goes on to its end at once: the box is shown by a copy of the
+// program and closes by itself (ShowNoticeWithoutWaiting).
 void ReportStartFailure(QWidget* parent, const QString& text, int status,
-                        MbIcon icon = MbIcon::Warning);
+                        MbIcon icon = MbIcon::None);
 
 // Writes text and a line break to standard error, in the locale's encoding.
 void WriteToStandardError(const QString& text);

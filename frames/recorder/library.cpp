@@ -12,6 +12,7 @@
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"
+#include "platform/file_names.h"
 #include "platform/folders.h"
 #include "ui/message_box.h"
 
@@ -23,6 +24,12 @@ const QString kNoRecord =
 RecorderWindow::OpenFileChooser& Chooser() {
     static RecorderWindow::OpenFileChooser chooser;
     return chooser;
+}
+
+// A file chooser's filter: the text the chooser shows, then the pattern it
+// matches by, which the chooser keeps out of sight.
+QString ShownFilter(const QString& text, const QString& pattern) {
+    return text + QStringLiteral(" (") + pattern + u')';
 }
 
 }  // namespace
@@ -88,9 +95,17 @@ RecorderWindow::OpenFileChooser RecorderWindow::SetOpenFileChooser(OpenFileChoos
 
 void RecorderWindow::OpenRecordFile() {
     const QString title = QStringLiteral("Open File");
-    const QString filter = Identity().openFileFilter + QStringLiteral(";;All Files(*.*)");
-    const QString path = Chooser() ? Chooser()(this, title, filter)
-                                   : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    // "All Files(*.*)" is every file here, those without a dot in their
+    // name too.
+    const QString filter =
+        ShownFilter(Identity().openFileFilter, u'*' + Identity().recordExtension) +
+        QStringLiteral(";;") + ShownFilter(QStringLiteral("All Files(*.*)"), QStringLiteral("*"));
+    // The chooser starts where the records are.
+    const QString folder = Folders().recordsFolder;
+    const QString path = Chooser()
+                             ? Chooser()(this, title, filter, folder)
+                             : QFileDialog::getOpenFileName(this, title, folder, filter, nullptr,
+                                                            QFileDialog::HideNameFilterDetails);
     if (!path.isEmpty()) ShowRecordInLibrary(path);
 }
 
@@ -134,7 +149,7 @@ void RecorderWindow::EditRecord() {
         const QString newPath = dlg.Path();
         CreateFolderTree(Folders().recordsFolder);
         if (SaveRecordOrTell(this, newPath, dlg.description, events)) {
-            if (!SameFile(oldPath, newPath)) QFile::remove(oldPath);
+            if (!SameFile(oldPath, newPath)) RemoveFile(oldPath);
             // Hotkeys work while the dialog is open, so the list may have
             // changed meanwhile (a recording adds a row): the record's row is
             // found again by its location, and listed anew if it went.
@@ -162,7 +177,7 @@ void RecorderWindow::DeleteRecord() {
     if (ShowMessageBox(this,
                        QStringLiteral("Do you really want to delete the file: '%1'?").arg(path),
                        MbButtons::YesNo, MbIcon::Question) == MbAnswer::Yes) {
-        QFile::remove(path);
+        RemoveFile(path);
         delete list_->takeTopLevelItem(row);
         list_->clearSelection();
     }

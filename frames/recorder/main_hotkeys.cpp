@@ -6,10 +6,11 @@
 #include <functional>
 
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/free_hotkeys.h"
+#include "frames/recorder/hotkey_use.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
 #include "ui/hotkey_text.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -58,17 +59,23 @@ void RecorderWindow::RegisterMainHotkeys() {
         int id;
     };
     const Entry entries[] = {
-        {Identity().startRecord, recordButton_, "Record (%1)", kHotkeyStartRecord},
-        {Identity().startRepeat, repeatButton_, "Repeat (%1)", kHotkeyStartRepeat},
+        {Identity().startRecord, recordButton_, "Record", kHotkeyStartRecord},
+        {Identity().startRepeat, repeatButton_, "Repeat", kHotkeyStartRepeat},
     };
+    if (!hotkeysPending_ && offerFreeHotkeys_) {
+        offerFreeHotkeys_ = false;
+        // Nothing is registered while the offer is open.
+        for (const Entry& e : entries) e.button->setText(QString::fromLatin1(e.caption));
+        OfferFreeHotkeys(this);
+    }
     for (const Entry& e : entries) {
         const HotkeyValue hk = ReadHotkey(e.setting);
-        const QString text = HotkeyText(hk.vk, hk.mods);
-        e.button->setText(QString::fromLatin1(e.caption).arg(text));
-        if (hotkeysPending_) continue;  // the captions now, the grabs once painted
-        if (!RegisterHotKey(this, e.id, ToHotkeyFlags(hk.mods), hk.vk)) {
-            ShowMessageBox(this, QStringLiteral("Hotkey '%1' conflict!").arg(text));
-        }
+        const QString caption = QString::fromLatin1(e.caption);
+        // The captions now, the grabs once painted (and the captions again);
+        // a conflict's message shows over a caption without the hotkey.
+        if (!hotkeysPending_) e.button->setText(caption);
+        const bool registered = hotkeysPending_ ? hk.vk != 0 : UseHotkey(this, e.id, hk, 0, this);
+        e.button->setText(CaptionWithHotkey(caption, hk.vk, hk.mods, registered));
     }
 }
 

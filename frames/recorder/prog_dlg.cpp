@@ -7,10 +7,13 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay_status.h"
+#include "frames/recorder/hotkey_use.h"
 #include "platform/hotkeys.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_text.h"
-#include "ui/message_box.h"
+#include "ui/xp_button.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +46,7 @@ QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
 
 // The stop and pause keys work while the replay holds other modifiers.
 bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
-    const unsigned flags = ToHotkeyFlags(hk.mods) | HotkeyFlag::WithOtherModifiers;
-    if (RegisterHotKey(target, id, flags, hk.vk)) return true;
-    ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(HotkeyText(hk.vk, hk.mods)),
-                   MbButtons::Ok);
-    return false;
+    return UseHotkey(target, id, hk, HotkeyFlag::WithOtherModifiers, nullptr);
 }
 
 }  // namespace
@@ -77,14 +76,30 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     const HotkeyValue stop = ReadHotkey(Identity().stopRepeat);
-    if (Identity().progressHotkeyLine) {
-        hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, 50, kWidth - 12, 20));
-        hotkeyLine_->setText(
-            QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
-    }
     stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
     if (Identity().pauseHotkey)
         pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
+    // The line names the stop hotkey only when it works.
+    int bottom = 50;
+    if (Identity().progressHotkeyLine && stopRegistered_) {
+        hotkeyLine_ = CenteredLine(this, kHotkeyLineId, QRect(6, bottom, kWidth - 12, 20));
+        hotkeyLine_->setText(
+            QStringLiteral("Press %1 to Stop").arg(HotkeyText(stop.vk, stop.mods)));
+        bottom += 22;
+    }
+    // A hotkey that could not be had leaves a stop a person can click.
+    if (!stopRegistered_ || (Identity().pauseHotkey && !pauseRegistered_)) {
+        stopButton_ = new CXPButton(QStringLiteral("Stop"), this);
+        SetControlId(stopButton_, kStopButtonId);
+        stopButton_->setFocusPolicy(Qt::NoFocus);
+        stopButton_->setGeometry((kWidth - 90) / 2, bottom + 2, 90, 24);
+        connect(stopButton_, &QPushButton::clicked, this, [] {
+            Flags().UserStopped = 1;
+            Flags().Stop = 1;
+        });
+        bottom += 30;
+        setFixedSize(kWidth, std::max(kHeight, bottom + 4));
+    }
 }
 
 CProgDlg::~CProgDlg() {
@@ -98,7 +113,8 @@ CProgDlg::~CProgDlg() {
 
 void CProgDlg::Present() {
     PlaceBottomRight(this);
-    if (!NoProgWnd()) show();
+    // Hidden by the option only while its hotkey can stop the run.
+    if (!NoProgWnd() || stopButton_) show();
 }
 
 void CProgDlg::SetProgressRange(int total) {

@@ -7,6 +7,7 @@
 
 #include "ui/floating_window.h"
 
+class CXPButton;
 class QLabel;
 class QProgressBar;
 
@@ -15,17 +16,21 @@ class QProgressBar;
 QString FormPausedStatusText();
 
 // The floating progress window of a repeat run: status line, progress bar and,
-// where the program has it, the line "Press <stop-repeating hotkey> to Stop".
-// It owns the stop-repeating hotkey (sets UserStopped and Stop) and, where the
-// program can pause, the pause hotkey (toggles Paused) for its whole life,
-// also while it is not shown. It cannot be closed from the keyboard or the
-// window manager; the run that created it destroys it.
+// where the program has it, the line "Press <stop-repeating hotkey> to Stop"
+// while that hotkey is registered. It owns the stop-repeating hotkey (sets
+// UserStopped and Stop) and, where the program can pause, the pause hotkey
+// (toggles Paused) for its whole life, also while it is not shown. When one
+// of them cannot be registered it has a Stop button doing what the stop
+// hotkey does, and is shown whatever NoProgWnd says, so a run can always be
+// stopped. It cannot be closed from the keyboard or the window manager; the
+// run that created it destroys it.
 class CProgDlg : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kStatusId = 1001;
     static constexpr int kProgressId = 1003;
     static constexpr int kHotkeyLineId = 1027;
+    static constexpr int kStopButtonId = 1002;
     static constexpr int kStopHotkeyId = 32771;
     static constexpr int kPauseHotkeyId = 32793;
 
@@ -37,7 +42,8 @@ class CProgDlg : public QDialog {
     ~CProgDlg() override;
 
     // Places the window at the bottom-right corner of the work area and shows
-    // it without activation, unless the NoProgWnd option is set.
+    // it without activation, unless the NoProgWnd option is set (and the stop
+    // hotkey works).
     void Present();
 
     // The progress bar: range 0..total and the current position.
@@ -75,7 +81,8 @@ class CProgDlg : public QDialog {
   private:
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QLabel* hotkeyLine_ = nullptr;  // only with Identity().progressHotkeyLine
+    QLabel* hotkeyLine_ = nullptr;     // only with Identity().progressHotkeyLine
+    CXPButton* stopButton_ = nullptr;  // only when a hotkey could not be registered
     mutable std::mutex textLock_;
     QString statusText_;
     CursorDodge dodge_;

@@ -37,6 +37,10 @@ constexpr int kMaxHotkeyTail = 64;
 
 }  // namespace
 
+const char kIdleCancelText[] =
+    "The recording ended by itself: nothing was done with the mouse or the keyboard in its "
+    "first 5 seconds. Nothing was saved. Start the recording again when you are ready.";
+
 QString ProposeRecordName(int rowCount, const std::function<bool(const QString&)>& taken) {
     int n = rowCount + 1;
     QString name = QStringLiteral("NewRecord%1").arg(n);
@@ -131,6 +135,10 @@ void RecorderWindow::RecordCommand() {
     if (byHotkey) DropStopHotkeyPress(CaptureList(), ReadHotkey(Identity().stopRecord));
     if (cancelled || CaptureList().IsEmpty()) {
         LeaveRecordingGuard();
+        // A recording that ends by itself says why, unless the program is
+        // closing anyway.
+        if (cancelled && !CloseRequested())
+            ShowMessageBox(this, kIdleCancelText, MbButtons::Ok, MbIcon::Information);
         return;
     }
     SaveCapture();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
@@ -66,7 +67,16 @@ bool RecorderApp::InitInstance() {
     // forward and leaves, with no other effect. A second one with a command
     // line (a scheduler's start) fails instead: the first copy's window holds
     // the user's own settings and work, so the run is not handed to it.
-    if (instance_.ClaimInstance() == SingleInstance::Claim::Second) {
+    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    if (claim == SingleInstance::Claim::Failed) {
+        // Without the lock one copy could not tell another: nothing runs.
+        ReportStartFailure(nullptr,
+                           QStringLiteral("%1 cannot start.\n%2")
+                               .arg(Identity().programName, instance_.FailureText()),
+                           ExitStatus::NoPrivateFolder, MbIcon::Error);
+        return false;
+    }
+    if (claim == SingleInstance::Claim::Second) {
         const QString commandLine = ProgramCommandLine();
         if (commandLine.isEmpty()) {
             // A start never ends without a trace: when the other copy does
@@ -79,7 +89,7 @@ bool RecorderApp::InitInstance() {
                         "start %1 again.")
                         .arg(program);
                 std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-                ShowMessageBox(nullptr, text, MbButtons::Ok, MbIcon::Warning);
+                ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs);
             }
         } else {
             ReportStartFailure(nullptr,
@@ -109,11 +119,23 @@ bool RecorderApp::InitInstance() {
     // An interactive start grabs its hotkeys once the window is on the
     // screen; a command-line start (maybe never shown) grabs them at once.
     if (commandLine.isEmpty()) dlg.GrabHotkeysAfterFirstPaint();
-    // Asked to end from outside (logout, kill, Ctrl+C): closed as by its
+    // A first start (no settings file yet) on a desktop whose own shortcuts
+    // take the default hotkeys is offered free ones; a person is there to
+    // answer only when no command line started the program.
+    if (commandLine.isEmpty() && Identity().hotkeysFromSettings &&
+        !QFileInfo::exists(Folders().settingsFile))
+        dlg.OfferFreeHotkeysAtFirstGrab();
+    // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
     // close box, so a run stops and lets go of what it pressed and a
     // recording is still offered for saving. Before a command line's run.
-    CallOnQuitRequest(&dlg, [&dlg] { dlg.reject(); });
-    InitMainWindow(&dlg, commandLine);
+    // A box or dialog open meanwhile goes first, so nothing keeps the program;
+    // a command line's run ends with a status telling the signal.
+    CallOnQuitRequest(&dlg, [&dlg, commandLine](int signal) {
+        if (!commandLine.isEmpty()) SetProgramExitStatus(ExitStatus::OfQuitSignal(signal));
+        EndModalWindowsForQuit(&dlg);
+        dlg.reject();
+    });
+    if (!InitMainWindow(&dlg, commandLine)) return false;
     const bool restore = Identity().restoreOnActivate;
     QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
                      [&dlg, restore] { BringWindowForward(&dlg, restore); });

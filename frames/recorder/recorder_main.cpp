@@ -1,5 +1,7 @@
 #include "frames/recorder/recorder_main.h"
 
+#include "frames/recorder/command_line.h"
+
 #include <QApplication>
 
 #include "frames/recorder/exit_status.h"
@@ -40,13 +42,17 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
     // also in a Wayland session (through Xwayland).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    SetProgramArguments(argc, argv);
+    // A copy showing the box of a start that has already ended.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (IsNoticeRun(arguments)) return RunNotice(arguments);
     // Window titles stand as each window gives them: no display name for Qt
     // to append; message boxes take the program's name as their caption.
     SetDefaultMessageBoxCaption(Identity().programName);
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         WriteToStandardError(display.missingText);
-        ShowMessageBox(nullptr, display.missingText, MbButtons::Ok, MbIcon::Error);
+        ShowNoticeWithoutWaiting(display.missingText);
         return ExitStatus::NoInputSupport;
     }
 

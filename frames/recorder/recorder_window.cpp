@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -93,6 +94,7 @@ RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     ApplyDialogStyle(this);
     BuildControls();
     BuildMenu();
+    SetUpLibraryMenu();
     // Column widths: a quarter of the list's client width for the names and
     // the program's share for the locations, once the layout has given the
     // list its size; shown, the locations take the rest of the width.
@@ -240,12 +242,13 @@ void RecorderWindow::BuildControls() {
     }
 
     // Commands.
-    auto* record = new CFocusButton(QStringLiteral("Record ()"), this);
-    record->setDefault(true);
-    record->setAutoDefault(true);
+    // Enter in a field starts nothing: no button is a default one.
+    auto* record = new CFocusButton(QStringLiteral("Record"), this);
+    record->setDefault(false);
+    record->setAutoDefault(false);
     recordButton_ = record;
     SetControlId(recordButton_, MainId::Record);
-    auto* repeat = new CFocusButton(QStringLiteral("Repeat ()"), this);
+    auto* repeat = new CFocusButton(QStringLiteral("Repeat"), this);
     repeat->setAutoDefault(false);
     repeatButton_ = repeat;
     SetControlId(repeatButton_, MainId::Repeat);
@@ -307,7 +310,8 @@ void RecorderWindow::BuildMenu() {
     const auto edit =
         MenuPopup(QStringLiteral("&Edit"),
                   {MenuCommand(MainCmd::EditRecord, QStringLiteral("Edit Record")),
-                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record"))});
+                   MenuCommand(MainCmd::DeleteRecord, QStringLiteral("Delete Record")),
+                   MenuCommand(MainCmd::EditEvents, QStringLiteral("Edit Events"))});
     const MenuTemplate compact = {
         file,
         edit,
@@ -337,6 +341,20 @@ void RecorderWindow::BuildMenu() {
     };
     menu_ = std::make_unique<CMenuEx>(this);
     menu_->LoadMainMenu(Identity().menu == RecorderMenu::Compact ? compact : full);
+    // A sibling program that is not installed beside this one is not offered.
+    const struct {
+        int id;
+        const char* executable;
+    } tools[] = {{MainCmd::Fennick, "fennick"},
+                 {MainCmd::Corvane, "corvane"},
+                 {MainCmd::Sapphel, "sapphel"},
+                 {MainCmd::Tessary, "tessary"}};
+    for (const auto& t : tools) {
+        if (Identity().menu == RecorderMenu::Compact && t.id != MainCmd::Fennick) continue;
+        QAction* item = menu_->FindCommand(t.id);
+        const QFileInfo installed(Folders().programFolder + u'/' + QLatin1String(t.executable));
+        if (item && !(installed.isFile() && installed.isExecutable())) item->setVisible(false);
+    }
     layout()->setMenuBar(menu_->MenuBar());
     connect(menu_.get(), &CMenuEx::Command, this, [this](int id) { OnCommand(id); });
     // The menu images; image 0 is the Help item's.
@@ -392,6 +410,9 @@ bool RecorderWindow::OnCommand(int id) {
             return true;
         case MainCmd::DeleteRecord:
             DeleteRecord();
+            return true;
+        case MainCmd::EditEvents:
+            EditEvents();
             return true;
         case MainCmd::Fennick:
             StartTool(QStringLiteral("fennick"));
@@ -551,6 +572,16 @@ void RecorderWindow::CloseWindow() {
 
 void RecorderWindow::reject() {
     CloseWindow();
+}
+
+void RecorderWindow::keyPressEvent(QKeyEvent* e) {
+    // Escape does not end the program, nor Enter start a command: the close
+    // box and File > Exit end it.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void RecorderWindow::closeEvent(QCloseEvent* e) {

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QComboBox;
 class QEvent;
+class QPoint;
 class QLineEdit;
 class CMenuEx;
 class QSlider;
@@ -65,6 +66,7 @@ constexpr int Tessary = 32790;
 constexpr int CompactUpgrade = 32790;  // the compact menu's Upgrade item
 constexpr int Sapphel = 32794;
 constexpr int Upgrade = 32795;
+constexpr int EditEvents = 32796;  // Edit "Edit Events": the event editor
 }  // namespace MainCmd
 
 // Hotkey ids the main window registers for its whole life.
@@ -143,9 +145,14 @@ class RecorderWindow : public QDialog {
     void SetSpeed(int speed);                            // the slider keeps it within 0 to 10
 
     // (Re)registers the start-recording and start-repeating hotkeys from the
-    // settings and sets the Record and Repeat captions; a taken combination
-    // shows its conflict.
+    // settings and sets the Record and Repeat captions, each with its hotkey
+    // only when that is registered; a taken combination shows its conflict
+    // (and how to choose another).
     void RegisterMainHotkeys();
+    // The settings file is new (a first start): before the first grab, the
+    // hotkeys the desktop already takes are looked for and free ones offered
+    // in their place (OfferFreeHotkeys, frames/recorder/free_hotkeys.h).
+    void OfferFreeHotkeysAtFirstGrab() { offerFreeHotkeys_ = true; }
     void UnregisterMainHotkeys();
     // Start-up: from here on RegisterMainHotkeys sets the captions at once
     // and the grabs wait until the window has first been painted, so the X
@@ -153,11 +160,13 @@ class RecorderWindow : public QDialog {
     void GrabHotkeysAfterFirstPaint();
 
     // Asks for a record file to open (parent, title, filter list as
-    // QFileDialog takes it); empty when the user cancels. The default is the
+    // QFileDialog takes it, each filter's text followed by its pattern, which
+    // the chooser does not show; the folder it starts in: the records
+    // folder); empty when the user cancels. The default is the
     // desktop's file chooser; another may be put in its place (an empty
     // function: the default again). Returns the one it replaced.
-    using OpenFileChooser =
-        std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+    using OpenFileChooser = std::function<QString(QWidget* parent, const QString& title,
+                                                  const QString& filter, const QString& folder)>;
     static OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser);
 
     // Set while the options dialog is shown; the start hotkeys are ignored then.
@@ -197,13 +206,15 @@ class RecorderWindow : public QDialog {
     void reject() override;
 
   protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
-    bool hotkeysPending_ = false;  // grabs wait for the first paint
+    bool hotkeysPending_ = false;    // grabs wait for the first paint
+    bool offerFreeHotkeys_ = false;  // a first start: free hotkeys offered at the first grab
     void BuildControls();
     void BuildMenu();
     void FitColumns();
@@ -215,6 +226,11 @@ class RecorderWindow : public QDialog {
     void OpenRecordFile();
     void EditRecord();
     void DeleteRecord();
+    // The event editor on the selected record (frames/recorder/edit_events.cpp).
+    void EditEvents();
+    // The library's context menu (frames/recorder/edit_events.cpp).
+    void SetUpLibraryMenu();
+    void ShowLibraryMenu(const QPoint& at);
     void ShowOptions();
     void ShowAbout();
     void ShowUpdate();

@@ -335,7 +335,9 @@ void RepeatRun(RecorderWindow* dlg) {
     heldSession.reset();
     progress.reset();
 
-    if (flags.HandMoved && Identity().handMoveNotice && UserCtrlTip()) {
+    // An unattended run that ends with it has nobody to read the notice.
+    const bool unattended = CmdLine().commandLineRun && !CmdLine().stayOpen;
+    if (flags.HandMoved && UserCtrlTip() && !unattended) {
         report.noticeShown = true;
         CStopTipDlg notice(dlg);
         notice.exec();

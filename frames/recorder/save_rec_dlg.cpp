@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/record/description_lines.h"
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
@@ -17,6 +18,41 @@
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/message_box.h"
+
+namespace {
+
+// What the description field shows of a description past its limits: each
+// line cut at the longest the field lays out, the whole cut at its limit.
+QString ShownPart(const QString& text) {
+    QString shown;
+    shown.reserve(CSaveRecDlg::kMaxShownText + 2);
+    qsizetype from = 0;
+    while (from <= text.size() && shown.size() < CSaveRecDlg::kMaxShownText) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = text.size();
+        const qsizetype length = end - from;
+        shown += QStringView(text).mid(from, qMin(length, CSaveRecDlg::kMaxShownLine));
+        if (length > CSaveRecDlg::kMaxShownLine) shown += QChar(0x2026);
+        if (end < text.size()) shown += QLatin1Char('\n');
+        from = end + 1;
+    }
+    if (from < text.size()) shown += QChar(0x2026);
+    return shown;
+}
+
+bool FitsTheField(const QString& text) {
+    if (text.size() > CSaveRecDlg::kMaxShownText) return false;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = text.size();
+        if (end - from > CSaveRecDlg::kMaxShownLine) return false;
+        from = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
 
 CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     : QDialog(parent), folder_(recordsFolder) {
@@ -30,6 +66,12 @@ CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     descriptionField_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     descriptionField_->setTabChangesFocus(true);
     descriptionField_->setMinimumSize(320, 110);
+    auto* cutNote = new QLabel(QStringLiteral("This description is too long to edit here; it is "
+                                              "shown in part and kept as it is."),
+                               this);
+    cutNote->setWordWrap(true);
+    cutNote->hide();
+    cutNote_ = cutNote;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
@@ -62,6 +104,7 @@ CSaveRecDlg::CSaveRecDlg(const QString& recordsFolder, QWidget* parent)
     top->addWidget(folderRow_);
     top->addWidget(new QLabel(QStringLiteral("Description:"), this));
     top->addWidget(descriptionField_, 1);
+    top->addWidget(cutNote_);
     top->addWidget(buttons);
     // Tab goes down the dialog as it reads, through the folder row when shown.
     setTabOrder(nameField_, folderField_);
@@ -91,7 +134,11 @@ QString CSaveRecDlg::Path() const {
 
 int CSaveRecDlg::exec() {
     nameField_->setText(name);
-    descriptionField_->setPlainText(description);
+    const QString editing = DescriptionForEditing(description);
+    descriptionCut_ = !FitsTheField(editing);
+    descriptionField_->setReadOnly(descriptionCut_);
+    descriptionField_->setPlainText(descriptionCut_ ? ShownPart(editing) : editing);
+    cutNote_->setVisible(descriptionCut_);
     if (renameMode) {
         descriptionField_->selectAll();
         descriptionField_->ensureCursorVisible();
@@ -157,6 +204,7 @@ void CSaveRecDlg::accept() {
         }
     }
     name = typed;
-    description = descriptionField_->toPlainText();
+    // A description shown cut stays as it came, whole.
+    if (!descriptionCut_) description = DescriptionForStoring(descriptionField_->toPlainText());
     QDialog::accept();
 }

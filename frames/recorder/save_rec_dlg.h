@@ -27,7 +27,8 @@ class CSaveRecDlg : public QDialog {
     explicit CSaveRecDlg(const QString& recordsFolder, QWidget* parent = nullptr);
 
     // Set by the caller before exec(); name and description hold the
-    // confirmed values afterwards.
+    // confirmed values afterwards. The description is in its stored form,
+    // line breaks as CR LF (engine/record/description_lines.h).
     QString name;
     QString description;
     bool renameMode = false;
@@ -37,6 +38,16 @@ class CSaveRecDlg : public QDialog {
     const QString& Folder() const { return folder_; }
     // The file the confirmed name stands for.
     QString Path() const;
+
+    // The most of a description the field lays out. Qt lays out a line as a
+    // whole, in a time growing with the square of an unbroken line's length
+    // (a line of 10 million characters never showed): a description with a
+    // longer line, or longer in all, is shown cut, read-only, with a note,
+    // and kept whole.
+    static constexpr qsizetype kMaxShownLine = 10000;
+    static constexpr qsizetype kMaxShownText = 1000000;
+    // Whether the last exec() showed the description cut.
+    bool DescriptionShownCut() const { return descriptionCut_; }
 
     // Shows the folder, with "..." to choose another: offered once a save
     // into the records folder failed, so the recording can go elsewhere.
@@ -53,6 +64,8 @@ class CSaveRecDlg : public QDialog {
     QString folder_;
     QLineEdit* nameField_ = nullptr;
     QPlainTextEdit* descriptionField_ = nullptr;
+    QWidget* cutNote_ = nullptr;
+    bool descriptionCut_ = false;
     QWidget* folderRow_ = nullptr;
     QLineEdit* folderField_ = nullptr;
 };

@@ -109,10 +109,8 @@ void CShutdownDlg::StartShutdown() {
     if (ShutDownComputer(&reason)) return;
     // Refused or failed: said with the system's reason, and the countdown
     // ends, so the run ends as after Cancel instead of waiting forever.
-    ShowMessageBox(this,
-                   QStringLiteral("%1 could not shut down the computer.\n%2")
-                       .arg(Identity().programName, reason),
-                   MbButtons::Ok, MbIcon::Warning);
+    ShowMessageBox(this, QStringLiteral("%1 could not shut down the computer.\n%2")
+                             .arg(Identity().programName, reason));
     done(kShutdownFailed);
 }
 

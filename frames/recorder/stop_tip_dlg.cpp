@@ -56,8 +56,7 @@ CStopTipDlg::CStopTipDlg(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     MakeFixedSizeDialog(this);
 
-    moveNoStop_->setChecked(ReadSetting(kSectionOption, QStringLiteral("MoveNoStop"),
-                                        QStringLiteral("0")) == QLatin1String("1"));
+    moveNoStop_->setChecked(MoveNoStop());
 }
 
 void CStopTipDlg::accept() {

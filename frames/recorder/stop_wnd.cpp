@@ -5,19 +5,22 @@
 
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
+#include "frames/recorder/hotkey_use.h"
 #include "platform/hotkeys.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_text.h"
-#include "ui/message_box.h"
 
 CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     MakeFloating(this);
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
 
+    // Stops whatever other modifiers the user holds at the moment. The
+    // caption names the hotkey only when it works; the button always does.
     const HotkeyValue hk = ReadHotkey(Identity().stopRecord);
-    const QString text = HotkeyText(hk.vk, hk.mods);
-    const QString caption = QStringLiteral("Stop (%1)").arg(text);
+    hotkeyRegistered_ = UseHotkey(this, kStopHotkeyId, hk, HotkeyFlag::WithOtherModifiers, nullptr);
+    const QString caption =
+        CaptionWithHotkey(QStringLiteral("Stop"), hk.vk, hk.mods, hotkeyRegistered_);
     button_ = new CXPButton(caption, this);
     SetControlId(button_, kButtonId);
     button_->setFocusPolicy(Qt::NoFocus);
@@ -33,13 +36,6 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     if (width() > fits) setFixedSize(width() + 2 * (kInsetX + kFace + kRoom), kHeight);
     button_->setGeometry(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY));
     connect(button_, &QPushButton::clicked, this, &CStopWnd::StopRecording);
-
-    // Stops whatever other modifiers the user holds at the moment.
-    hotkeyRegistered_ = RegisterHotKey(
-        this, kStopHotkeyId, ToHotkeyFlags(hk.mods) | HotkeyFlag::WithOtherModifiers, hk.vk);
-    if (!hotkeyRegistered_) {
-        ShowMessageBox(nullptr, QStringLiteral("Hotkey '%1' conflict!").arg(text), MbButtons::Ok);
-    }
 }
 
 CStopWnd::~CStopWnd() {

@@ -52,15 +52,30 @@ constexpr unsigned kButtonWheelDown = 5;
 std::mutex g_heldLock;
 std::bitset<256> g_heldKeycodes;
 std::bitset<8> g_heldButtons;
+// Set while this thread holds g_heldLock: a connection that breaks inside an
+// injection ends the process on this thread, and the end must not wait for
+// the lock it holds itself.
+thread_local bool t_holdsHeldLock = false;
+
+class HeldLock {
+  public:
+    HeldLock() : lock_(g_heldLock) { t_holdsHeldLock = true; }
+    ~HeldLock() { t_holdsHeldLock = false; }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+  private:
+    std::lock_guard<std::mutex> lock_;
+};
 
 void FakeKey(Display* display, KeyCode keycode, bool press) {
-    std::lock_guard<std::mutex> lock(g_heldLock);
+    HeldLock lock;
     XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
     g_heldKeycodes.set(keycode, press);
 }
 
 void FakeButton(Display* display, unsigned button, bool press) {
-    std::lock_guard<std::mutex> lock(g_heldLock);
+    HeldLock lock;
     XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
     if (button < g_heldButtons.size()) g_heldButtons.set(button, press);
 }
@@ -445,11 +460,17 @@ InputSeam* CreateX11InputSeam() {
 
 int ReleaseInjectedOnFreshConnection() {
     std::unique_lock<std::mutex> lock(g_heldLock, std::defer_lock);
-    // A thread that broke down inside an injection never gives the lock back.
-    for (int i = 0; i < 300 && !lock.try_lock(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!lock.owns_lock() || (g_heldKeycodes.none() && g_heldButtons.none())) return 0;
-    Display* display = OpenConnection();
+    // A thread that broke down inside an injection never gives the lock
+    // back; this thread may be that one.
+    if (!t_holdsHeldLock) {
+        for (int i = 0; i < 300 && !lock.try_lock(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!lock.owns_lock()) return 0;
+    }
+    if (g_heldKeycodes.none() && g_heldButtons.none()) return 0;
+    // Left open: the process is ending, and closing would wait on a server
+    // that may be going.
+    Display* display = OpenConnectionAtEnd();
     if (!display) return 0;
     int released = 0;
     for (size_t kc = 0; kc < g_heldKeycodes.size(); ++kc) {
@@ -465,6 +486,5 @@ int ReleaseInjectedOnFreshConnection() {
     XSync(display, False);
     g_heldKeycodes.reset();
     g_heldButtons.reset();
-    CloseConnection(display);
     return released;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/input_seam.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
 
 #include <fcntl.h>
@@ -55,6 +56,8 @@ void TellWatcher(bool holding) {
         dup2(null, 1);
     }
     close_range(4, ~0u, 0);
+    // A server that has gone ends the watcher too: nothing is left to let go.
+    XSetIOErrorHandler([](Display*) -> int { _exit(0); });
 
     Display* display = nullptr;
     bool holding = false;
@@ -113,16 +116,25 @@ int ReleaseAllHeldOnServer(Display* display) {
 namespace {
 
 // Later presses of threads still playing are refused first.
-void ReleaseHeldInputAtExit() {
+void ReleaseHeldInput() {
     RefuseInputPresses();
     ReleaseInjectedOnFreshConnection();
+}
+
+// exit() and a lost X connection share one end: whichever comes first runs
+// it, the other finds it begun.
+void ReleaseHeldInputAtExit() {
+    BeginProcessEnd();
 }
 
 }  // namespace
 
 bool GuardHeldInput() {
     static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(&ReleaseHeldInputAtExit); });
+    std::call_once(atExit, [] {
+        SetProcessEndHandler(&ReleaseHeldInput);
+        std::atexit(&ReleaseHeldInputAtExit);
+    });
     if (g_socket.load() >= 0) return true;
     int fds[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;

@@ -523,6 +523,74 @@ TEST_F(CorvaneE2e, TheMenuEntryOpensARecordAsAPathAlone) {
     EXPECT_EQ(process_->exitCode(), 0);
 }
 
+// Four hand moves of 200 pixels during a pass: by default Corvane plays on
+// and clicks at the record's end; once the user has asked for runs to stop
+// (the options' "Do not stop repeating if user move mouse by hand"
+// unticked: MoveNoStop "0"), the run stops before the click and the notice
+// says why.
+TEST_F(CorvaneE2e, HandMovesStopARunOnlyWhenAskedAndTheUserIsTold) {
+    XTargetWindow target;
+    QThread::msleep(200);
+    EventList events;
+    events.Append({Move, 300, 300, 0, 2500});
+    events.Append({LeftDown, 300, 300, 0, 0});
+    events.Append({LeftUp, 300, 300, 0, 0});
+    ASSERT_TRUE(QDir().mkpath(corvane_.records()));
+    ASSERT_TRUE(SaveRecordFile(corvane_.records() + "/long.corv", "", events, nullptr, "CORV"));
+    const QString settings = corvane_.config() + "/Velquin/Corvane/conf.ini";
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "stopping asked for" : "by default");
+        if (asked) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+            ASSERT_TRUE(ProfileWriteString("Option", "MoveNoStop", "0", settings));
+        }
+        const unsigned long main = Start(corvane_, "Corvane");
+        ASSERT_NE(main, 0u);
+        // The notice is a window titled "Corvane" besides the main one.
+        const auto notice = [&] {
+            for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
+                if (w != main && windows_.Title(w) == "Corvane") return w;
+            return 0ul;
+        };
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user_.Tap(XK_F3, {XK_Shift_L});
+        ASSERT_TRUE(observer.WaitFor(
+            [](const std::vector<ObservedEvent>& e) {
+                return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                    return o.type == ObservedEvent::kMotion && o.x == 300 && o.y == 300;
+                });
+            },
+            Timeout::Program));
+        // Past the run's first 300 ms, which look for no hand move.
+        QThread::msleep(500);
+        for (int i = 1; i <= 4; ++i) {
+            user_.MoveTo(300 + 200 * i, 300);
+            QThread::msleep(150);
+        }
+        const auto clicked = [](const std::vector<ObservedEvent>& e) {
+            return std::any_of(e.begin(), e.end(), [](const ObservedEvent& o) {
+                return o.type == ObservedEvent::kButtonPress && o.detail == 1;
+            });
+        };
+        if (!asked) {
+            EXPECT_TRUE(observer.WaitFor(clicked, Timeout::Program)) << "the run stopped";
+            EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
+            EXPECT_EQ(notice(), 0u);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return notice() != 0; }, Timeout::Program)) << "no notice";
+            EXPECT_FALSE(clicked(observer.Events())) << "the run played on";
+            windows_.Close(notice());
+            EXPECT_TRUE(WaitUntil([&] { return windows_.IsMapped(main); }, Timeout::Program));
+            EXPECT_FALSE(clicked(observer.Events()));
+        }
+        windows_.Close(main);
+        ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
+        EXPECT_EQ(process_->exitCode(), 0);
+        user_.MoveTo(10, 10);
+    }
+}
+
 // A run stopped with its stop hotkey while the record holds buttons down
 // leaves every button up, in Corvane and in Orrindel.
 TEST_F(CorvaneE2e, AStoppedRunLeavesNoButtonDown) {

@@ -110,7 +110,7 @@ class CrashReport : public ::testing::Test {
     }
 
     // The report as the dialog shows it: its field has the focus with all of
-    // it selected; Ctrl+C copies it. The keys are tapped again while nothing
+    // it selected; Ctrl + C copies it. The keys are tapped again while nothing
     // has come: on a loaded machine the dialog may take the focus only after
     // the window manager has made it active.
     QString CopyReport(unsigned long dialog) {

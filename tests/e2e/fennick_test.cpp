@@ -293,6 +293,33 @@ TEST_F(FennickX, FixedPointClicksThereAndPutsTheCursorBack) {
     }
 }
 
+// A fixed point inside Fennick's own window, with "Do not activate Fennick
+// when click stopped": the run minimises the window, which then covers
+// nothing, so the counted clicks land where it was and the run ends (a
+// Start after it starts another run, which a run still going would ignore).
+TEST_F(FennickX, AFixedPointUnderItsOwnMinimisedWindowIsClicked) {
+    Start();
+    const QPoint fixed = windows_.Geometry(window_).center();
+    Close();
+    WriteSettings(
+        QByteArray("ClickCount=3\r\nInterval=10\r\nClickPoint=1\r\nNoActivate=1\r\nFixedX=") +
+        QByteArray::number(fixed.x()) + "\r\nFixedY=" + QByteArray::number(fixed.y()) + "\r\n");
+    Start();
+    ASSERT_TRUE(windows_.Geometry(window_).contains(fixed));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        observer_.Clear();
+        CtrlF1();
+        ASSERT_TRUE(WaitForButtonEvents(6));
+        observer_.WaitQuiet(300, Timeout::Program);
+        const std::vector<ObservedEvent> clicks = Buttons(observer_.Events());
+        ASSERT_EQ(clicks.size(), 6u);
+        for (const ObservedEvent& e : clicks) EXPECT_EQ(QPoint(e.x, e.y), fixed);
+        EXPECT_TRUE(windows_.IsIconic(window_));
+    }
+    Close();
+}
+
 // A double click is two press-release pairs 100 ms apart, counted as one.
 TEST_F(FennickX, DoubleClickIsTwoPairsAHundredMsApartCountedOnce) {
     WriteSettings("ClickCount=1\r\nAction=1\r\n");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
+#include "platform/file_names.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
@@ -27,9 +30,9 @@
 // Orrindel started by a scheduler: the real program with a command line, on
 // the test's X server under openbox. What reaches the display is watched
 // with XRecord; what the program shows with the window manager's view of its
-// windows. Message boxes are seen as the program's transient windows titled
-// "Orrindel" and answered by closing them (their texts are checked in the
-// widget tests, which run the same code in-process).
+// windows. A failing start shows no box of its own to answer (a copy of the
+// program shows it, closing by itself); the texts are checked in the widget
+// tests, which run the same code in-process.
 
 namespace {
 
@@ -74,10 +77,6 @@ class RepeatCommandLine : public ::testing::Test {
         user_.MoveTo(10, 10);
     }
 
-    void TearDown() override {
-        for (const QString& f : removeAfter_) QFile::remove(f);
-    }
-
     QString SaveRecord(const QString& path, const EventList& events) {
         EXPECT_TRUE(SaveRecordFile(path, QString(), events)) << path.toStdString();
         return path;
@@ -93,19 +92,11 @@ class RepeatCommandLine : public ::testing::Test {
 
     bool Finished(int timeoutMs) { return program_.Finished(timeoutMs); }
 
-    // The program's message box once it shows, answered by closing it.
-    void CloseMessageBox() {
-        MappedWindow box;
-        ASSERT_TRUE(watch_.WaitFor(IsMessageBox, Timeout::Program, &box));
-        XWindows().Close(box.id);
-    }
-
     ProgramUnderTest program_{kProgram};
     XWindowWatcher watch_;
     XObserver observer_;
     XUser user_;
     QProcess* process_ = nullptr;
-    QStringList removeAfter_;
 };
 
 // Three passes at speed 8 (a quarter of every recorded delay), the main
@@ -192,12 +183,74 @@ TEST_F(RepeatCommandLine, StoppedByTheUserExitsWith254) {
     EXPECT_TRUE(Presses(observer_.Events()).empty());
 }
 
+// A quit signal during a run ends the program with a status of its own for
+// each signal, never 0; and one while a box of the window is open ends the
+// program as well, the box with it.
+TEST_F(RepeatCommandLine, AQuitSignalEndsTheRunWithItsOwnStatus) {
+    const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(8000, 0));
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        observer_.Clear();
+        Start("<r 3> " + rec);
+        ASSERT_TRUE(observer_.WaitFor(
+            [](const std::vector<ObservedEvent>& events) {
+                for (const ObservedEvent& e : events)
+                    if (e.type == ObservedEvent::kMotion && e.x == 300 && e.y == 300) return true;
+                return false;
+            },
+            Timeout::Program));
+        ::kill(pid_t(process_->processId()), c.signal);
+        ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+        EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_->exitCode(), c.status);
+    }
+
+    // The window's repeat hotkey with no record in the library opens a box.
+    XWindowWatcher watch;
+    process_ = program_.Start({});
+    ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
+    ASSERT_TRUE(watch.WaitFor(IsMainWindow, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([this] { return KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask); },
+                          Timeout::Program));
+    user_.Tap(XK_F3, {XK_Alt_L});
+    ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program));
+    process_->terminate();
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program))) << "the box keeps the program";
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), ExitStatus::Finished);
+    EXPECT_TRUE(Presses(observer_.Events()).empty());
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9.orrk"), named
+// on the command line byte for byte as a scheduler passes it, is repeated.
+TEST_F(RepeatCommandLine, ARecordNamedInLatin1IsRepeated) {
+    const QByteArray raw = QFile::encodeName(program_.root()) + "/caf\xe9.orrk";
+    SaveRecord(DecodeFileName(raw), ClickRecord(100, 0));
+    ASSERT_EQ(::access(raw.constData(), R_OK), 0);
+    // The argument is made by printf from its octal escape, so no
+    // conversion of ours or Qt's touches its bytes on the way.
+    program_.SetWrapper({"sh", "-c", "p=$0; exec \"$p\" \"$(printf \"$1\")\""});
+    Start("<r 1> " + QFile::decodeName(QFile::encodeName(program_.root())) + "/caf\\351.orrk");
+    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_->exitCode(), 0);
+    EXPECT_TRUE(observer_.WaitFor(
+        [](const std::vector<ObservedEvent>& events) { return Presses(events).size() == 1; },
+        Timeout::Program));
+    ::unlink(raw.constData());  // Qt's clean-up does not see the name
+}
+
 // noquit, a relative path taken from the program folder, two hours with a
 // five-minute delay: the first pass plays, the window is there and the
 // program stays after the user stops the run.
-TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheProgramFolderAndStays) {
+TEST_F(RepeatCommandLine, NoquitTakesTheRecordFromTheCurrentFolderAndStays) {
     const QString name = QString("e2e-repeat-%1.orrk").arg(getpid());
-    removeAfter_ << SaveRecord(QDir(VELQUIN_PROGRAM_DIR).filePath(name), ClickRecord(100, 0));
+    SaveRecord(QDir(program_.root()).filePath(name), ClickRecord(100, 0));
+    program_.SetWorkingFolder(program_.root());
     Start("<NOQUIT rth 2 d 0:5:0> " + name);
 
     ASSERT_TRUE(observer_.WaitFor(
@@ -238,45 +291,30 @@ TEST_F(RepeatCommandLine, TheLastModeKeywordWins) {
     EXPECT_GT(Presses(observer_.Events()).size(), 3u);
 }
 
-// "<" without ">": the message (on standard error too), then an ordinary
-// window without hotkeys; the program ends with the status of bad arguments.
-TEST_F(RepeatCommandLine, MissingCloseLeavesTheWindowOpenWithoutHotkeys) {
-    Start("<r", true);
-    CloseMessageBox();
-    XWindows windows;
-    MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor(IsMainWindow, Timeout::Program, &main));
-    EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F1, Mod1Mask));
-    EXPECT_FALSE(KeyComboGrabbed(user_.display(), XK_F3, Mod1Mask));
-    EXPECT_EQ(process_->state(), QProcess::Running);
-    windows.Close(main.id);
-    ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
-    EXPECT_EQ(process_->exitCode(), ExitStatus::InvalidArguments);
-    EXPECT_EQ(process_->readAllStandardError(), "Invalid arguments: <r\n");
-}
-
-// A record that cannot be loaded (missing, or its path in quotation marks,
-// which stay part of it) or that holds no events: its message, on standard
-// error too, and the program closes with that failure's own status.
-TEST_F(RepeatCommandLine, ARecordThatCannotBeRepeatedFailsWithItsStatus) {
+// "<" without ">", a record that cannot be loaded (missing, or its path in
+// quotation marks, which stay part of it) or that holds no events: the
+// message on standard error, and the program ends by itself with that
+// failure's own status, its main window never shown and no hotkey grabbed
+// on the way (the box a copy of the program shows closes by itself).
+TEST_F(RepeatCommandLine, AStartThatCannotRepeatEndsByItselfWithItsStatus) {
     const QString rec = SaveRecord(program_.root() + "/a.orrk", ClickRecord(100, 0));
     const QString empty = SaveRecord(program_.root() + "/empty.orrk", EventList());
+    program_.SetWorkingFolder(program_.root());
     const struct {
-        QString path;
+        QString line;
         int status;
         QString message;
     } cases[] = {
-        {"/missing.orrk", ExitStatus::RecordNotLoaded, "Can not open file: '/missing.orrk'"},
-        {'"' + rec + '"', ExitStatus::RecordNotLoaded, "Can not open file: '\"" + rec + "\"'"},
-        {empty, ExitStatus::RecordEmpty, "Record: '" + empty + "' is empty!"},
+        {"<r", ExitStatus::InvalidArguments, "Invalid arguments: <r"},
+        {"<r 1> /missing.orrk", ExitStatus::RecordNotLoaded, "Can not open file: '/missing.orrk'"},
+        {"<r 1> \"" + rec + '"', ExitStatus::RecordNotLoaded,
+         "Can not open file: '" + program_.root() + "/\"" + rec + "\"'"},
+        {"<r 1> " + empty, ExitStatus::RecordEmpty, "Record: '" + empty + "' is empty!"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
+        SCOPED_TRACE(c.line.toStdString());
         XWindowWatcher watch;
-        Start("<r 1> " + c.path, true);
-        MappedWindow box;
-        ASSERT_TRUE(watch.WaitFor(IsMessageBox, Timeout::Program, &box));
-        XWindows().Close(box.id);
+        Start(c.line, true);
         ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
         EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process_->exitCode(), c.status);
@@ -296,11 +334,6 @@ TEST_F(RepeatCommandLine, AStartWhileAnotherCopyRunsFailsWithItsStatus) {
     ASSERT_TRUE(watch_.WaitFor(IsMainWindow, Timeout::Program));
 
     QProcess* second = Start("<r 1> " + rec, true);
-    XWindows windows;
-    unsigned long box = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (box = windows.WindowOfPid(second->processId())) != 0; },
-                          Timeout::Program));
-    windows.Close(box);
     ASSERT_TRUE(Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(second->exitCode(), ExitStatus::AnotherCopy);
     EXPECT_TRUE(second->readAllStandardError().contains("already running"));

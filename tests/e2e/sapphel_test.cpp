@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <memory>
+
+#include <sys/file.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -357,27 +360,29 @@ TEST_F(SapphelE2E, KilledDuringAHoldLeavesNoKeyDown) {
     std::printf("kill -9 during a hold: every key up after %lld ms\n", t.elapsed());
 }
 
-// A settings save killed before its rename leaves a temporary; the next
-// start removes it once it is old, and leaves a recent one (a save of
-// another copy may be under way) and anything else alone.
-TEST_F(SapphelE2E, StartRemovesOldTemporariesOfKilledSaves) {
+// A settings save killed before its rename may leave a temporary; the next
+// start removes it, and leaves one a live save holds (of another copy) and
+// anything else alone.
+TEST_F(SapphelE2E, StartRemovesTemporariesOfKilledSaves) {
     WriteSettings("[Option]\r\nKey=A\r\n");
     const QString data = program_.config() + "/Velquin/Sapphel";
     struct Case {
         const char* name;
-        bool old, removed;
+        bool held, removed;
     };
-    const Case cases[] = {{".conf.ini.0k3x9ab.tmp", true, true},
-                          {".conf.ini.1z141z3.tmp", false, false},
-                          {"notes.0k3x9ab.tmp", true, false}};
+    const Case cases[] = {{".conf.ini.velquin-0k3x9ab.tmp", false, true},
+                          {".conf.ini.velquin-1z141z3.tmp", true, false},
+                          {".conf.ini.0k3x9ab.tmp", false, false},
+                          {"notes.0k3x9ab.tmp", false, false}};
+    std::vector<std::unique_ptr<QFile>> files;
     for (const Case& c : cases) {
-        QFile f(data + "/" + c.name);
+        files.push_back(std::make_unique<QFile>(data + "/" + c.name));
+        QFile& f = *files.back();
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("partial");
-        f.flush();  // else the write at close would make it new again
-        if (c.old) {
-            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-20 * 60),
-                                      QFileDevice::FileModificationTime));
+        f.flush();
+        if (c.held) {
+            ASSERT_EQ(::flock(f.handle(), LOCK_EX), 0);
         }
     }
     Start();

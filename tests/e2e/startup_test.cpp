@@ -16,9 +16,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "frames/recorder/exit_status.h"
 #include "platform/os_version.h"
+#include "platform/single_instance.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_windows.h"
@@ -72,6 +75,12 @@ class OrrindelStartup : public ::testing::Test {
         unsigned long w = 0;
         WaitUntil([&] { return (w = windows_.WindowOfPid(p->processId())) != 0; }, Timeout::Slow);
         return w;
+    }
+
+    // The lock every copy of Orrindel on this display takes.
+    static QString LockPath() {
+        return SingleInstance::RuntimeFolder() + "/Velquin_Orrindel_tj39fb43f-" +
+               SingleInstance::DisplayKey(qEnvironmentVariable("DISPLAY")) + ".lock";
     }
 
     ProgramUnderTest program_{kProgram};
@@ -211,7 +220,7 @@ TEST_F(OrrindelStartup, SecondCopyBringsFirstWindowForwardAndExits) {
 TEST_F(OrrindelStartup, SecondCopyTellsWhenTheFirstDoesNotAnswer) {
     // A lock held by this test process stands for a first copy that is
     // stuck.
-    QFile f(runtime_ + "/Velquin_Orrindel_tj39fb43f.lock");
+    QFile f(LockPath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_EQ(::flock(f.handle(), LOCK_EX | LOCK_NB), 0);
 
@@ -226,6 +235,56 @@ TEST_F(OrrindelStartup, SecondCopyTellsWhenTheFirstDoesNotAnswer) {
     EXPECT_TRUE(p->readAllStandardError().contains(
         "Orrindel is already running, but it does not respond."));
     EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "the second copy went on with start-up";
+}
+
+// A start from cron has no XDG_RUNTIME_DIR: it still finds the copy the
+// user runs, and its command line is refused with status 6.
+TEST_F(OrrindelStartup, CommandLineStartWithoutRuntimeDirFindsTheRunningCopy) {
+    QProcess* first = Start();
+    ASSERT_NE(WindowOf(first), 0u);
+    const QString record = program_.root() + "/missing.orrk";
+    program_.SetWrapper({"env", "-u", "XDG_RUNTIME_DIR"});
+    QProcess* cron = program_.Start({"<r 1> " + record});
+    ASSERT_TRUE(cron->waitForStarted(TimeoutMs(Timeout::Slow)));
+    // It ends by itself: nobody closes the refusal's box.
+    ASSERT_TRUE(cron->waitForFinished(TimeoutMs(Timeout::Slow)));
+    EXPECT_EQ(cron->exitCode(), ExitStatus::AnotherCopy);
+    EXPECT_TRUE(cron->readAllStandardError().contains("Orrindel is already running"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Another user's folder planted where the lock goes (/tmp/velquin-<uid>,
+// seen by the program alone through a mount namespace of its own): the
+// start says so and runs nothing, the command line's record included.
+TEST_F(OrrindelStartup, PlantedLockFolderStopsTheStart) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's folder needs root";
+    if (QProcess::execute("unshare", {"-m", "true"}) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const QString place = QString("/tmp/velquin-%1").arg(geteuid());
+    QDir().mkpath(place);
+    const QString planted = program_.root() + "/planted";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    ::chmod(QFile::encodeName(planted).constData(), 0700);
+    // /run/user hidden, so the /tmp folder is the one to use.
+    program_.SetWrapper({"unshare", "-m", "sh", "-c",
+                         "mount --make-rprivate / && mount --bind \"$0\" \"$1\" && "
+                         "{ [ ! -d /run/user ] || mount -t tmpfs none /run/user; } && "
+                         "shift && exec \"$@\"",
+                         planted, place});
+    const QString record = program_.root() + "/any.orrk";
+    WriteFile(record, "not read");
+    QProcess* p = program_.Start({"<r 1> " + record});
+    ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Slow)));
+    // A command-line start ends by itself: nobody closes its box.
+    ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
+    EXPECT_EQ(p->exitCode(), ExitStatus::NoPrivateFolder);
+    EXPECT_TRUE(p->readAllStandardError().contains(
+        QString("Orrindel cannot start.\nThe folder %1 is not safe to use: it belongs to another "
+                "user.")
+            .arg(place)
+            .toLocal8Bit()));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder())) << "the start went on unchecked";
 }
 
 // A settings file or user-dirs.dirs that is a named pipe nobody writes to,
@@ -262,27 +321,30 @@ TEST_F(OrrindelStartup, SettingsThatAreNoFilesStartWithDefaults) {
 }
 
 // Start-up removes the temporaries that killed saves left in the data and
-// the records folder (old ones of the program's own form only), ignores
-// SIGXFSZ, so a save beyond the file-size limit fails with its message, and
-// raises the open-file limit to the hard one.
+// the records folder (of the program's own form only, and none a live save
+// holds), ignores SIGXFSZ, so a save beyond the file-size limit fails with
+// its message, and raises the open-file limit to the hard one.
 TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
-    const time_t old = time(nullptr) - 3600;
     const struct {
         QString path;
-        bool old;
+        bool held;
         bool removed;
     } files[] = {
-        {dataFolder() + "/.conf.ini.0a1b2c3.tmp", true, true},
-        {defaultRecords() + "/.NewRecord1.orrk.zz9yx8w.tmp", true, true},
-        {defaultRecords() + "/.NewRecord2.orrk.zz9yx8w.tmp", false, false},
-        {defaultRecords() + "/.notes.txt.tmp", true, false},
-        {defaultRecords() + "/kept.orrk", true, false},
+        {dataFolder() + "/.conf.ini.velquin-0a1b2c3.tmp", false, true},
+        {defaultRecords() + "/.NewRecord1.orrk.velquin-zz9yx8w.tmp", false, true},
+        {defaultRecords() + "/.NewRecord2.orrk.velquin-zz9yx8w.tmp", true, false},
+        {defaultRecords() + "/.notes.txt.tmp", false, false},
+        {defaultRecords() + "/.x.abc12.tmp", false, false},
+        {defaultRecords() + "/kept.orrk", false, false},
     };
+    std::vector<std::unique_ptr<QFile>> holds;
     for (const auto& f : files) {
         WriteFile(f.path, "partial");
-        if (f.old) {
-            const timespec times[2] = {{old, 0}, {old, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(f.path).constData(), times, 0), 0);
+        if (f.held) {
+            // A save of another copy under way holds its temporary locked.
+            holds.push_back(std::make_unique<QFile>(f.path));
+            ASSERT_TRUE(holds.back()->open(QIODevice::ReadOnly));
+            ASSERT_EQ(::flock(holds.back()->handle(), LOCK_EX), 0);
         }
     }
     QProcess* p = Start();
@@ -306,8 +368,9 @@ TEST_F(OrrindelStartup, StartUpCleansAndGuardsItsProcess) {
 }
 
 // On a display without XTEST and RECORD the program says what is missing
-// and ends when the message is closed, instead of crashing; without any
-// display it says so on its error output.
+// and ends at once with its status, instead of crashing or waiting for its
+// box to be closed (a copy of the program shows the box, which closes by
+// itself); without any display it says so on its error output.
 TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
     QTemporaryDir fdDir;
     const QString fdFile = fdDir.path() + "/display";
@@ -327,12 +390,6 @@ TEST_F(OrrindelStartup, MissingDisplaySupportIsReported) {
 
     QProcess* p = Start(display);
     {
-        XWindows other(display);
-        ASSERT_TRUE(other.ok());
-        unsigned long box = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (box = other.WindowOfPid(p->processId())) != 0; },
-                              Timeout::Slow));
-        other.Close(box);
         ASSERT_TRUE(p->waitForFinished(TimeoutMs(Timeout::Slow)));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), ExitStatus::NoInputSupport);

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the record file reader. The bytes are not copied,
 // so any read outside them is caught by AddressSanitizer. Bytes that do not
-// load give one of the reader's two messages (files of a later version, and
-// every damaged or truncated file); a file that loads must come back the
-// same after writing and reading it again.
+// load give one of the reader's three messages (not a record, a later
+// version, damaged at an offset inside the bytes); a file that loads must
+// come back the same after writing and reading it again.
+
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EventList events;
     QString description, error;
     if (!ParseRecordFile(bytes, events, description, error, "Orrindel")) {
-        static const QString kInvalid = QStringLiteral("Invalid file format.");
-        static const QString kVersion = QStringLiteral(
-            "Can not load this version of Mouse Record File. You may need to update Orrindel "
-            "to the latest version.");
-        if (error != kInvalid && error != kVersion) std::abort();
+        static const QString kNotARecord =
+            QStringLiteral("The record is not a record file of Orrindel.");
+        static const QRegularExpression kVersion(QStringLiteral(
+            "^Can not load the record: it was written in a newer version \\(([0-9]+)\\) of the "
+            "Mouse Record File format\\. You may need to update Orrindel to the latest "
+            "version\\.$"));
+        static const QRegularExpression kDamaged(
+            QStringLiteral("^The record is damaged at offset ([0-9]+) and can not be read\\.$"));
+        if (error == kNotARecord) return 0;
+        if (const QRegularExpressionMatch m = kVersion.match(error); m.hasMatch()) {
+            if (m.captured(1).toULongLong() <= 2) std::abort();
+            return 0;
+        }
+        const QRegularExpressionMatch m = kDamaged.match(error);
+        if (!m.hasMatch() || m.captured(1).toULongLong() > size) std::abort();
         return 0;
     }
     const std::optional<QByteArray> written = BuildRecordFile(description, events, "ORRK");

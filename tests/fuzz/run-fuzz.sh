@@ -17,7 +17,7 @@ mkdir -p "$out/crashes"
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
 pids=()
-for target in record_file profile version_info; do
+for target in record_file record_text profile version_info; do
   work="$out/corpus-$target"
   mkdir -p "$work"
   "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -29,7 +29,7 @@ status=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
-for target in record_file profile version_info; do
+for target in record_file record_text profile version_info; do
   echo "== $target"
   grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)" "$out/$target.log" || true
   if [ "$status" -ne 0 ]; then tail -60 "$out/$target.log"; fi

@@ -111,8 +111,8 @@ class ClickerWindowTest : public ::testing::Test {
 TEST_F(ClickerWindowTest, FreshStartShowsTheDefaults) {
     ClickerWindow& w = Open();
     EXPECT_EQ(w.windowTitle(), "Fennick");
-    EXPECT_EQ(w.StartButton()->text(), "Start (Ctrl+F1)");
-    EXPECT_EQ(w.StopButton()->text(), "Stop (Ctrl+F2)");
+    EXPECT_EQ(w.StartButton()->text(), "Start (Ctrl + F1)");
+    EXPECT_EQ(w.StopButton()->text(), "Stop (Ctrl + F2)");
     EXPECT_TRUE(Button(Id::CountMode)->isChecked());
     EXPECT_FALSE(Button(Id::TimeMode)->isChecked());
     EXPECT_EQ(Edit(Id::Count)->text(), "100");
@@ -448,18 +448,37 @@ TEST_F(ClickerWindowTest, MenuBarAndExit) {
     EXPECT_TRUE(w.StopRequested());
 }
 
-// A combination another program (here: another registration) holds is
-// reported once each, and the window goes on without it.
-TEST_F(ClickerWindowTest, TakenHotkeysAreReported) {
+// A combination another program (here: another registration, as Sapphel
+// holds the same two) holds is reported once each with what to do; the
+// captions name no dead hotkey, and the window takes the hotkeys once they
+// come free.
+TEST_F(ClickerWindowTest, TakenHotkeysAreReportedAndTakenWhenFree) {
     QObject other;
     ASSERT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Control, 0x70));
     ASSERT_TRUE(RegisterHotKey(&other, 2, HotkeyFlag::Control, 0x71));
-    Open();
+    ClickerWindow& w = Open();
     QStringList texts;
-    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
-    EXPECT_EQ(texts, (QStringList{"Hotkey 'Ctrl + F1' conflict!", "Hotkey 'Ctrl + F2' conflict!"}));
+    for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) {
+        texts << r.text;
+        EXPECT_EQ(r.buttons, MbButtons::Ok);
+        EXPECT_EQ(r.icon, MbIcon{});  // none is named (MbIcon::None: Xlib has a None macro)
+    }
+    const QString howTo =
+        "\nAnother program already uses it. Fennick's hotkeys are fixed: it takes the hotkey by "
+        "itself as soon as the program that holds it lets it go (Fennick and Sapphel use the "
+        "same ones). The buttons work meanwhile.";
+    EXPECT_EQ(texts, (QStringList{"Hotkey 'Ctrl + F1' conflict!" + howTo,
+                                  "Hotkey 'Ctrl + F2' conflict!" + howTo}));
+    EXPECT_EQ(w.StartButton()->text(), "Start");
+    EXPECT_EQ(w.StopButton()->text(), "Stop");
     UnregisterHotKey(&other, 1);
     UnregisterHotKey(&other, 2);
+    EXPECT_TRUE(
+        WaitUntil([&] { return w.StartButton()->text() == "Start (Ctrl + F1)"; }, Timeout::Long));
+    EXPECT_EQ(w.StopButton()->text(), "Stop (Ctrl + F2)");
+    // Now they are the window's.
+    EXPECT_FALSE(RegisterHotKey(&other, 1, HotkeyFlag::Control, 0x70));
+    EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
 }
 
 // The view-position button accepts 0 but not negative values.

@@ -56,12 +56,13 @@ TEST_F(CommandLineStart, OptionsSetTheWindowAndTheRunIsInvisible) {
     const int row = dlg.SelectedRecord();
     ASSERT_GE(row, 0);
     EXPECT_EQ(dlg.RecordLocation(row), "/rec/a.orrk");
-    EXPECT_EQ(QDir::currentPath(), ProgramFolder());
+    // The current folder is left as the program found it.
+    EXPECT_EQ(QDir::currentPath(), QDir::tempPath());
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
-TEST_F(CommandLineStart, NoquitKeepsTheWindowAndRelativePathsComeFromTheProgramFolder) {
-    const QString path = QDir(ProgramFolder()).filePath("cmdline-test.orrk");
+TEST_F(CommandLineStart, NoquitKeepsTheWindowAndRelativePathsComeFromTheCurrentFolder) {
+    const QString path = QDir(QDir::tempPath()).filePath("cmdline-test.orrk");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
@@ -92,24 +93,26 @@ TEST_F(CommandLineStart, LastModeWinsAndFieldsKeepTheirValues) {
     const RepeatSettings s = dlg.GetRepeatSettings();
     EXPECT_EQ(s.mode, RepeatMode::ForTime);
     EXPECT_EQ(DurationMs(s), 10000u);
-    // A quoted path is kept as it is.
+    // A quoted path keeps its quotation marks, which make it a relative one.
     RecorderWindow other;
     ASSERT_TRUE(ProcessCommandLine(&other, "<r 2> \"/rec/a.orrk\""));
-    EXPECT_EQ(other.RecordLocation(other.SelectedRecord()), "\"/rec/a.orrk\"");
+    EXPECT_EQ(other.RecordLocation(other.SelectedRecord()), QDir::tempPath() + "/\"/rec/a.orrk\"");
 }
 
 TEST_F(CommandLineStart, MissingCloseShowsInvalidArgumentsAndStopsTheStartUp) {
+    ResetProgramExitStatus();
     RecorderWindow dlg;
-    EXPECT_FALSE(ProcessCommandLine(&dlg, "<r 3 a.orrk"));
+    EXPECT_FALSE(InitMainWindow(&dlg, "<r 3 a.orrk"));
+    // The box is not waited for: it closes by itself.
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Invalid arguments: <r 3 a.orrk");
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
-    // The window stays visible with its initial values; nothing is posted.
-    EXPECT_FALSE(dlg.IsInvisible());
-    EXPECT_FALSE(CmdLine().stayOpen);
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].closeAfterMs, kUnattendedBoxMs);
+    EXPECT_EQ(ProgramExitStatus(), ExitStatus::InvalidArguments);
+    // Nothing is posted and no hotkey is held: the program ends at once.
     EXPECT_FALSE(CmdLine().commandLineRun);
-    EXPECT_EQ(Text(dlg, MainId::RepeatCount), "1");
-    EXPECT_TRUE(Checked(dlg, MainId::ModeOnce));
+    EXPECT_FALSE(dlg.isVisible());
+    ResetProgramExitStatus();
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(CorvaneWindow, AFreshWindowHasCorvanesCaptionsControlsAndDefaults) {
 
     EXPECT_EQ(MenuText(dlg.Menu()),
               "&File: &Open(57601), Re&cord(1000), &Repeat(1002), -, &Exit(32778) | "
-              "&Edit: Edit Record(32779), Delete Record(32780) | "
+              "&Edit: Edit Record(32779), Delete Record(32780), Edit Events(32796) | "
               "&Tools: Fennick(32781), &Options(32782) | "
               "&Help: About(32784), Update(32786), Upgrade(32790), Help(32787)");
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -244,6 +244,9 @@ TEST_F(CorvaneWindow, OptionsHoldTheFolderAndTwoFlags) {
         EXPECT_NE(FindControl(&options, COptionsDlg::kBrowseId), nullptr);
         EXPECT_EQ(FindControl<QAbstractButton>(&options, 1036)->text(),
                   "Do not stop repeating if user move mouse by hand");
+        // Hand moves stop no run until the user asks for it.
+        EXPECT_TRUE(FindControl<QAbstractButton>(&options, 1036)->isChecked());
+        EXPECT_FALSE(FindControl<QAbstractButton>(&options, 1037)->isChecked());
         EXPECT_EQ(FindControl<QAbstractButton>(&options, 1037)->text(),
                   "Do not show progress window when repeating");
         FindControl<QLineEdit>(&options, COptionsDlg::kFolderId)->clear();
@@ -271,7 +274,7 @@ TEST_F(CorvaneWindow, OptionsHoldTheFolderAndTwoFlags) {
     dlg.OnCommand(MainCmd::Options);
     EXPECT_EQ(Folders().recordsFolder, other);
     EXPECT_EQ(ProfileGetString("Option", "RecordDirectory", "", Folders().settingsFile), other);
-    EXPECT_EQ(ProfileGetString("Option", "MoveNoStop", "", Folders().settingsFile), "1");
+    EXPECT_EQ(ProfileGetString("Option", "MoveNoStop", "", Folders().settingsFile), "0");
     EXPECT_EQ(ProfileGetString("Option", "NoProgWnd", "", Folders().settingsFile), "0");
     ASSERT_EQ(dlg.RecordCount(), 1);
     EXPECT_EQ(dlg.RecordName(0), "there");
@@ -377,6 +380,7 @@ TEST_F(CorvaneWindow, MenuCommandsStartFennickHelpAboutAndUpgrade) {
 // the Repeat command posted.
 TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
     ASSERT_TRUE(ProfileWriteString("CorvaneOpt", "Speed", "9", Folders().settingsFile));
+    const QString before = QDir::currentPath();
     for (const QString& line : {QString("<r 3> /x/a.corv"), QString("  \"/x/b c.corv\" ")}) {
         SCOPED_TRACE(line.toStdString());
         CountingDlg dlg;
@@ -385,13 +389,15 @@ TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
         EXPECT_TRUE(CmdLine().stayOpen);
         EXPECT_FALSE(CmdLine().commandLineRun);
         ASSERT_GE(dlg.SelectedRecord(), 0);
-        EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()), line);
+        // Taken from the current folder, which stays as it was.
+        EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()),
+                  LongRecordPath(line, QDir::currentPath()));
         EXPECT_EQ(FindControl<QSlider>(&dlg, MainId::Speed)->value(), 5);
         EXPECT_TRUE(FindControl<QAbstractButton>(&dlg, MainId::ModeOnce)->isChecked());
         EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
                   "Record (Shift + F1)");
         EXPECT_TRUE(WaitUntil([&] { return dlg.repeats == 1; }, Timeout::Slow));
-        EXPECT_EQ(QDir::currentPath(), ProgramFolder());
+        EXPECT_EQ(QDir::currentPath(), before);
         dlg.UnregisterMainHotkeys();
     }
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -448,12 +454,17 @@ TEST_F(CorvaneWindow, TakenHotkeysShowTheirConflicts) {
         CProgDlg progress;
         QStringList texts;
         for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
-        EXPECT_EQ(texts,
-                  QStringList({"Hotkey 'Shift + F1' conflict!", "Hotkey 'Shift + F3' conflict!",
-                               "Hotkey 'Shift + F2' conflict!"}));
+        const QString howTo =
+            "\nAnother program already uses it. Corvane's hotkeys are fixed: "
+            "free it in the program or the desktop's keyboard settings that "
+            "use it, then start Corvane again.";
+        EXPECT_EQ(texts, QStringList({"Hotkey 'Shift + F1' conflict!" + howTo,
+                                      "Hotkey 'Shift + F3' conflict!" + howTo,
+                                      "Hotkey 'Shift + F2' conflict!" + howTo}));
         EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
-        EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(),
-                  "Record (Shift + F1)");
+        EXPECT_EQ(FindControl<QAbstractButton>(&dlg, MainId::Record)->text(), "Record");
+        // The progress window stops by its button.
+        EXPECT_NE(FindControl(&progress, CProgDlg::kStopButtonId), nullptr);
     }
     for (int id : {1, 2, 3}) UnregisterHotKey(&other, id);
 }
@@ -516,16 +527,23 @@ TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
     EXPECT_EQ(Opt("RepeatType"), "Once");  // saved all the same
 }
 
-// MoveNoStop takes effect: clear, a hand move stops the run as Orrindel's
-// rule says (without Orrindel's notice); set, nothing the hand does stops it.
-TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
+// Hand moves stop a run only when the user asked for it (MoveNoStop stored
+// as "0", the options' box unticked): then the run stops as Orrindel's does
+// and the notice says why. Without the key, or with "1", four jumps of 200
+// pixels leave the run alone.
+TEST_F(CorvaneRun, AHandMoveStopsTheRunOnlyWhenAskedAndTheNoticeSaysSo) {
     EventList events;
     events.Append({Move, 100, 100, 0, 1500});
     events.Append({LeftDown, 100, 100, 0, 0});
     events.Append({LeftUp, 100, 100, 0, 0});
-    for (const bool moveNoStop : {false, true}) {
-        SCOPED_TRACE(moveNoStop);
-        WriteFlag("Option", "MoveNoStop", moveNoStop);
+    struct Case {
+        const char* moveNoStop;  // nullptr: no such key
+        bool stops;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"1", false}, Case{"0", true}}) {
+        SCOPED_TRACE(c.moveNoStop ? c.moveNoStop : "missing");
+        QFile::remove(Folders().settingsFile);
+        if (c.moveNoStop) WriteSetting("Option", "MoveNoStop", c.moveNoStop);
         input_.SetCursor(QPoint(100, 100));
         input_.ClearCalls();
         for (int i = 1; i <= 4; ++i)
@@ -537,6 +555,7 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* n = qobject_cast<CStopTipDlg*>(w); n && n->isVisible()) {
                     noticeSeen = true;
+                    EXPECT_TRUE(n->windowTitle() == "Corvane");
                     n->reject();
                 }
             }
@@ -544,14 +563,15 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunUnlessMoveNoStopIsSet) {
         watch->start(20);
         Repeat(events);
         delete watch.data();
-        EXPECT_EQ(Flags().HandMoved.load() != 0, !moveNoStop);
-        EXPECT_EQ(Flags().UserStopped.load() != 0, !moveNoStop);
-        EXPECT_FALSE(noticeSeen);
-        EXPECT_FALSE(LastRepeatRun().noticeShown);
+        EXPECT_EQ(Flags().HandMoved.load() != 0, c.stops);
+        EXPECT_EQ(Flags().UserStopped.load() != 0, c.stops);
+        EXPECT_EQ(noticeSeen, c.stops);
+        EXPECT_EQ(LastRepeatRun().noticeShown, c.stops);
         int presses = 0;
-        for (const FakeInput::Call& c : input_.Injected())
-            if (c.op == FakeInput::Op::MouseEvent && c.a == int(MouseFlag::LeftDown)) ++presses;
-        EXPECT_EQ(presses, moveNoStop ? 1 : 0);
+        for (const FakeInput::Call& call : input_.Injected())
+            if (call.op == FakeInput::Op::MouseEvent && call.a == int(MouseFlag::LeftDown))
+                ++presses;
+        EXPECT_EQ(presses, c.stops ? 0 : 1);
         EXPECT_TRUE(dlg_->isVisible());
     }
 }

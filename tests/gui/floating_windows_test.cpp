@@ -100,21 +100,63 @@ TEST_F(FloatingWindows, StopHotkeyStopsAndIsGivenUp) {
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
-TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillWork) {
+// A hotkey another program holds is told with how to choose another, named
+// in no caption, and leaves a Stop button that stops: the stop window's
+// always has one, the progress window gets one (shown even with NoProgWnd).
+TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillStop) {
+    const QString howTo = " Choose another hotkey in Tools > Options.";
     QObject holder;
     ASSERT_TRUE(RegisterHotKey(&holder, 1, HotkeyFlag::Shift, 0x71));    // Shift + F2
     ASSERT_TRUE(RegisterHotKey(&holder, 2, HotkeyFlag::Control, 0x50));  // Ctrl + P
     {
         CStopWnd wnd;
-        EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Shift + F2' conflict!");
-        QTest::mouseClick(FindControl<QPushButton>(&wnd, CStopWnd::kButtonId), Qt::LeftButton);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+                  "Hotkey 'Shift + F2' conflict!\nAnother program already uses it." + howTo);
+        auto* button = FindControl<QPushButton>(&wnd, CStopWnd::kButtonId);
+        EXPECT_EQ(button->text(), "Stop");
+        QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(Flags().Stop.load(), 1);
     }
-    ScriptedMessageBoxes::Clear();
-    {
+    const struct {
+        bool stopTaken;
+        QStringList boxes;
+        bool line;
+    } cases[] = {
+        // The pause key taken: the stop hotkey's line and a button.
+        {false, {"Hotkey 'Ctrl + P' conflict!\nAnother program already uses it." + howTo}, true},
+        // Both taken: no dead "Press Alt + F2 to Stop", only the button.
+        {true,
+         {"Hotkey 'Alt + F2' conflict!\nAnother program already uses it." + howTo,
+          "Hotkey 'Ctrl + P' conflict!\nAnother program already uses it." + howTo},
+         false},
+    };
+    WriteSetting(kSectionOption, "NoProgWnd", "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopTaken);
+        QObject stopHolder;
+        if (c.stopTaken) {
+            ASSERT_TRUE(RegisterHotKey(&stopHolder, 1, HotkeyFlag::Alt, 0x71));
+        }
+        ScriptedMessageBoxes::Clear();
+        Flags().Stop = 0;
         CProgDlg dlg;
-        ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
-        EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Ctrl + P' conflict!");
+        QStringList shown;
+        for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) shown << r.text;
+        EXPECT_EQ(shown, c.boxes);
+        auto* line = FindControl<QLabel>(&dlg, CProgDlg::kHotkeyLineId);
+        EXPECT_EQ(line != nullptr, c.line);
+        if (line) {
+            EXPECT_EQ(line->text(), "Press Alt + F2 to Stop");
+        }
+        dlg.Present();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* stop = FindControl<QPushButton>(&dlg, CProgDlg::kStopButtonId);
+        EXPECT_EQ(stop->text(), "Stop");
+        EXPECT_TRUE(stop->isVisible());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        EXPECT_EQ(Flags().Stop.load(), 1);
+        EXPECT_EQ(Flags().UserStopped.load(), 1);
+        if (c.stopTaken) UnregisterHotKey(&stopHolder, 1);
     }
     // Destroyed, the windows leave the holder's keys alone.
     QObject other;
@@ -233,6 +275,8 @@ TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
     EXPECT_EQ(Flags().Stop.load(), 1);
     EXPECT_EQ(Flags().UserStopped.load(), 1);
     EXPECT_FALSE(dlg->isVisible());
+    // With its hotkeys it needs no button.
+    EXPECT_EQ(dlg->findChild<QPushButton*>(), nullptr);
 
     dlg.reset();
     EXPECT_EQ(CProgDlg::Current(), nullptr);

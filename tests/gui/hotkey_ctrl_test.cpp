@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "ui/hotkey_ctrl.h"
@@ -51,7 +52,7 @@ TEST(HotKeyCtrl, TakesKeysPressedOnTheKeyboard) {
         {{XK_Shift_L, XK_1}, {0x31, 1, "Shift + 1"}},
         {{XK_Home}, {0x24, 8, "Home"}},
         {{XK_Control_L, XK_KP_Home}, {0x24, 2, "Ctrl + Num 7"}},
-        {{XK_KP_Divide}, {0x6F, 8, "Num /"}},
+        {{XK_Control_L, XK_KP_Divide}, {0x6F, 2 | 8, "Ctrl + Num /"}},
         {{XK_Control_L, XK_Alt_L, XK_Insert}, {0x2D, 6 | 8, "Ctrl + Alt + Insert"}},
         {{XK_Control_L, XK_Alt_L, XK_Shift_L, XK_z}, {0x5A, 7, "Ctrl + Shift + Alt + Z"}},
         {{XK_Pause}, {0x13, 0, "Pause"}},
@@ -91,8 +92,8 @@ TEST(HotKeyCtrl, TakesKeysOfEveryLayoutByTheirUsName) {
         bool control;
         Pressed want;
     } cases[] = {
-        {"ru", "AD10", true, {0x50, 2, "Ctrl + P"}}, {"ru", "AC01", false, {0x41, 0, "A"}},
-        {"de", "AD11", true, {0xDB, 2, "Ctrl + ["}}, {"de", "AD06", false, {0x5A, 0, "Z"}},
+        {"ru", "AD10", true, {0x50, 2, "Ctrl + P"}}, {"ru", "AC01", true, {0x41, 2, "Ctrl + A"}},
+        {"de", "AD11", true, {0xDB, 2, "Ctrl + ["}}, {"de", "AD06", true, {0x5A, 2, "Ctrl + Z"}},
         {"fr", "AC01", true, {0x51, 2, "Ctrl + Q"}},
     };
     for (const auto& c : cases) {
@@ -131,15 +132,15 @@ TEST(HotKeyCtrl, TakesSynthesisedKeys) {
     QTest::keyClick(&ctrl, Qt::Key_PageDown);
     EXPECT_EQ(ctrl.GetHotKey(), 0x822u);
     EXPECT_EQ(ctrl.text(), "Page Down");
-    QTest::keyClick(&ctrl, Qt::Key_7, Qt::KeypadModifier);
-    EXPECT_EQ(ctrl.GetHotKey(), 0x67u);
-    EXPECT_EQ(ctrl.text(), "Num 7");
+    QTest::keyClick(&ctrl, Qt::Key_7, Qt::KeypadModifier | Qt::ControlModifier);
+    EXPECT_EQ(ctrl.GetHotKey(), 0x267u);
+    EXPECT_EQ(ctrl.text(), "Ctrl + Num 7");
     // Each modifier pressed first clears the control, then the key sets it.
-    EXPECT_EQ(changed.count(), 5);
+    EXPECT_EQ(changed.count(), 6);
 
     // Tab, Enter and Esc are the dialog's; the value stays.
     for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(&ctrl, k);
-    EXPECT_EQ(ctrl.GetHotKey(), 0x67u);
+    EXPECT_EQ(ctrl.GetHotKey(), 0x267u);
 
     // A modifier alone shows while held and leaves the control cleared.
     QTest::keyPress(&ctrl, Qt::Key_Control, Qt::ControlModifier);
@@ -156,6 +157,64 @@ TEST(HotKeyCtrl, TakesSynthesisedKeys) {
         EXPECT_EQ(ctrl.GetHotKey(), 0u);
         EXPECT_EQ(ctrl.text(), "None");
     }
+}
+
+// Super has no bit in the stored form, so a key pressed with it is refused
+// rather than kept without it (Super+Q as a plain Q would be grabbed from
+// every program); so is a character key alone. Super alone is no key.
+TEST(HotKeyCtrl, RefusesSuperAndLoneCharacterKeys) {
+    const QString lone =
+        "'Q' types a character: as a hotkey it would be taken from every program on the "
+        "desktop. A hotkey of a character key needs Ctrl, Alt or Shift with it.";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d);
+    CHotKeyCtrl ctrl;
+    ctrl.SetHotKey(0x70, 4);
+    ctrl.show();
+    ctrl.activateWindow();
+    ctrl.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+    QSignalSpy refused(&ctrl, &CHotKeyCtrl::refused);
+    // What the control holds after a refusal: what it held, or nothing when
+    // a modifier pressed first had started a new entry.
+    const struct {
+        std::initializer_list<unsigned> keys;
+        QString refusal;
+        unsigned after;
+        const char* text;
+    } cases[] = {
+        {{XK_Super_L, XK_q}, QString::fromLatin1(CHotKeyCtrl::kSuperRefusal), 0x470, "Alt + F1"},
+        {{XK_Control_L, XK_Super_L, XK_F5},
+         QString::fromLatin1(CHotKeyCtrl::kSuperRefusal),
+         0,
+         "None"},
+        {{XK_q}, lone, 0x470, "Alt + F1"},
+        {{XK_space}, QString(), 0, "None"},  // clears, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        ScriptedMessageBoxes::Clear();
+        ctrl.SetHotKey(0x70, 4);
+        refused.clear();
+        PressOnX(d, c.keys);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(WaitUntil([&] { return ctrl.GetHotKey() == 0; }, Timeout::Short));
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return refused.count() == 1; }, Timeout::Short));
+        EXPECT_EQ(refused[0][0].toString(), c.refusal);
+        EXPECT_EQ(ScriptedMessageBoxes::LastText(), c.refusal);
+        EXPECT_EQ(ctrl.GetHotKey(), c.after);
+        EXPECT_EQ(ctrl.text(), c.text);
+    }
+    // Super alone and Shift+Q: no "Left Windows", and Q with a modifier is taken.
+    ScriptedMessageBoxes::Clear();
+    PressOnX(d, {XK_Super_L});
+    PressOnX(d, {XK_Shift_L, XK_q});
+    EXPECT_TRUE(WaitUntil([&] { return ctrl.GetHotKey() == 0x151u; }, Timeout::Short));
+    EXPECT_EQ(ctrl.text(), "Shift + Q");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+    XCloseDisplay(d);
 }
 
 TEST(HotKeyCtrl, ShowsWhatItIsGiven) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "frames/recorder/exit_status.h"
@@ -95,19 +97,66 @@ TEST(InfoArguments, OrrindelHelpNamesTheSchedulerFormAndExitStatuses) {
     EXPECT_TRUE(help.contains("orrindel \"<OPTIONS> RECORD\""));
 }
 
-// Only a sole --help, -h or --version is taken: anything else is the
-// program's own command line (for Orrindel a record path, which needs the
-// display), so without a display the program says it cannot open one.
-TEST(InfoArguments, OtherArgumentsKeepTheirMeaning) {
-    const QStringList lines[] = {
-        {"--helpx"}, {"--help", "report.orrk"}, {"-h", "-h"}, {"--version=1"}, {"-help"}};
-    for (const QStringList& args : lines) {
+// Only a sole --help, -h or --version is taken; any other word beginning
+// with "-" is a usage error (status 3, before the display or the settings),
+// and the rest is the program's own command line (for Orrindel a record
+// path, which needs the display).
+TEST(InfoArguments, OtherArgumentsAreUsageErrorsOrTheProgramsOwn) {
+    const struct {
+        QStringList args;
+        QString firstLine;
+    } errors[] = {
+        {{"--helpx"}, "orrindel: unknown option '--helpx'"},
+        {{"--help", "report.orrk"}, "orrindel: '--help' takes no other arguments"},
+        {{"-h", "-h"}, "orrindel: '-h' takes no other arguments"},
+        {{"--version=1"}, "orrindel: unknown option '--version=1'"},
+        {{"-help"}, "orrindel: unknown option '-help'"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.args.join(' ').toStdString());
+        const Outcome run = RunProgram("orrindel", e.args, false);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.startsWith(e.firstLine + "\nUsage: orrindel\n"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.touchedSettings);
+    }
+    for (const QStringList& args : {QStringList{"report.orrk"}, QStringList{"<r 2>", "-"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Outcome run = RunProgram("orrindel", args, false);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.contains("cannot open the X display")) << run.err.toStdString();
+    }
+}
+
+// The help of every program names the same exit statuses, and writes a
+// hotkey one way only ("Ctrl + F1", never "Ctrl+F1"); so do the README, the
+// man pages and the help pages.
+TEST(InfoArguments, EveryTextHasTheExitTableAndOneHotkeyNotation) {
+    const QRegularExpression compact("\\b(Ctrl|Alt|Shift)\\+[A-Za-z0-9]");
+    QStringList texts;
+    for (const ProgramInfo* info : {&kOrrindelInfo, &kCorvaneInfo, &kFennickInfo, &kSapphelInfo})
+        texts << QString::fromUtf8(info->help);
+    QStringList files = {"README.md"};
+    for (const char* name : {"orrindel", "corvane", "fennick", "sapphel"})
+        files << QString("resources/man/%1.1").arg(name);
+    for (const char* name : {"Orrindel", "Corvane", "Fennick", "Sapphel"})
+        files << QString("resources/help/help-%1.html").arg(name);
+    for (const QString& f : files) {
+        QFile file(QString(VELQUIN_SOURCE_DIR "/") + f);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+        texts << QString::fromUtf8(file.readAll());
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        SCOPED_TRACE(i < 4 ? "--help " + std::to_string(i) : files[i - 4].toStdString());
+        EXPECT_FALSE(text.contains(compact)) << compact.match(text).captured(0).toStdString();
+        for (const ExitStatusEntry& e : kExitStatuses) {
+            const QRegularExpression line(QString("(\\n  |\\n\\.B |\\| |<td>)%1\\b").arg(e.status));
+            EXPECT_TRUE(text.contains(line)) << e.status;
+        }
     }
 }
 

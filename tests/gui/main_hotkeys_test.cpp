@@ -152,6 +152,25 @@ TEST_F(MainHotkeysTest, ButtonsMenuAndDoubleClickReachTheCommands) {
     EXPECT_EQ(dlg.repeats, 3);
 }
 
+// Enter in a field starts no recording and Escape does not end the window:
+// no button is a default one.
+TEST_F(MainHotkeysTest, EnterAndEscapeStartAndEndNothing) {
+    CountingDlg dlg;
+    dlg.InitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* count = FindControl<QWidget>(&dlg, MainId::RepeatCount);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Return);
+    QTest::keyClick(count, Qt::Key_Enter);
+    QTest::keyClick(count, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.records, 0);
+    EXPECT_EQ(dlg.repeats, 0);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.close();
+}
+
 TEST_F(MainHotkeysTest, StartHotkeysAreIgnoredWhileTheOptionsDialogIsOpen) {
     XClient user;
     CountingDlg dlg;
@@ -210,10 +229,13 @@ TEST_F(MainHotkeysTest, TakenCombinationIsReportedAndStaysWithItsOwner) {
     CountingDlg dlg;
     dlg.InitDialog();
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
-    EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Hotkey 'Alt + F1' conflict!");
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(),
+              "Hotkey 'Alt + F1' conflict!\nAnother program already uses it. Choose another "
+              "hotkey in Tools > Options.");
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
-    // The caption stays; the repeat hotkey still works on its own.
-    EXPECT_EQ(Caption(dlg, MainId::Record), "Record (Alt + F1)");
+    // The caption offers no dead hotkey; the repeat hotkey still works on its own.
+    EXPECT_EQ(Caption(dlg, MainId::Record), "Record");
+    EXPECT_EQ(Caption(dlg, MainId::Repeat), "Repeat (Alt + F3)");
 
     XClient user;
     user.Chord(XK_Alt_L, XK_F1);
@@ -233,9 +255,23 @@ TEST_F(MainHotkeysTest, StoredValuesGiveTheirCaptions) {
     };
     const Case cases[] = {
         // Both start hotkeys on the same keys: the second is refused.
-        {"70,4", "70,4", "Record (Alt + F1)", "Repeat (Alt + F1)", {"Hotkey 'Alt + F1' conflict!"}},
-        // Cleared: an empty pair of parentheses.
-        {"0,0", "72,4", "Record ()", "Repeat (Alt + F3)", {}},
+        {"70,4",
+         "70,4",
+         "Record (Alt + F1)",
+         "Repeat",
+         {"Hotkey 'Alt + F1' conflict!\nAnother program already uses it. Choose another hotkey "
+          "in Tools > Options."}},
+        // Cleared: no hotkey, no parentheses.
+        {"0,0", "72,4", "Record", "Repeat (Alt + F3)", {}},
+        // A lone character key (Super+Q kept as Q by an older version) is
+        // not grabbed from every program.
+        {"51,0",
+         "72,4",
+         "Record",
+         "Repeat (Alt + F3)",
+         {"Hotkey 'Q' is not used.\n'Q' types a character: as a hotkey it would be taken from "
+          "every program on the desktop. A hotkey of a character key needs Ctrl, Alt or Shift "
+          "with it. Choose another hotkey in Tools > Options."}},
         // VK_HOME with the extended bit reads as the navigation key.
         {"24,8", "7A,3", "Record (Home)", "Repeat (Ctrl + Shift + F11)", {}},
         // One number only: the default.

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
+#include "platform/file_names.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/version_info.h"
@@ -40,6 +43,7 @@
 #include "ui/control_ids.h"
 #include "ui/hotkey_ctrl.h"
 #include "ui/hyper_link.h"
+#include "ui/menu_ex.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -235,17 +239,18 @@ TEST_F(MainWindowTest, BackgroundIsPaintedInTheDialogColour) {
     }
 }
 
+// Sorted as a file manager sorts: any letter case, numbers by their value.
 TEST_F(MainWindowTest, LibraryListsRecordFilesByName) {
-    MakeRecords({"a.b.orrk", "Upper.ORRK", "note.txt"});
+    MakeRecords({"charlie.orrk", "a.b.orrk", "Upper.ORRK", "note.txt", "golf.orrk", "take 10.orrk",
+                 "take 2.orrk", "Bravo.orrk"});
     QDir().mkpath(QDir(Folders().recordsFolder).filePath("dir.orrk"));
     RecorderWindow dlg;
     QStringList names;
     for (int i = 0; i < dlg.RecordCount(); ++i) names << dlg.RecordName(i);
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Upper", "a.b"}));
+    EXPECT_EQ(names,
+              QStringList({"a.b", "Bravo", "charlie", "golf", "take 2", "take 10", "Upper"}));
     EXPECT_EQ(dlg.SelectedRecord(), 0);
-    const int ab = dlg.RecordName(0) == "a.b" ? 0 : 1;
-    EXPECT_EQ(dlg.RecordLocation(ab), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
+    EXPECT_EQ(dlg.RecordLocation(0), QDir(Folders().recordsFolder).filePath("a.b.orrk"));
 }
 
 TEST_F(MainWindowTest, EmptyOrMissingFolderListsNothing) {
@@ -455,6 +460,134 @@ TEST_F(EditRecordTest, RenameToItsOwnNameRewritesTheDescription) {
     EXPECT_EQ(dlg.RecordName(0), "mine");
 }
 
+// A description longer than the field lays out (one line of 10 million
+// characters, or many lines past the whole limit) is shown cut and
+// read-only, with a note; renaming the record keeps it whole in the file.
+TEST_F(EditRecordTest, ALongDescriptionIsShownCutAndKeptWhole) {
+    QString lines;
+    while (lines.size() <= CSaveRecDlg::kMaxShownText) lines += QString(99, 'l') + "\n";
+    const QString cases[] = {QString(10'000'000, 'x'), lines};
+    for (const QString& description : cases) {
+        const QString path = Save(Folders().recordsFolder, "long", description);
+        RecorderWindow dlg;
+        ASSERT_EQ(dlg.RecordCount(), 1);
+        dlg.RecordList()->topLevelItem(0)->setSelected(true);
+        bool shown = false;
+        OnNextDialog([&](QDialog* d) {
+            auto* field = FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId);
+            EXPECT_TRUE(field->isReadOnly());
+            EXPECT_LE(field->document()->characterCount(), CSaveRecDlg::kMaxShownText + 3);
+            EXPECT_TRUE(field->toPlainText().startsWith(description.left(100)));
+            shown = true;
+            FindControl<QLineEdit>(d, CSaveRecDlg::kNameId)->setText("renamed");
+            ClickOk(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+        EXPECT_TRUE(shown);
+        const QString renamed = QDir(Folders().recordsFolder).filePath("renamed.orrk");
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(Description(renamed) == description) << "the description was not kept whole";
+        QFile::remove(renamed);
+    }
+    // One within the limits stays editable.
+    const QString path =
+        Save(Folders().recordsFolder, "short", QString(CSaveRecDlg::kMaxShownLine, 's'));
+    RecorderWindow dlg;
+    dlg.RecordList()->topLevelItem(0)->setSelected(true);
+    OnNextDialog([&](QDialog* d) {
+        EXPECT_FALSE(FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId)->isReadOnly());
+        ClickCancel(d);
+    });
+    dlg.OnCommand(MainCmd::EditRecord);
+}
+
+// A record whose file name is not UTF-8 (Latin-1 "caf\xe9") is listed,
+// opened and renamed; the new file keeps the bytes of the name as typed.
+TEST_F(EditRecordTest, ANameThatIsNotUtf8IsListedAndRenamed) {
+    QDir().mkpath(Folders().recordsFolder);
+    const QByteArray folder = EncodeFileName(Folders().recordsFolder);
+    {
+        const QString path = DecodeFileName(folder + "/caf\xe9.orrk");
+        ASSERT_TRUE(SaveRecordFile(path, "latin", TwoEvents()));
+    }
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(folder))) << "no records folder";
+    RecorderWindow dlg;
+    ASSERT_EQ(dlg.RecordCount(), 1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordName(0)), "caf\xe9");
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9.orrk");
+    Edit(dlg, 0, dlg.RecordName(0) + " 2", "renamed");
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty())
+        << ScriptedMessageBoxes::LastText().toStdString();
+    EXPECT_EQ(Description(DecodeFileName(folder + "/caf\xe9 2.orrk")), "renamed");
+    EXPECT_EQ(::access((folder + "/caf\xe9.orrk").constData(), F_OK), -1);
+    EXPECT_EQ(EncodeFileName(dlg.RecordLocation(0)), folder + "/caf\xe9 2.orrk");
+    ::unlink((folder + "/caf\xe9 2.orrk").constData());  // Qt's clean-up does not see the name
+}
+
+// The bytes of a record file with this description and no events, laid
+// out by hand (not by the writer under test): "ORRK", version 2, the header
+// text chunk, the description chunk, an empty event chunk, the end chunk.
+QByteArray HandWrittenRecord(const QString& description) {
+    QByteArray text(reinterpret_cast<const char*>(description.utf16()), description.size() * 2);
+    text.append(2, '\0');
+    const auto u32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray chunks;
+    u32(chunks, 120);
+    u32(chunks, 4);
+    chunks.append(112, '\0');
+    u32(chunks, uint32_t(text.size() + 8));
+    u32(chunks, 4);
+    chunks.append(text);
+    u32(chunks, 8);
+    u32(chunks, 3);
+    u32(chunks, 8);
+    u32(chunks, 1);
+    QByteArray file("ORRK");
+    u32(file, 2);
+    u32(file, uint32_t(20 + chunks.size()));
+    u32(file, 4096);
+    u32(file, 4);
+    return file + chunks;
+}
+
+// Line breaks typed into the description are stored as CR LF pairs (as a
+// Windows copy reads them), and a description stored with CR LF, or with LF
+// alone by an earlier version, shows its lines in the field.
+TEST_F(EditRecordTest, LineBreaksAreStoredAsCrLfAndShownAsLines) {
+    const QString path = Save(Folders().recordsFolder, "lines", "old");
+    RecorderWindow dlg;
+    Edit(dlg, 0, "lines", "first line\nsecond line");
+    const QString stored = QStringLiteral("first line\r\nsecond line");
+    EXPECT_EQ(Description(path).toStdString(), stored.toStdString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray want(reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2);
+    EXPECT_EQ(bytes.mid(148, want.size()).toHex(' ').toStdString(), want.toHex(' ').toStdString());
+
+    for (const QString& description : {QStringLiteral("one\r\ntwo"), QStringLiteral("one\ntwo")}) {
+        SCOPED_TRACE(description.toStdString());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(HandWrittenRecord(description));
+        out.close();
+        QString shown;
+        int lines = 0;
+        OnNextDialog([&](QDialog* d) {
+            auto* field = FindControl<QPlainTextEdit>(d, CSaveRecDlg::kDescriptionId);
+            shown = field->toPlainText();
+            lines = field->document()->blockCount();
+            ClickCancel(d);
+        });
+        dlg.OnCommand(MainCmd::EditRecord);
+        EXPECT_EQ(shown.toStdString(), "one\ntwo");
+        EXPECT_EQ(lines, 2);
+    }
+    EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
 TEST_F(EditRecordTest, OwnNameIsFreeWhateverTheFolderEndsIn) {
     Folders().recordsFolder += "/";
     const QString path = Save(Folders().recordsFolder, "slash", "before");
@@ -652,15 +785,18 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     dlg.RecordList()->clearSelection();
     QStringList asked;
     QString chosen = dlg.RecordLocation(two);
-    const ScopedOverride chooser(&RecorderWindow::SetOpenFileChooser,
-                                 [&](QWidget* parent, const QString& title, const QString& filter) {
-                                     EXPECT_EQ(parent, &dlg);
-                                     asked << title << filter;
-                                     return chosen;
-                                 });
+    const ScopedOverride chooser(
+        &RecorderWindow::SetOpenFileChooser,
+        [&](QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+            EXPECT_EQ(parent, &dlg);
+            asked << title << filter << folder;
+            return chosen;
+        });
     dlg.OnCommand(MainCmd::Open);
-    EXPECT_EQ(asked,
-              QStringList({"Open File", "Mouse Keyboard Record File(*.orrk);;All Files(*.*)"}));
+    // The chooser starts in the records folder.
+    EXPECT_EQ(asked, QStringList({"Open File",
+                                  "Mouse Keyboard Record File(*.orrk) (*.orrk);;All Files(*.*) (*)",
+                                  Folders().recordsFolder}));
     EXPECT_EQ(dlg.RecordCount(), 2);
     EXPECT_EQ(dlg.SelectedRecord(), two);
     // A file from elsewhere is added and selected; cancelling adds nothing.
@@ -674,6 +810,30 @@ TEST_F(MainWindowTest, OpenOfAListedFileSelectsItsRow) {
     EXPECT_EQ(dlg.RecordCount(), 3);
     EXPECT_EQ(dlg.SelectedRecord(), 2);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+}
+
+// The real chooser shows the filters' texts as they stand, and "All
+// Files(*.*)" matches every name, those without a dot too.
+TEST_F(MainWindowTest, AllFilesInTheChooserMatchesEveryName) {
+    RecorderWindow dlg;
+    QStringList shown, recordPatterns, allPatterns;
+    OnNextDialog([&](QDialog* d) {
+        auto* chooser = qobject_cast<QFileDialog*>(d);
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* model = d->findChild<QFileSystemModel*>();
+        if (chooser && types && model) {
+            for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+            recordPatterns = model->nameFilters();
+            chooser->selectNameFilter(chooser->nameFilters().last());
+            allPatterns = model->nameFilters();
+        }
+        d->reject();
+    });
+    dlg.OnCommand(MainCmd::Open);
+    EXPECT_EQ(shown, QStringList({"Mouse Keyboard Record File(*.orrk)", "All Files(*.*)"}));
+    EXPECT_EQ(recordPatterns, QStringList({"*.orrk"}));
+    EXPECT_EQ(allPatterns, QStringList({"*"}));
+    EXPECT_EQ(dlg.RecordCount(), 0);
 }
 
 class OptionsTest : public MainWindowTest {
@@ -793,7 +953,15 @@ TEST_F(MainWindowTest, ToolsStartTheSiblingsSilently) {
         started << path;
         return false;  // as if missing
     });
+    // Only programs installed beside this one are offered: the build's
+    // program folder has the three siblings but no Tessary.
+    const QString testFolder = Folders().programFolder;
+    Folders().programFolder = VELQUIN_PROGRAM_DIR;
     RecorderWindow dlg;
+    Folders().programFolder = testFolder;
+    for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel})
+        EXPECT_TRUE(dlg.Menu()->FindCommand(id)->isVisible()) << id;
+    EXPECT_FALSE(dlg.Menu()->FindCommand(MainCmd::Tessary)->isVisible());
     for (int id : {MainCmd::Fennick, MainCmd::Corvane, MainCmd::Sapphel, MainCmd::Tessary}) {
         dlg.OnCommand(id);
     }

@@ -16,6 +16,9 @@ TEST(MessageBox, ScriptedAnswersAndUnexpectedBoxes) {
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 3);
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].text, "Delete?");
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Done.");
+    // No icon unless one is named.
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[1].icon, MbIcon::None);
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[2].icon, MbIcon::None);
 }
 // A box wraps at blanks, "/" and "-" only: a longer run of other characters
 // gets an invisible break chance every kLongestUnbrokenRun characters (never

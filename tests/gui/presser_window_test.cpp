@@ -134,6 +134,8 @@ TEST_F(PresserWindowTest, StartWithoutAKeyOnlyShowsTheMessage) {
     w->StartButton()->click();
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), "Please select a key to press!");
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].buttons, MbButtons::Ok);
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].icon, MbIcon::None);
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_TRUE(InjectedKeys(input_).empty());
     EXPECT_TRUE(w->StartButton()->isEnabled());

@@ -18,10 +18,12 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "frames/recorder/options_dlg.h"
+#include "frames/recorder/record_command.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/file_names.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "ui/control_ids.h"
@@ -106,6 +108,23 @@ TEST_F(RecordCommandTest, FailedHooksAreReportedAndTheWindowComesBack) {
         EXPECT_FALSE(CaptureHooksInstalled());
         EXPECT_TRUE(StopWindows().empty());
     }
+}
+
+// Nothing done in the first 5 seconds: the recording ends by itself, offers
+// no save, and says why.
+TEST_F(RecordCommandTest, ARecordingWithNothingInItsFirstFiveSecondsEndsAndSaysSo) {
+    FakeClock clock;
+    RecorderWindow dlg;
+    dlg.show();
+    QTimer::singleShot(100, [&] { clock.Advance(5100 * 1000); });
+    dlg.RecordCommand();
+    ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+    EXPECT_EQ(ScriptedMessageBoxes::LastText(), QString::fromLatin1(kIdleCancelText));
+    EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].icon, MbIcon::Information);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(RecordingGuardSet());
+    EXPECT_TRUE(StopWindows().empty());
+    EXPECT_FALSE(QDir(Folders().recordsFolder).exists());
 }
 
 TEST_F(RecordCommandTest, RecordsUntilStoppedAndSavesUnderTheProposedName) {

@@ -412,17 +412,30 @@ TEST_F(RepeatRunTest, OneRunAtATime) {
 
 // The user takes hold of the mouse during a pass (four jumps of more than
 // 100 pixels): the run stops as if stopped by the user, the notice follows
-// unless UserCtrlTip is "0", and no countdown is offered.
-TEST_F(RepeatRunTest, AHandMoveStopsTheRunAndShowsTheNotice) {
+// unless UserCtrlTip is "0", and no countdown is offered. "Optimize repeating
+// speed" switches the detection off: the same moves leave the run alone.
+TEST_F(RepeatRunTest, AHandMoveStopsTheRunAndShowsTheNoticeUnlessOptimized) {
     const QString savedSettings = Folders().settingsFile;
     Folders().settingsFile = dir_.filePath("conf.ini");
-    for (const bool tip : {true, false}) {
-        SCOPED_TRACE(tip);
-        WriteSetting(kSectionOption, "UserCtrlTip", tip ? "1" : "0");
-        Save(LongRecord());
-        Check(MainId::Optimize, false);
+    EventList record;
+    record.Append({Move, 100, 100, 0, 2200});
+    record.Append({LeftDown, 100, 100, 0, 0});
+    record.Append({LeftUp, 100, 100, 0, 0});
+    struct Case {
+        const char* name;
+        bool tip;
+        bool optimize;
+    };
+    for (const Case& c : {Case{"notice", true, false}, Case{"no notice", false, false},
+                          Case{"optimized", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool stops = !c.optimize;
+        WriteSetting(kSectionOption, "UserCtrlTip", c.tip ? "1" : "0");
+        Save(record);
+        Check(MainId::Optimize, c.optimize);
         Check(MainId::Shutdown, true);
         input_.SetCursor(QPoint(100, 100));
+        input_.ClearCalls();
         // Far enough apart that the run's pumps, 100 ms apart, take them one by one.
         for (int i = 1; i <= 4; ++i)
             QTimer::singleShot(600 + 250 * i,
@@ -433,22 +446,23 @@ TEST_F(RepeatRunTest, AHandMoveStopsTheRunAndShowsTheNotice) {
             d->reject();
         });
         bool noticeSeen = false;
-        if (tip) {
-            WhenShown<CStopTipDlg>([&](CStopTipDlg* d) {
-                noticeSeen = true;
-                d->reject();
-            });
-        }
+        QPointer<QTimer> noticeWatch = WhenShown<CStopTipDlg>([&](CStopTipDlg* d) {
+            noticeSeen = true;
+            d->reject();
+        });
         RepeatRun(dlg_.get());
-        EXPECT_TRUE(Flags().HandMoved);
-        EXPECT_TRUE(Flags().UserStopped);
+        EXPECT_EQ(bool(Flags().HandMoved), stops);
+        EXPECT_EQ(bool(Flags().UserStopped), stops);
         EXPECT_EQ(LastRepeatRun().passes, 1);
-        EXPECT_EQ(LastRepeatRun().noticeShown, tip);
-        EXPECT_EQ(noticeSeen, tip);
-        EXPECT_FALSE(LastRepeatRun().countdownShown);
-        EXPECT_FALSE(countdownSeen);
+        EXPECT_EQ(Presses(), stops ? 0 : 1);
+        EXPECT_EQ(LastRepeatRun().noticeShown, stops && c.tip);
+        EXPECT_EQ(noticeSeen, stops && c.tip);
+        // A run played to its end offers the countdown it was asked for.
+        EXPECT_EQ(LastRepeatRun().countdownShown, !stops);
+        EXPECT_EQ(countdownSeen, !stops);
         EXPECT_TRUE(dlg_->isVisible());
         delete countdownWatch.data();
+        delete noticeWatch.data();
     }
     Folders().settingsFile = savedSettings;
 }

@@ -225,6 +225,122 @@ TEST_F(UpdateDlgTest, NoAnswerSaysTheConnectionTimedOut) {
     EXPECT_TRUE(WaitUntil([&] { return server_.Closed() == 1; }, Timeout::Normal));
 }
 
+// A server that answers without end, or a byte at a time: headers without
+// end, one header byte every 50 ms, a chunked body without end. Writes only
+// while little waits to go out, so its own memory stays small.
+class HostileServer : public QObject {
+  public:
+    enum class Kind { EndlessHeaders, Trickle, EndlessBody };
+    explicit HostileServer(Kind kind) : kind_(kind) {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                socket_ = s;
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    request_ += s->readAll();
+                    if (!started_ && request_.contains("\r\n\r\n")) Begin(s);
+                });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s] { Feed(s); });
+            }
+        });
+        connect(&trickle_, &QTimer::timeout, this, [this] {
+            if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->write("a");
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    }
+    QString Site() const { return QString("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    bool Closed() const {
+        return started_ && (!socket_ || socket_->state() != QAbstractSocket::ConnectedState);
+    }
+
+  private:
+    void Begin(QTcpSocket* s) {
+        started_ = true;
+        if (kind_ == Kind::EndlessBody) {
+            s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        } else {
+            s->write("HTTP/1.1 200 OK\r\nX-Pad: ");
+        }
+        if (kind_ == Kind::Trickle)
+            trickle_.start(50);
+        else
+            Feed(s);
+    }
+    void Feed(QTcpSocket* s) {
+        if (kind_ == Kind::Trickle || s->bytesToWrite() > 256 * 1024) return;
+        const QByteArray block(64 * 1024, 'a');
+        if (kind_ == Kind::EndlessBody)
+            s->write("10000\r\n" + block + "\r\n");
+        else
+            s->write(block);
+    }
+
+    Kind kind_;
+    QTcpServer server_;
+    QPointer<QTcpSocket> socket_;
+    QTimer trickle_;
+    QByteArray request_;
+    bool started_ = false;
+};
+
+// Against servers that never end their answer the check is bounded as a
+// whole: it fails with the time-out message (at once when the headers or
+// the body pass their size, when the time allowed is up for a trickle), the
+// connection is given up for good, and the dialog goes at once.
+TEST_F(UpdateDlgTest, EndlessAnswersAreCutOff) {
+    const ScopedOverride timeout(&SetUpdateCheckTimeoutMs, 1000);
+    for (HostileServer::Kind kind :
+         {HostileServer::Kind::EndlessHeaders, HostileServer::Kind::Trickle,
+          HostileServer::Kind::EndlessBody}) {
+        SCOPED_TRACE(int(kind));
+        HostileServer server(kind);
+        auto dlg =
+            std::make_unique<CUpdateDlg>("Orrindel", ProgramOfVersion("3.3.4.6"), server.Site());
+        dlg->show();
+        ASSERT_TRUE(Settled(*dlg));
+        EXPECT_EQ(dlg->Outcome(), UpdateOutcome::Failed);
+        EXPECT_EQ(dlg->Message()->text(), kFailed);
+        EXPECT_TRUE(WaitUntil([&] { return server.Closed(); }, Timeout::Normal))
+            << "the request goes on";
+        dlg->CancelButton()->click();
+        EXPECT_FALSE(dlg->isVisible());
+        dlg.reset();
+    }
+}
+
+// A chunked answer and a redirect to another page are read as a browser
+// would read them.
+TEST_F(UpdateDlgTest, ChunkedAnswersAndRedirectsAreFollowed) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QList<QByteArray> asked;
+    std::vector<std::unique_ptr<QByteArray>> pending;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            pending.push_back(std::make_unique<QByteArray>());
+            QByteArray* in = pending.back().get();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s, in] {
+                *in += s->readAll();
+                if (!in->contains("\r\n\r\n")) return;
+                asked << in->left(in->indexOf("\r\n"));
+                if (in->startsWith("GET /Orrindel-checkupdate.html "))
+                    s->write("HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n");
+                else
+                    s->write(
+                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "2\r\n3.\r\n1;x=y\r\n9\r\n0\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        }
+    });
+    CUpdateDlg dlg("Orrindel", ProgramOfVersion("3.3.4.6"),
+                   QString("http://127.0.0.1:%1").arg(server.serverPort()));
+    dlg.show();
+    ASSERT_TRUE(Settled(dlg));
+    EXPECT_EQ(dlg.Outcome(), UpdateOutcome::Newer);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], "GET /moved HTTP/1.1");
+}
+
 // Without its network module (missing, or no library at all) the check
 // fails with a message of its own that fits the dialog, and asks nothing.
 TEST_F(UpdateDlgTest, WithoutTheNetworkModuleTheCheckSaysSo) {

@@ -33,6 +33,7 @@ QProcess* ProgramUnderTest::Start(const QStringList& args, const QString& displa
     if (!display.isEmpty()) env.insert("DISPLAY", display);
     p->setProcessEnvironment(env);
     if (forwardErrors_) p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!workingFolder_.isEmpty()) p->setWorkingDirectory(workingFolder_);
     if (wrapper_.isEmpty()) {
         p->start(program_, args);
     } else {

@@ -38,6 +38,8 @@ class ProgramUnderTest {
     // arguments appended (empty: the program itself). The wrapper must exec
     // the program, so that the process is the program's.
     void SetWrapper(const QStringList& wrapper) { wrapper_ = wrapper; }
+    // The current folder copies start in (empty: the test's own).
+    void SetWorkingFolder(const QString& folder) { workingFolder_ = folder; }
 
     // Starts a copy with these arguments (on another display when one is
     // named); the caller waits for it to have started.
@@ -53,5 +55,6 @@ class ProgramUnderTest {
     bool ok_ = false;
     bool forwardErrors_ = false;
     QStringList wrapper_;
+    QString workingFolder_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -165,57 +169,146 @@ TEST_F(AtomicFile, AFileSizeLimitFailsTheWriteCleanly) {
     EXPECT_TRUE(Temporaries(shared_).isEmpty());
 }
 
-// Only our own temporaries, of their exact form, the user's and old enough,
-// are removed; before each write too.
-TEST_F(AtomicFile, StaleTemporariesOfKilledWritesAreRemoved) {
-    const time_t old = time(nullptr) - 20 * 60;
+// Only our own temporaries, of their exact form, the user's and held by no
+// live writer, are removed, however new; nothing the user named alike.
+TEST_F(AtomicFile, TemporariesOfKilledWritesAreRemoved) {
     const struct {
         const char* name;
-        bool old;
         bool removed;
     } cases[] = {
-        {".NewRecord1.orrk.0k3x9ab.tmp", true, true},
-        {".conf.ini.1z141z3.tmp", true, true},
-        {".conf.ini.3kq8w.tmp", true, true},      // an unpadded random part
-        {".conf.ini.0k3x9ab.tmp", false, false},  // a write may be under way
-        {".notes.txt.tmp", true, false},          // someone else's
-        {".conf.ini.0K3X9AB.tmp", true, false},
-        {"conf.ini.0k3x9ab.tmp", true, false},
-        {"..0k3x9ab.tmp", true, false},
-        {".conf.ini.0k3x9ab1.tmp", true, false},
-        {".conf.ini.0k3x9ab.tmp~", true, false},
+        {".NewRecord1.orrk.velquin-0k3x9ab.tmp", true},
+        {".conf.ini.velquin-1z141z3.tmp", true},
+        {".x.abc12.tmp", false},  // the user's own
+        {".report.abc12.tmp", false},
+        {".draft.1a2b3c4.tmp", false},
+        {".notes.txt.tmp", false},
+        {".conf.ini.velquin-0K3X9AB.tmp", false},
+        {"conf.ini.velquin-0k3x9ab.tmp", false},
+        {"..velquin-0k3x9ab.tmp", false},
+        {".conf.ini.velquin-0k3x9ab1.tmp", false},
+        {".conf.ini.velquin-0k3x9ab.tmp~", false},
     };
-    for (const auto& c : cases) {
-        const QString path = shared_ + "/" + c.name;
-        Write(path, "partial");
-        if (c.old) {
-            const timespec times[2] = {{old, 0}, {old, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-        }
-    }
+    for (const auto& c : cases) Write(shared_ + "/" + c.name, "partial");
+    // Held by a writer that lives (this process): left alone.
+    const QString held = shared_ + "/.conf.ini.velquin-abcdefg.tmp";
+    Write(held, "under way");
+    const int fd = open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
     // Not a regular file of the user's: a link and a folder of the form.
-    const QString linkName = shared_ + "/.a.orrk.abcdefg.tmp";
+    const QString linkName = shared_ + "/.a.orrk.velquin-abcdefg.tmp";
     ASSERT_EQ(symlink("/etc/hostname", QFile::encodeName(linkName).constData()), 0);
-    ASSERT_TRUE(QDir().mkpath(shared_ + "/.b.orrk.abcdefg.tmp"));
-    const timespec times[2] = {{old, 0}, {old, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(linkName).constData(), times, AT_SYMLINK_NOFOLLOW);
+    ASSERT_TRUE(QDir().mkpath(shared_ + "/.b.orrk.velquin-abcdefg.tmp"));
 
-    ASSERT_TRUE(WriteFileAtomically(shared_ + "/conf.ini", "x"));
-    EXPECT_EQ(RemoveStaleTemporaries(shared_), 0);  // the write already removed them
+    EXPECT_EQ(RemoveStaleTemporaries(shared_), 2);
     for (const auto& c : cases)
         EXPECT_EQ(QFileInfo::exists(shared_ + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo::exists(held));
     EXPECT_TRUE(IsLink(linkName));
-    EXPECT_TRUE(QFileInfo(shared_ + "/.b.orrk.abcdefg.tmp").isDir());
+    EXPECT_TRUE(QFileInfo(shared_ + "/.b.orrk.velquin-abcdefg.tmp").isDir());
+    close(fd);
+    EXPECT_EQ(RemoveStaleTemporaries(shared_), 1);  // its writer has gone
 }
 
 TEST_F(AtomicFile, AnotherUsersTemporaryIsLeftAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
-    const QString path = shared_ + "/.conf.ini.0k3x9ab.tmp";
+    const QString path = shared_ + "/.conf.ini.velquin-0k3x9ab.tmp";
     Write(path, "theirs");
     ASSERT_EQ(chown(QFile::encodeName(path).constData(), kOtherUid, gid_t(-1)), 0);
-    const time_t old = time(nullptr) - 20 * 60;
-    const timespec times[2] = {{old, 0}, {old, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     EXPECT_EQ(RemoveStaleTemporaries(shared_), 0);
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// A save through the user's own link to a file in another folder writes
+// the file there and sweeps nothing in that folder, not even a temporary
+// of our own form; the user's files that look temporary stay.
+TEST_F(AtomicFile, ASaveThroughALinkLeavesTheTargetsFolderAlone) {
+    const QString target = outside_ + "/a.orrk";
+    Write(target, "old");
+    const QString link = Link("a.orrk", target, geteuid());
+    const QStringList planted = {".x.abc12.tmp", ".report.abc12.tmp", ".draft.1a2b3c4.tmp",
+                                 ".b.orrk.velquin-0k3x9ab.tmp"};
+    for (const QString& name : planted) Write(outside_ + "/" + name, "the user's");
+    ASSERT_TRUE(WriteFileAtomically(link, "new"));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_TRUE(IsLink(link));
+    for (const QString& name : planted)
+        EXPECT_EQ(Read(outside_ + "/" + name), "the user's") << name.toStdString();
+    EXPECT_EQ(Temporaries(outside_).size(), planted.size());
+}
+
+// A file of another user, reached through the user's own link, keeps its
+// owner when it is replaced; a writer that cannot give it back its owner
+// (any user but root) refuses the save and leaves the file as it was.
+TEST_F(AtomicFile, AFileKeepsItsOwnerOrTheSaveIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users need root to make";
+    const QString target = outside_ + "/theirs.orrk";
+    Write(target, "old");
+    ASSERT_EQ(chown(QFile::encodeName(target).constData(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(outside_).constData(), 0777), 0);
+    const QString link = Link("theirs.orrk", target, geteuid());
+    ASSERT_TRUE(WriteFileAtomically(link, "by root"));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_gid, gid_t(kOtherUid));
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(Read(target), "by root");
+
+    // As another user, through that user's own link in its own folder.
+    constexpr uid_t kWriter = 54322;
+    const QString own = dir_.filePath("writer");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(chown(QFile::encodeName(own).constData(), kWriter, kWriter), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    const QString writerLink = own + "/theirs.orrk";
+    ASSERT_EQ(
+        symlink(QFile::encodeName(target).constData(), QFile::encodeName(writerLink).constData()),
+        0);
+    ASSERT_EQ(lchown(QFile::encodeName(writerLink).constData(), kWriter, kWriter), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(kWriter) != 0 || setuid(kWriter) != 0) _exit(2);
+        QString reason;
+        const bool written = WriteFileAtomically(writerLink, "by the writer", &reason);
+        _exit(!written && reason == "Operation not permitted" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was not refused";
+    EXPECT_EQ(Read(target), "by root");
+    EXPECT_TRUE(Temporaries(outside_).isEmpty());
+}
+
+// A write killed at any moment leaves the old file or the new one and no
+// file of the data's size beside it; what it may leave is removed by the
+// next sweep at once, not ten minutes later.
+TEST_F(AtomicFile, AKilledWriteLeavesNoFullSizeTemporary) {
+    const QString file = shared_ + "/big.orrk";
+    const QByteArray big(8 << 20, 'n');
+    Write(file, "old");
+    QRandomGenerator rng(3030);
+    int rounds = 0;
+    for (int round = 0; round < 10; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) WriteFileAtomically(file, big);
+        }
+        usleep(useconds_t(1000 + rng.bounded(30000)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const QByteArray now = Read(file);
+        EXPECT_TRUE(now == "old" || now == big) << "torn: " << now.size() << " bytes";
+        RemoveStaleTemporaries(shared_);
+        for (const QFileInfo& f :
+             QDir(shared_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_EQ(f.fileName(), "big.orrk") << "left after the kill: " << f.size() << " bytes";
+        ++rounds;
+    }
+    EXPECT_EQ(rounds, 10);
 }

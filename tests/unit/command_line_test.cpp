@@ -81,7 +81,7 @@ TEST(CommandLine, ParsesTheTable) {
     }
 }
 
-TEST(CommandLine, RecordPathIsTakenFromTheProgramFolder) {
+TEST(CommandLine, RecordPathIsTakenFromTheGivenFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile f(dir.filePath("a.orrk"));
@@ -90,9 +90,11 @@ TEST(CommandLine, RecordPathIsTakenFromTheProgramFolder) {
     const QString full = QDir(dir.path()).absoluteFilePath("a.orrk");
     EXPECT_EQ(LongRecordPath("a.orrk", dir.path()), full);
     EXPECT_EQ(LongRecordPath(full, "/nowhere"), full);
-    // A path that names no file is kept as given, quotation marks and all.
-    EXPECT_EQ(LongRecordPath("missing.orrk", dir.path()), "missing.orrk");
-    EXPECT_EQ(LongRecordPath("\"" + full + "\"", dir.path()), "\"" + full + "\"");
+    // A path that names no file is made full all the same, so its message
+    // names the path tried; quotation marks stay part of the name.
+    EXPECT_EQ(LongRecordPath("missing.orrk", dir.path()), dir.path() + "/missing.orrk");
+    EXPECT_EQ(LongRecordPath("\"" + full + "\"", dir.path()), dir.path() + "/\"" + full + "\"");
+    EXPECT_EQ(LongRecordPath("sub/../b.orrk", dir.path()), dir.path() + "/b.orrk");
     EXPECT_EQ(LongRecordPath("", dir.path()), "");
 }
 

@@ -163,8 +163,9 @@ TEST(RecorderFiles, DifferOnlyInTheMagicAndReadEachOther) {
         EventList loaded;
         QString text, error;
         EXPECT_FALSE(ParseRecordFile(newer, loaded, text, error));
-        EXPECT_EQ(error, QString("Can not load this version of Mouse Record File. You may need to "
-                                 "update %1 to the latest version.")
+        EXPECT_EQ(error, QString("Can not load the record: it was written in a newer version (3) "
+                                 "of the Mouse Record File format. You may need to update %1 to "
+                                 "the latest version.")
                              .arg(reader.name));
         const QString blocked = dir.filePath("missing/x") + reader.extension;
         EXPECT_FALSE(SaveRecordFile(blocked, "", events, &error));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/input_seam.h"
@@ -111,6 +113,41 @@ TEST(HeldInput, TheObserverHearsWhenHoldingStartsAndEnds) {
     EXPECT_EQ(ReleaseHeldInput(), 1);
     EXPECT_EQ(g_told, (std::vector<bool>{true, false}));
     SetHeldInputObserver(before);
+}
+
+// A process about to end refuses every later press through Input(): a
+// thread still playing presses nothing new, while releases and moves pass
+// and what was held before can still be let go. The refusal lasts for the
+// process, so it is tried in a child of its own.
+TEST(HeldInputDeathTest, PressesAreRefusedOnceTheProcessIsEnding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FakeInput fake;
+            Input().KeybdEvent(0x41, 0, 0);
+            Input().MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
+            RefuseInputPresses();
+            fake.ClearCalls();
+            Input().KeybdEvent(0x42, 0, 0);
+            Input().MouseEvent(MouseFlag::RightDown, 0, 0, 0);
+            Input().MouseEvent(MouseFlag::Move | MouseFlag::MiddleDown, 5, 6, 0);
+            Input().KeybdEvent(0x41, 0, kKeyEventKeyUp);
+            const std::vector<FakeInput::Call> passed = fake.Injected();
+            const bool onlyMoveAndRelease =
+                passed.size() == 2 && passed[0].op == FakeInput::Op::MouseEvent &&
+                uint32_t(passed[0].a) == MouseFlag::Move && passed[0].b == 5 &&
+                passed[1].op == FakeInput::Op::KeybdEvent && passed[1].a == 0x41 &&
+                uint32_t(passed[1].c) == kKeyEventKeyUp;
+            fake.ClearCalls();
+            // The left button pressed before the end is still let go.
+            const int released = ReleaseHeldInputForGood();
+            const std::vector<FakeInput::Call> ups = fake.Injected();
+            const bool leftUp =
+                released == 1 && ups.size() == 1 && uint32_t(ups[0].a) == MouseFlag::LeftUp;
+            std::fprintf(stderr, "passed %zu calls, released %d\n", passed.size(), released);
+            std::_Exit(onlyMoveAndRelease && leftUp ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

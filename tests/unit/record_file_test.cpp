@@ -20,10 +20,22 @@
 
 namespace {
 
-const QString kInvalid = "Invalid file format.";
-const QString kVersionMessage =
-    "Can not load this version of Mouse Record File. You may need to update Orrindel to the "
-    "latest version.";
+// The messages of bytes that came from no file.
+const QString kNotARecord = "The record is not a record file of Orrindel.";
+QString Damaged(int offset) {
+    return QString("The record is damaged at offset %1 and can not be read.").arg(offset);
+}
+QString Newer(uint32_t version) {
+    return QString(
+               "Can not load the record: it was written in a newer version (%1) of the Mouse "
+               "Record File format. You may need to update Orrindel to the latest version.")
+        .arg(version);
+}
+// Where the hand-made files' chunks begin: the header text, the
+// description, and (after a 2-byte description) the events.
+constexpr int kTextAt = 20;
+constexpr int kDescAt = 140;
+constexpr int kEventsAt = 150;
 
 QByteArray U32(uint32_t v) {
     QByteArray b(4, '\0');
@@ -57,10 +69,11 @@ struct Loaded {
     QString error;
 };
 
-Loaded Parse(const QByteArray& bytes) {
+// path: the file the messages name (none: "The record").
+Loaded Parse(const QByteArray& bytes, const QString& path = QString()) {
     Loaded l;
     l.events.Append(RecordEvent{9, 9, 9, 9, 9});  // must stay on failure
-    l.ok = ParseRecordFile(bytes, l.events, l.description, l.error);
+    l.ok = ParseRecordFile(bytes, l.events, l.description, l.error, nullptr, path);
     return l;
 }
 
@@ -156,7 +169,7 @@ TEST(RecordFile, VersionsMagicAndEventChunks) {
     for (uint32_t version : {3u, 0x80000000u, 0xFFFFFFFFu}) {
         Loaded l = Parse(HandFile(desc + tail, version));
         EXPECT_FALSE(l.ok);
-        EXPECT_EQ(l.error, kVersionMessage);
+        EXPECT_EQ(l.error, Newer(version));
         EXPECT_EQ(l.events.Count(), 1);
     }
     QString error;
@@ -185,9 +198,10 @@ TEST(RecordFile, VersionsMagicAndEventChunks) {
         Loaded l = Parse(HandFile(desc + s.chunk + Chunk(1, {})));
         EXPECT_EQ(l.ok, s.ok);
         EXPECT_EQ(l.events.Count(), s.count);
-        EXPECT_EQ(l.error, s.ok ? QString() : kInvalid);
+        EXPECT_EQ(l.error, s.ok ? QString() : Damaged(kEventsAt));
     }
-    EXPECT_EQ(Parse(HandFile(Chunk(3, {}) + tail)).error, kInvalid);  // second chunk not text
+    // The second chunk is not text.
+    EXPECT_EQ(Parse(HandFile(Chunk(3, {}) + tail)).error, Damaged(kDescAt));
 }
 
 // Older files hold a single-byte description; the chunk size tells which.
@@ -214,36 +228,50 @@ TEST(RecordFile, DescriptionEncodings) {
     }
 }
 
-// Truncated and lying files: always "Invalid file format.", never a read
-// outside the loaded bytes (the ASan build checks the last part).
+// Truncated and lying files: the offset of the first chunk that does not
+// fit, "not a record" when even the first chunk's head is missing or makes no
+// sense, never a read outside the loaded bytes (the ASan build checks the
+// last part).
 TEST(RecordFile, DamagedFiles) {
     const QByteArray good = *BuildRecordFile("desc", Events(3));
+    // The header text (120 bytes), the description (8 + 10), the events.
+    const int descAt = 140, eventsAt = 158;
     for (int n = 1; n < good.size() - 8; ++n) {  // cut anywhere before the end chunk
         SCOPED_TRACE(n);
         // A copy of exactly n bytes, so a read past them is a heap overflow.
         const QByteArray cut(good.constData(), n);
         Loaded l = Parse(cut);
         EXPECT_FALSE(l.ok);
-        EXPECT_EQ(l.error, kInvalid);
+        EXPECT_EQ(l.error, n < 28         ? kNotARecord
+                           : n < descAt   ? Damaged(kTextAt)
+                           : n < eventsAt ? Damaged(descAt)
+                                          : Damaged(eventsAt));
         EXPECT_EQ(l.events.Count(), 1);
     }
     const QByteArray desc = Chunk(4, QByteArray(2, '\0'));
-    const QByteArray lying[] = {
-        HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})),          // text runs past the end
-        HandFile(Chunk(4, "xx", -3) + Chunk(3, {})),            // text size below 8
-        HandFile(desc + Chunk(3, EventBytes(2), 12)),           // events run past the end
-        HandFile(desc + Chunk(3, {}, -8)),                      // event chunk size 0
-        HandFile(desc + Chunk(3, {}, -4)),                      // event chunk size 4
-        HandFile(desc + Chunk(3, EventBytes(1), 0xFFFFFFF0u)),  // wrapping size
-        HandFile(Chunk(4, {}, 0xFFFFFFFFu - 8)),
-        QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4) + U32(7) + U32(4),
-        QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4),  // header only
+    const struct {
+        QByteArray bytes;
+        QString error;
+    } lying[] = {
+        {HandFile(Chunk(4, "xx", 1000) + Chunk(3, {})), Damaged(kDescAt)},   // text past the end
+        {HandFile(Chunk(4, "xx", -3) + Chunk(3, {})), Damaged(kDescAt)},     // text size below 8
+        {HandFile(desc + Chunk(3, EventBytes(2), 12)), Damaged(kEventsAt)},  // events past the end
+        {HandFile(desc + Chunk(3, {}, -8)), Damaged(kEventsAt)},             // event chunk size 0
+        {HandFile(desc + Chunk(3, {}, -4)), Damaged(kEventsAt)},             // event chunk size 4
+        {HandFile(desc + Chunk(3, EventBytes(1), 0xFFFFFFF0u)), Damaged(kEventsAt)},  // wrapping
+        {HandFile(Chunk(4, {}, 0xFFFFFFFFu - 8)), Damaged(kDescAt)},
+        // A header text chunk of size 7.
+        {QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4) + U32(7) + U32(4),
+         Damaged(kTextAt)},
+        {QByteArray("ORRK") + U32(2) + U32(0) + U32(0) + U32(4), kNotARecord},  // header only
+        // Text in a file named like a record: its "version" field is no version.
+        {QByteArray("hello, this is a text file and not a record at all\n"), kNotARecord},
     };
-    for (const QByteArray& bytes : lying) {
-        SCOPED_TRACE(bytes.toHex().left(200).toStdString());
-        Loaded l = Parse(QByteArray(bytes.constData(), bytes.size()));
+    for (const auto& c : lying) {
+        SCOPED_TRACE(c.bytes.toHex().left(200).toStdString());
+        Loaded l = Parse(QByteArray(c.bytes.constData(), c.bytes.size()));
         EXPECT_FALSE(l.ok);
-        EXPECT_EQ(l.error, kInvalid);
+        EXPECT_EQ(l.error, c.error);
         EXPECT_EQ(l.events.Count(), 1);
     }
 }
@@ -344,7 +372,13 @@ TEST(RecordFile, HugeDamagedFilesAreRefusedFromTheirHeads) {
         // The events chunk is no whole number of events.
         SparseFile(dir, "odd.orrk", HandFile(desc + U32(uint32_t(twoGb - 200)) + U32(3)), twoGb),
     };
-    for (const QString& path : files) {
+    const QString errors[] = {
+        "'" + files[0] + "' is not a record file of Orrindel.",
+        "'" + files[1] + "' is damaged at offset 150 and can not be read.",
+        "'" + files[2] + "' is damaged at offset 150 and can not be read.",
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QString& path = files[i];
         SCOPED_TRACE(path.toStdString());
         EventList events;
         events.Append({});
@@ -352,7 +386,7 @@ TEST(RecordFile, HugeDamagedFilesAreRefusedFromTheirHeads) {
         const qint64 before = BytesRead();
         EXPECT_FALSE(LoadRecordFile(path, events, d, error));
         EXPECT_LT(BytesRead() - before, 64 * 1024);
-        EXPECT_EQ(error, kInvalid);
+        EXPECT_EQ(error, errors[i]);
         EXPECT_EQ(events.Count(), 1);
     }
 }
@@ -376,7 +410,7 @@ TEST(RecordFile, FilesLoadAsTheirBytesParse) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        const Loaded parsed = Parse(bytes);
+        const Loaded parsed = Parse(bytes, path);
         Loaded loaded;
         loaded.events.Append(RecordEvent{9, 9, 9, 9, 9});
         loaded.ok = LoadRecordFile(path, loaded.events, loaded.description, loaded.error);

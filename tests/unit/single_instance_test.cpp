@@ -20,6 +20,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/single_instance.h"
@@ -57,39 +60,84 @@ mode_t ModeOf(const QString& path) {
 
 }  // namespace
 
-// The lock and the socket live only where nobody but the user can reach
-// them: a runtime folder open to others, or a link, is passed over for the
-// private one in /tmp.
-TEST(SingleInstance, RuntimeFolderMustBePrivate) {
+// The lock and the socket live where every start of the user finds them,
+// whatever XDG_RUNTIME_DIR says: the user's private /run/user/<uid>, else a
+// private folder in /tmp made for it. Anything else in that place (another
+// user's folder, a file, a link, a folder open to others) fails the claim
+// with a message instead of being used.
+TEST(SingleInstance, RuntimeFolderIsTheUsersOwnWhateverTheEnvironment) {
     RuntimeDirGuard guard;
     QTemporaryDir dir;
-    const QString tmpFolder = QString("/tmp/velquin-%1").arg(geteuid());
+    const QString runUser = MakeDir(dir.path() + "/run/user", 0755);
+    const QString tmp = MakeDir(dir.path() + "/tmp", 01777);
+    const QString own = QString("%1/%2").arg(runUser).arg(geteuid());
+    const QString made = QString("%1/velquin-%2").arg(tmp).arg(geteuid());
+    QString error;
 
-    const QString good = MakeDir(dir.path() + "/good", 0700);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(good));
-    EXPECT_EQ(SingleInstance::RuntimeFolder(), good);
+    for (const char* xdg : {"", "/elsewhere"}) {
+        qputenv("XDG_RUNTIME_DIR", xdg);
+        EXPECT_EQ(SingleInstance::RuntimeFolder(&error, runUser, tmp), made);
+        EXPECT_EQ(ModeOf(made), 0700u);
+    }
+    MakeDir(own, 0700);
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::RuntimeFolder(&error, runUser, tmp), own);
+    chmod(QFile::encodeName(own).constData(), 0755);
+    EXPECT_EQ(SingleInstance::RuntimeFolder(&error, runUser, tmp), made);
 
+    const QString elsewhere = MakeDir(dir.path() + "/elsewhere", 0700);
     struct Case {
         const char* name;
-        QString value;
+        std::function<void()> plant;
+        const char* why;
     };
-    ASSERT_EQ(symlink(QFile::encodeName(good).constData(),
-                      QFile::encodeName(dir.path() + "/link").constData()),
-              0);
-    const Case fallbacks[] = {
-        {"open to others", MakeDir(dir.path() + "/open", 0755)},
-        {"a link", dir.path() + "/link"},
-        {"relative", "run"},
-        {"missing", dir.path() + "/missing"},
+    const Case planted[] = {
+        {"another user's folder",
+         [&] {
+             MakeDir(made, 0700);
+             ASSERT_EQ(chown(QFile::encodeName(made).constData(), 65534, 65534), 0);
+         },
+         "it belongs to another user"},
+        {"a file", [&] { QFile(made).open(QIODevice::WriteOnly); }, "it is not a folder"},
+        {"a link",
+         [&] {
+             ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(),
+                               QFile::encodeName(made).constData()),
+                       0);
+         },
+         "it is a symbolic link"},
+        {"open to others", [&] { MakeDir(made, 0777); }, "others may use it"},
     };
-    for (const Case& c : fallbacks) {
+    for (const Case& c : planted) {
         SCOPED_TRACE(c.name);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.value));
-        EXPECT_EQ(SingleInstance::RuntimeFolder(), tmpFolder);
+        QDir(made).removeRecursively();
+        QFile::remove(made);
+        c.plant();
+        if (geteuid() != 0 && std::string(c.name) == "another user's folder") continue;
+        error.clear();
+        EXPECT_EQ(SingleInstance::RuntimeFolder(&error, runUser, tmp), QString());
+        EXPECT_EQ(error, QString("The folder %1 is not safe to use: %2.").arg(made, c.why));
     }
-    qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(SingleInstance::RuntimeFolder(), tmpFolder);
-    EXPECT_EQ(ModeOf(tmpFolder), 0700u);
+    QDir(made).removeRecursively();
+    QFile::remove(made);
+
+    // A lock file that is not a plain file of the user's fails the claim.
+    const QString run = MakeDir(dir.path() + "/lockrun", 0700);
+    SingleInstance probe("Test_Mutex", "Test_Window", nullptr, run);
+    ASSERT_TRUE(QDir().mkpath(probe.lockPath()));
+    EXPECT_EQ(probe.ClaimInstance(), SingleInstance::Claim::Failed);
+    EXPECT_TRUE(probe.FailureText().startsWith("The lock file " + probe.lockPath()))
+        << probe.FailureText().toStdString();
+}
+
+// One copy per display: the number decides, not how $DISPLAY writes it.
+TEST(SingleInstance, DisplayKeyNamesTheServer) {
+    const std::pair<const char*, const char*> cases[] = {
+        {":0", "0"},  {":0.1", "0"},    {"unix:3", "3"}, {"host:2.0", "host_2"},
+        {"", "none"}, {"unix/:7", "7"},
+    };
+    for (const auto& [display, key] : cases)
+        EXPECT_EQ(SingleInstance::DisplayKey(display), key) << display;
 }
 
 // The first claim holds the lock; later claims of the same names, even in
@@ -97,21 +145,20 @@ TEST(SingleInstance, RuntimeFolderMustBePrivate) {
 // are independent. A second copy's request reaches the first, and anything
 // else on the socket is ignored.
 TEST(SingleInstance, FirstHoldsLockAndHearsSecond) {
-    RuntimeDirGuard guard;
     QTemporaryDir dir;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+    const QString run = MakeDir(dir.path() + "/run", 0700);
 
-    SingleInstance first("Test_Mutex", "Test_Window");
+    SingleInstance first("Test_Mutex", "Test_Window", nullptr, run);
     ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
     EXPECT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);  // holding already
     QSignalSpy requests(&first, &SingleInstance::activationRequested);
 
     {
-        SingleInstance other("Other_Mutex", "Other_Window");
+        SingleInstance other("Other_Mutex", "Other_Window", nullptr, run);
         EXPECT_EQ(other.ClaimInstance(), SingleInstance::Claim::First);
     }
 
-    SingleInstance second("Test_Mutex", "Test_Window");
+    SingleInstance second("Test_Mutex", "Test_Window", nullptr, run);
     EXPECT_EQ(second.ClaimInstance(), SingleInstance::Claim::Second);
 
     QLocalSocket stranger;
@@ -130,11 +177,10 @@ TEST(SingleInstance, FirstHoldsLockAndHearsSecond) {
 // socket sends it reaches this copy, and this copy's request reaches a first
 // copy that reads it with Qt's local server.
 TEST(SingleInstance, SpeaksWithQtLocalSockets) {
-    RuntimeDirGuard guard;
     QTemporaryDir dir;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
+    const QString run = MakeDir(dir.path() + "/run", 0700);
     {
-        SingleInstance first("Test_Mutex", "Test_Window");
+        SingleInstance first("Test_Mutex", "Test_Window", nullptr, run);
         ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
         QSignalSpy requests(&first, &SingleInstance::activationRequested);
         QLocalSocket second;
@@ -147,10 +193,10 @@ TEST(SingleInstance, SpeaksWithQtLocalSockets) {
         EXPECT_EQ(requests.count(), 1);
     }
 
-    SingleInstance second("Other_Mutex", "Other_Window");
+    SingleInstance second("Other_Mutex", "Other_Window", nullptr, run);
     QLocalServer first;
-    QLocalServer::removeServer(dir.path() + "/run/Other_Window");
-    ASSERT_TRUE(first.listen(dir.path() + "/run/Other_Window"));
+    QLocalServer::removeServer(second.serverPath());
+    ASSERT_TRUE(first.listen(second.serverPath()));
     EXPECT_TRUE(second.AskFirstToActivate(5000));
     ASSERT_TRUE(first.waitForNewConnection(5000));
     QLocalSocket* peer = first.nextPendingConnection();
@@ -168,10 +214,9 @@ TEST(SingleInstance, SpeaksWithQtLocalSockets) {
 
 // With no copy listening the request is not delivered, and nothing waits long.
 TEST(SingleInstance, RequestWithoutFirstCopyFails) {
-    RuntimeDirGuard guard;
     QTemporaryDir dir;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
-    SingleInstance lonely("Test_Mutex", "Test_Window");
+    const QString run = MakeDir(dir.path() + "/run", 0700);
+    SingleInstance lonely("Test_Mutex", "Test_Window", nullptr, run);
     EXPECT_FALSE(lonely.AskFirstToActivate(1000));
 }
 
@@ -214,10 +259,9 @@ TEST(SingleInstance, KeepsListeningWhenAcceptFails) {
     // own, which it cannot make when no descriptor is left.
     if (dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
         GTEST_SKIP() << "the sanitizer's checks need file descriptors of their own";
-    RuntimeDirGuard guard;
     QTemporaryDir dir;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(MakeDir(dir.path() + "/run", 0700)));
-    SingleInstance first("Test_Mutex", "Test_Window");
+    const QString run = MakeDir(dir.path() + "/run", 0700);
+    SingleInstance first("Test_Mutex", "Test_Window", nullptr, run);
     ASSERT_EQ(first.ClaimInstance(), SingleInstance::Claim::First);
     QSignalSpy requests(&first, &SingleInstance::activationRequested);
 
@@ -254,7 +298,7 @@ TEST(SingleInstance, KeepsListeningWhenAcceptFails) {
 
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(5000));
-    SingleInstance second("Test_Mutex", "Test_Window");
+    SingleInstance second("Test_Mutex", "Test_Window", nullptr, run);
     EXPECT_EQ(second.ClaimInstance(), SingleInstance::Claim::Second);
     EXPECT_TRUE(second.AskFirstToActivate());
     EXPECT_TRUE(requests.wait(5000));

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Input injection on compositors built on wlroots (sway, Hyprland, labwc,
+// wayfire, river), through a connection of its own to the compositor: the
+// virtual pointer protocol for the pointer, the virtual keyboard protocol for
+// keys. Made and used on one thread at a time (a player thread makes its own).
+
+// One output in layout coordinates: where the compositor places it and its
+// size in logical pixels (xdg-output), with its scale factor.
+struct WaylandOutput {
+    std::string name;
+    QRect logical;
+    int scale = 1;
+};
+
+// The output layout: the box holding every output, and the outputs.
+struct WaylandScreen {
+    QRect bounds;
+    std::vector<WaylandOutput> outputs;
+};
+
+enum class WaylandButton { Left, Right, Middle };
+
+class WaylandInjector {
+  public:
+    // Connects to the compositor (display: a socket name or path; nullptr
+    // or empty: $WAYLAND_DISPLAY), reads the outputs and the seat's keymap,
+    // makes a virtual pointer and keyboard and waits until the seat has both,
+    // so the first event is not lost. The virtual keyboard carries the seat's
+    // own keymap (every client is given the keymap of the keyboard that typed
+    // last); when the seat has no keyboard yet, the keymap is compiled for
+    // fallbackLayout (an XKB layout name such as "de" or "us(intl)"; empty:
+    // xkbcommon's defaults, $XKB_DEFAULT_LAYOUT or "us"). nullptr with *error
+    // saying what is missing when the compositor lacks something.
+    static std::unique_ptr<WaylandInjector> Connect(const char* display,
+                                                    const std::string& fallbackLayout,
+                                                    std::string* error);
+    // Releases everything still held, then disconnects.
+    ~WaylandInjector();
+    WaylandInjector(const WaylandInjector&) = delete;
+    WaylandInjector& operator=(const WaylandInjector&) = delete;
+
+    // The output layout, as the compositor last told it.
+    WaylandScreen Screen();
+
+    // Puts the pointer at (x, y) in layout coordinates, clamped to the layout.
+    void MoveTo(int x, int y);
+    void Button(WaylandButton button, bool down);
+    // Turns the wheel by delta (120 per notch, positive away from the user);
+    // fractions of a notch are carried to the next call.
+    void Wheel(int delta);
+    // A key transition by virtual key, through the keymap's layout in force
+    // (the X11 backend's rules). The modifier state that follows from it is
+    // sent with it, as the compositor derives none from virtual keys.
+    // False when the keymap has no key for vk.
+    bool Key(unsigned vk, bool down);
+
+    // Releases every key and button this injector holds; returns how many.
+    int ReleaseAll();
+    // Sends what is queued and waits until the compositor has handled it;
+    // false once the connection is lost.
+    bool Sync();
+    // Sends what is queued without waiting.
+    void Flush();
+
+    // The keymap the virtual keyboard carries, as XKB text.
+    std::string KeymapText() const;
+    // Whether the keymap came from the seat (else from the fallback layout).
+    bool KeymapFromSeat() const;
+
+    struct State;
+
+  private:
+    explicit WaylandInjector(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/wait.h"
+
+// A Wayland client of the tests' own: one fullscreen surface on each output,
+// so every point of the layout is over it, logging what the compositor
+// delivers to it with the events' own time stamps and the time it got them.
+// Keys are read through xkbcommon with the keymap and modifiers the
+// compositor sends, as any client reads them, so the characters typed are
+// those a user's program would see. It runs on a thread of its own with its
+// own connection.
+struct ObservedEvent {
+    enum class Kind { Motion, Button, Wheel, Key };
+    Kind kind = Kind::Motion;
+    int x = 0, y = 0;        // pointer events: layout coordinates
+    uint32_t code = 0;       // Button: evdev button; Key: evdev key code
+    bool pressed = false;    // Button, Key
+    int notches = 0;         // Wheel: discrete steps, positive towards the user
+    std::string text;        // Key presses: the characters the press types
+    uint32_t timeMs = 0;     // the event's own time stamp
+    int64_t receivedNs = 0;  // CLOCK_MONOTONIC when the client read it
+};
+
+class WaylandObserver {
+  public:
+    WaylandObserver();
+    ~WaylandObserver();
+
+    // Connects to the compositor at display (a socket path), maps its
+    // surfaces and waits until they have the keyboard focus. False with
+    // *error set when it cannot.
+    bool Start(const std::string& display, std::string* error);
+
+    std::vector<ObservedEvent> Events() const;
+    // The characters typed so far, in order.
+    std::string Typed() const;
+    // Keys and buttons the compositor has told pressed and not released.
+    int HeldKeys() const;
+    int HeldButtons() const;
+    // Forgets the events seen so far.
+    void Clear();
+
+    // Waits until pred(events) holds or the timeout passes, looking again
+    // at each new event; pred gets a last look at the end.
+    bool WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred,
+                 Timeout timeout) const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> d_;
+};
