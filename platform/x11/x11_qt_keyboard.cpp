@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/XKBlib.h>
@@ -26,6 +27,7 @@ void Trim() {
 
 void TrimQtKeyboardStateEvents() {
     // Called from the application's constructor once its platform is up (at
-    // once when the application exists already).
-    qAddPreRoutine(&Trim);
+    // once when the application exists already); its round trips wait for
+    // the event loop, after the first window has been asked to show.
+    qAddPreRoutine([] { QTimer::singleShot(0, &Trim); });
 }
