@@ -59,6 +59,10 @@ set(_metainfo "${CMAKE_BINARY_DIR}/example.velquin.Velquin.metainfo.xml")
 configure_file("${_desktop}/example.velquin.Velquin.metainfo.xml.in" "${_metainfo}" @ONLY)
 install(FILES "${_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${_desktop}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/velquin")
+# Gives /dev/uinput to the user at the seat, for injection through a uinput
+# device where the desktop offers no other way (platform/evdev).
+install(FILES "${PROJECT_SOURCE_DIR}/resources/udev/70-velquin-uinput.rules"
+        DESTINATION "lib/udev/rules.d")
 
 # The Debian package. Depends: comes from the shared libraries the programs
 # link (dpkg-shlibdeps), plus Qt's X11 platform plugin, which they load at

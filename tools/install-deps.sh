@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libx11-dev libxcb1-dev libxtst-dev libxi-dev libpng-dev zlib1g-dev
+  libevdev-dev xkb-data evemu-tools
   libgtest-dev libgmock-dev
   clang libclang-rt-dev
   xvfb openbox x11-utils x11-xkb-utils xterm xdotool

@@ -14,8 +14,9 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/keys/key_layout.h"
+#include "platform/keys/xkb_keymap_keys.h"
 #include "platform/wayland/wayland_wire.h"
-#include "platform/wayland/xkb_key_layout.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
@@ -59,7 +60,7 @@ struct WaylandInjector::State {
     std::string keymapText;
     bool keymapFromSeat = false;
     bool seatKeymapSeen = false;
-    std::vector<XkbKeyLayout> layouts;  // per layout (group) of the keymap
+    std::vector<KeyLayout> layouts;  // per layout (group) of the keymap
 
     std::set<uint32_t> heldKeys;  // xkb key codes
     std::set<uint32_t> heldButtons;
@@ -91,7 +92,7 @@ struct WaylandInjector::State {
         keyState = xkb_state_new(keymap);
         layouts.clear();
         for (xkb_layout_index_t l = 0; l < xkb_keymap_num_layouts(keymap); ++l)
-            layouts.emplace_back(keymap, l);
+            layouts.emplace_back(XkbKeymapKeys(keymap, l));
         return keyState != nullptr;
     }
 

@@ -137,6 +137,9 @@ TEST_F(InstallLayout, ProgramFolderLinksAndDesktopFiles) {
     EXPECT_TRUE(types.contains("type=\"application/x-orrindel-record\""));
     EXPECT_TRUE(types.contains("type=\"application/x-corvane-record\""));
     EXPECT_TRUE(QFileInfo(Share() + "/doc/velquin/copyright").size() > 0);
+    // The rule that gives /dev/uinput to the seat's user, where udev reads rules.
+    EXPECT_EQ(ReadAll(Root() + "/lib/udev/rules.d/70-velquin-uinput.rules"),
+              ReadAll(QString(VELQUIN_SOURCE_DIR) + "/resources/udev/70-velquin-uinput.rules"));
 
     const QByteArray meta = ReadAll(Share() + "/metainfo/example.velquin.Velquin.metainfo.xml");
     for (const QString& name : kBuilt)
@@ -281,7 +284,8 @@ TEST_F(InstallLayout, DebianPackage) {
         "./usr/share/icons/hicolor/16x16/mimetypes/application-x-corvane-record.png",
         "./usr/lib/velquin/help/help-Orrindel.html",
         "./usr/lib/velquin/libvelquin_update_net.so",
-        "./usr/lib/velquin/Skin/list_header.bmp"};
+        "./usr/lib/velquin/Skin/list_header.bmp",
+        "./usr/lib/udev/rules.d/70-velquin-uinput.rules"};
     for (const QString& name : kBuilt) {
         wanted << "./usr/lib/velquin/" + name << "./usr/bin/" + name + " -> ../lib/velquin/" + name
                << "./usr/share/applications/" + name + ".desktop"

@@ -9,8 +9,9 @@
 #include "engine/keypress/key_list.h"
 #include "engine/keypress/key_press.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/keys/keysyms.h"
 #include "platform/wait.h"
-#include "platform/x11/x11_keys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 

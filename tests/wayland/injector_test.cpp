@@ -9,8 +9,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/keys/key_layout.h"
+#include "platform/keys/xkb_keymap_keys.h"
 #include "platform/wayland/wayland_injector.h"
-#include "platform/wayland/xkb_key_layout.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -232,7 +233,7 @@ std::vector<std::pair<unsigned, bool>> TypeText(const std::string& keymapText,
     xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     xkb_keymap* map = xkb_keymap_new_from_string(ctx, keymapText.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
-    const XkbKeyLayout layout(map, 0);
+    const KeyLayout layout(XkbKeymapKeys(map, 0));
     for (char32_t c : text) {
         bool found = false;
         for (xkb_keycode_t kc = xkb_keymap_min_keycode(map);
