@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,7 +400,16 @@ int main(int argc, char** argv) {
     struct Run {
         int intervalMs, count;
     };
-    const Run runs[] = {{1, 2000}, {10, 500}, {70, 200}, {1000, 10}};
+    std::vector<Run> runs = {{1, 2000}, {10, 500}, {70, 200}, {1000, 10}};
+    // click_bench [INTERVAL...]: only those intervals.
+    if (argc > 1) {
+        std::vector<Run> some;
+        for (int i = 1; i < argc; ++i) {
+            for (const Run& r : runs)
+                if (r.intervalMs == std::atoi(argv[i])) some.push_back(r);
+        }
+        runs = some;
+    }
     std::printf(
         "Periods between successive presses, in ms; |err| = |period - interval|.\n"
         "sent: Fennick's window in this process, each press timed as sent (us).\n"

@@ -19,10 +19,14 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/keypress/key_press.h"
@@ -35,6 +39,8 @@
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
+
+extern char** environ;
 
 namespace {
 
@@ -106,12 +112,21 @@ int64_t RunEngine(const KeyPressParams& params, int durationMs) {
     return ThreadCpuUs() - cpu0;
 }
 
-bool RunXdotool(int repeat, int delayMs) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("key"), QStringLiteral("--repeat"), QString::number(repeat),
-             QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("a")});
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// xdotool key --repeat N --delay D a; the CPU seconds it used, from the
+// kernel's account of the finished process (-1: it did not run).
+double RunXdotool(int repeat, int delayMs) {
+    const std::string n = std::to_string(repeat), d = std::to_string(delayMs);
+    const char* argv[] = {"xdotool", "key",     "--repeat", n.c_str(),
+                          "--delay", d.c_str(), "a",        nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Processor time a process has used, in seconds: the sum over its threads of
@@ -128,14 +143,16 @@ double ProcessCpuSeconds(qint64 pid) {
     return total;
 }
 
-// The real program, started in a home of its own with a 1000 ms run of "A"
-// saved, started with Ctrl+F1 and measured for seconds.
-void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seconds) {
+// The real program, started in a home of its own with a run of "A" every
+// delayMs saved, started with Ctrl+F1 and measured for seconds. Returns its
+// CPU seconds per second (-1: not measured).
+double MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seconds,
+                      int delayMs) {
     const QString program =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/sapphel");
     if (!QFile::exists(program)) {
         std::printf("\n(sapphel is not built: no whole-process figure)\n");
-        return;
+        return -1;
     }
     QTemporaryDir home;
     const QString folder = home.path() + QStringLiteral("/.config/Velquin/Sapphel");
@@ -144,8 +161,9 @@ void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seco
     QFile::setPermissions(home.path() + QStringLiteral("/run"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile conf(folder + QStringLiteral("/conf.ini"));
-    if (!conf.open(QIODevice::WriteOnly)) return;
-    conf.write("[Option]\r\nKey=A\r\nPress=Delay\r\nInterval=1000\r\nTimeUnit=ms\r\n");
+    if (!conf.open(QIODevice::WriteOnly)) return -1;
+    conf.write("[Option]\r\nKey=A\r\nPress=Delay\r\nInterval=" + QByteArray::number(delayMs) +
+               "\r\nTimeUnit=ms\r\n");
     conf.close();
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -154,7 +172,7 @@ void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seco
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
     proc.setProcessEnvironment(env);
     proc.start(program, {});
-    if (!proc.waitForStarted(5000)) return;
+    if (!proc.waitForStarted(5000)) return -1;
     SleepMs(1500);  // window up, hotkeys grabbed
     observer.Clear();
     user.Tap(XK_F1, {XK_Control_L});
@@ -172,15 +190,16 @@ void MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int seco
     const double wall = double(NowUs() - t0) / 1e6;
     user.Tap(XK_F2, {XK_Control_L});
     observer.WaitQuiet(200, Timeout::Short);
-    const Periods p = Measure(observer.Events(), keycode, 1000);
+    const Periods p = Measure(observer.Events(), keycode, delayMs);
     std::printf(
-        "\nThe sapphel process over %.1f s of a 1000 ms run (started and stopped by its hotkeys)\n",
-        wall);
+        "\nThe sapphel process over %.1f s of a %d ms run (started and stopped by its hotkeys)\n",
+        wall, delayMs);
     std::printf("  whole process: %.4f CPU seconds per second (%.1f ms in %.1f s)\n", cpu / wall,
                 cpu * 1000, wall);
-    Print("sapphel", p, 1000);
+    Print("sapphel", p, delayMs);
     proc.terminate();
     proc.waitForFinished(5000);
+    return cpu / wall;
 }
 
 }  // namespace
@@ -222,9 +241,12 @@ int main(int argc, char** argv) {
                     double(cpuUs) / 1000.0 / (durationMs / 1000.0));
         if (haveXdotool) {
             observer.Clear();
-            RunXdotool(c.presses, c.delayMs);
+            const int64_t t0 = NowUs();
+            const double cpu = RunXdotool(c.presses, c.delayMs);
+            const double wall = double(NowUs() - t0) / 1e6;
             observer.WaitQuiet(100, Timeout::Short);
             Print("xdotool", Measure(observer.Events(), keyA, c.delayMs), c.delayMs);
+            std::printf("  %-9s whole process CPU %.3f ms per second\n", "", cpu * 1000 / wall);
         }
     }
 
@@ -256,6 +278,15 @@ int main(int argc, char** argv) {
                     1000.0 / x.mean);
         Print("xdotool", x, 1);
     }
-    MeasureProgram(user, observer, keyA, 20);
+    const double at10 = MeasureProgram(user, observer, keyA, 10, 10);
+    if (haveXdotool && at10 > 0) {
+        observer.Clear();
+        const int64_t t0 = NowUs();
+        const double cpu = RunXdotool(1000, 10);
+        const double wall = double(NowUs() - t0) / 1e6;
+        std::printf("  xdotool, the same presses: %.4f CPU seconds per second (sapphel %.2fx)\n",
+                    cpu / wall, at10 / (cpu / wall));
+    }
+    MeasureProgram(user, observer, keyA, 20, 1000);
     return 0;
 }

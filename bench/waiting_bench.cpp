@@ -13,6 +13,13 @@
 //    gap, how soon a wake reaches the user-interface thread waiting in its
 //    event loop, and how soon a hand move by another client is seen.
 //
+//  - A 30 s gap: orrindel repeating from its command line a record of a
+//    move, a 30 s gap and a move, cnee replaying the same moves and xdotool
+//    doing the same (mousemove, sleep 30, mousemove), each measured from 5 s
+//    to 25 s after its start: CPU of the whole process (orrindel's
+//    held-input watcher included), the X server's above idle, and the
+//    wake-ups per second (context switches of all the process's threads).
+//
 // Gap error and drift are measured by replay_bench.
 
 #include <QCoreApplication>
@@ -22,6 +29,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,13 +85,18 @@ void SleepUntilSecond(double t) {
     SleepUntilUs(int64_t(t * 1e6));
 }
 
+// With its standard error out of the way: cnee talks on it.
 pid_t Spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
 }
 
 struct Share {
@@ -148,6 +161,86 @@ EventList OneSecondGaps(int width, int height) {
         events.Append(RecordEvent{Move, int16_t(x), int16_t(y), 0, i < kGaps ? 1000u : 0u});
     }
     return events;
+}
+
+// Context switches of all of a process's threads: each is a wake-up.
+long long Switches(pid_t pid) {
+    long long total = 0;
+    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(dir + "/" + task + "/status");
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+// The held-input watcher the program started: the newest process of that
+// executable named so.
+pid_t WatcherOf(const QString& program, pid_t after) {
+    pid_t found = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number || pid == after) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "input-watcher")
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() !=
+            QFileInfo(program).canonicalFilePath())
+            continue;
+        if (pid > found) found = pid;  // pids grow between two starts
+    }
+    return found;
+}
+
+struct GapFigures {
+    double cpu = -1;    // CPU s/s, the whole process (and its watcher)
+    double server = 0;  // the X server's above idle
+    double wakes = -1;  // per second
+    bool ok = false;
+};
+
+GapFigures MeasureGap(const std::vector<std::string>& args, pid_t server, double serverIdle,
+                      const QString& watcherOf = QString()) {
+    constexpr double kFrom = 5, kTo = 25;
+    GapFigures g;
+    const double start = Seconds();
+    const pid_t pid = Spawn(args);
+    if (pid <= 0) return g;
+    SleepUntilSecond(start + kFrom);
+    const pid_t watcher = watcherOf.isEmpty() ? 0 : WatcherOf(watcherOf, pid);
+    auto cpu = [&] {
+        return ProcessCpuSeconds(pid) + (watcher > 0 ? ProcessCpuSeconds(watcher) : 0);
+    };
+    auto wakes = [&] { return Switches(pid) + (watcher > 0 ? Switches(watcher) : 0); };
+    const double c0 = cpu(), s0 = server > 0 ? ProcessCpuSeconds(server) : 0, t0 = Seconds();
+    const long long w0 = wakes();
+    SleepUntilSecond(start + kTo);
+    const double c1 = cpu(), s1 = server > 0 ? ProcessCpuSeconds(server) : 0, t1 = Seconds();
+    const long long w1 = wakes();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (c0 < 0 || c1 < 0) return g;
+    g.cpu = (c1 - c0) / (t1 - t0);
+    g.server = (s1 - s0) / (t1 - t0) - serverIdle;
+    g.wakes = double(w1 - w0) / (t1 - t0);
+    g.ok = true;
+    return g;
+}
+
+void PrintGap(const char* title, const GapFigures& g, const GapFigures& peer) {
+    if (!g.ok) {
+        std::printf("  %-34s did not run\n", title);
+        return;
+    }
+    std::printf("  %-34s %.2e CPU s/s (%5.2fx cnee), X server %+.2e CPU s/s, %.2f wake-ups/s\n",
+                title, g.cpu, peer.ok && peer.cpu > 0 ? g.cpu / peer.cpu : 0.0, g.server, g.wakes);
 }
 
 void PrintShare(const char* title, const Share& s, bool haveServer) {
@@ -408,6 +501,50 @@ int main(int argc, char** argv) {
         if (e.delay) xdotool.insert(xdotool.end(), {"sleep", "1"});
     }
     PrintShare("xdotool, the same moves", MeasureRun(xdotool, server, idle), haveServer);
+
+    // A 30 s gap, each program in turn, the X server's idle rate again just
+    // before (the two may differ on a busy machine).
+    {
+        EventList gap;
+        gap.Append(RecordEvent{Move, 100, 100, 0, 30000});
+        gap.Append(RecordEvent{Move, 300, 300, 0, 0});
+        const QString gapRecord = root + "/records/gap30.orrk";
+        const QString session = root + "/gap30.xns";
+        QFile xns(session);
+        if (SaveRecordFile(gapRecord, QString(), gap) && xns.open(QIODevice::WriteOnly)) {
+            // cnee plays the gap between its first two events at once: one
+            // move goes first.
+            xns.write(
+                "events-to-record -1\ndata-to-record -1\nseconds-to-record -1\nall-clients\n"
+                "max-threshold 20\nmin-threshold 20\ntot-threshold 40\n"
+                "request-range 0-0\nreply-range 0-0\nextension-request-major-range 0-0\n"
+                "extension-request-minor-range 0-0\nextension-reply-major-range 0-0\n"
+                "extension-reply-minor-range 0-0\ndelivered-event-range 0-0\n"
+                "device-event-range 4-6\nerror-range 0-0\n"
+                "7,6,10,10,0,0,0,0,4,'Virtual core XTEST pointer'\n"
+                "7,6,100,100,0,0,0,1,4,'Virtual core XTEST pointer'\n"
+                "7,6,300,300,0,0,0,30001,4,'Virtual core XTEST pointer'\n");
+            xns.close();
+            std::printf(
+                "\nA 30 s gap, from 5 s to 25 s after the start (whole process; orrindel's "
+                "held-input watcher included)\n");
+            const double gapIdle = haveServer ? IdleServerRate(server) : 0;
+            const GapFigures cnee = MeasureGap(
+                {"cnee", "--replay", "--no-synchronise", "--file", session.toStdString()}, server,
+                gapIdle);
+            const GapFigures ours = MeasureGap({program.toStdString(), gapRecord.toStdString()},
+                                               server, gapIdle, program);
+            const GapFigures xdo = MeasureGap(
+                {"xdotool", "mousemove", "100", "100", "sleep", "30", "mousemove", "300", "300"},
+                server, gapIdle);
+            PrintGap("orrindel from its command line", ours, cnee);
+            PrintGap("cnee --replay", cnee, cnee);
+            PrintGap("xdotool", xdo, cnee);
+            if (ours.ok && cnee.ok)
+                std::printf("  X server share: orrindel %+.2e, cnee %+.2e CPU s/s\n", ours.server,
+                            cnee.server);
+        }
+    }
 
     MeasureLatencies(width, height);
     return 0;

@@ -60,24 +60,21 @@ class HoldingSeam final : public InputSeam {
             flags &= ~kButtonDowns;
             if (flags == 0) return;
         }
-        const bool was = Holding();
         buttons_ |= flags & kButtonDowns;
-        const bool told = was || Holding();
-        if (!was && told) Tell(true);
+        Update();
         Inner().MouseEvent(flags, dx, dy, data);
         // Within one call each button's press comes before its release.
         buttons_ &= ~DownsOf(flags);
-        if (told && !Holding()) Tell(false);
+        Update();
     }
 
     void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
         std::lock_guard<std::timed_mutex> lock(mutex_);
         const bool press = !(flags & kKeyEventKeyUp);
         if (press && closed_) return;
-        const bool was = Holding();
         if (press) {
             keys_.set(vk);
-            if (!was) Tell(true);
+            Update();
         }
         Inner().KeybdEvent(vk, scan, flags);
         if (!press) {
@@ -86,8 +83,14 @@ class HoldingSeam final : public InputSeam {
             if (vk == kVkShift) keys_.reset(0xA0).reset(0xA1);
             if (vk == kVkControl) keys_.reset(0xA2).reset(0xA3);
             if (vk == kVkMenu) keys_.reset(0xA4).reset(0xA5);
-            if (was && !Holding()) Tell(false);
+            Update();
         }
+    }
+
+    void Session(bool begin) {
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        sessions_ += begin ? 1 : -1;
+        Update();
     }
 
     // At the process's end the lock may belong to a thread that will never
@@ -119,14 +122,20 @@ class HoldingSeam final : public InputSeam {
         }
         keys_.reset();
         buttons_ = 0;
-        Tell(false);
+        Update();
         return released;
     }
 
   private:
     static InputSeam& Inner();
     bool Holding() const { return keys_.any() || buttons_ != 0; }
-    static void Tell(bool holding) {
+    // Tells the observer when what it was told last no longer holds: before
+    // a press reaches the system, after the last release has. A session
+    // counts as holding for its whole length.
+    void Update() {
+        const bool holding = Holding() || sessions_ > 0;
+        if (holding == told_) return;
+        told_ = holding;
         if (HeldInputObserver observer = g_heldObserver.load(std::memory_order_acquire))
             observer(holding);
     }
@@ -134,6 +143,8 @@ class HoldingSeam final : public InputSeam {
     std::timed_mutex mutex_;
     std::bitset<256> keys_;
     uint32_t buttons_ = 0;
+    int sessions_ = 0;
+    bool told_ = false;
     bool closed_ = false;
 };
 
@@ -177,6 +188,14 @@ void RefuseInputPresses() {
 
 int ReleaseHeldInputForGood() {
     return Holder().ReleaseAll(true);
+}
+
+HeldInputSession::HeldInputSession() {
+    Holder().Session(true);
+}
+
+HeldInputSession::~HeldInputSession() {
+    Holder().Session(false);
 }
 
 HeldInputObserver SetHeldInputObserver(HeldInputObserver observer) {

@@ -152,5 +152,17 @@ int ReleaseHeldInputForGood();
 using HeldInputObserver = void (*)(bool holding);
 HeldInputObserver SetHeldInputObserver(HeldInputObserver observer);
 
+// For the length of a run: the observer is told holding at the start and
+// not holding at the end (once nothing is held), instead of at every press
+// and release, so that a run of clicks or key presses does not wake the
+// held-input watcher twice a click. Sessions nest.
+class HeldInputSession {
+  public:
+    HeldInputSession();
+    ~HeldInputSession();
+    HeldInputSession(const HeldInputSession&) = delete;
+    HeldInputSession& operator=(const HeldInputSession&) = delete;
+};
+
 InputHooks& Hooks();
 InputHooks* SetHooks(InputHooks* hooks);

@@ -42,10 +42,13 @@ class LoopRegistration {
     QEventLoop* loop_;
 };
 
-// Waits shorter than this run no event loop; an exact wait sleeps its last
-// 2 ms without serving events (the event loop's timers keep whole
-// milliseconds and may fire one late).
-constexpr int64_t kShortWaitUs = 3000;
+// Waits shorter than this run no event loop: they serve what is pending (at
+// most every kShortWaitServiceUs) and sleep to their deadline at once, one
+// wake a wait, so a click every 10 ms wakes the program once a click. Events
+// then wait at most this long. Longer exact waits sleep their last 2 ms
+// without serving events (the event loop's timers keep whole milliseconds
+// and may fire one late).
+constexpr int64_t kShortWaitUs = 16000;
 constexpr int64_t kPreciseTailUs = 2000;
 // How often a run of waits too short for the event loop serves events.
 constexpr int64_t kShortWaitServiceUs = 10000;

@@ -38,12 +38,12 @@ bool SleepUntil(int64_t deadlineUs, const std::function<bool()>& done);
 // hotkeys, painting, queued calls) are served while it waits, and between
 // them the thread sleeps. The deadline is kept to the microsecond: the last
 // 2 ms are slept without serving events (the event loop's timers keep whole
-// milliseconds and may fire one late). A wait under 3 ms runs no event loop:
-// it serves what is pending only when the thread's last wait to serve events
-// did so 10 ms ago or more, so that a run of such waits (a click every
-// millisecond) serves the events every 10 ms and costs little more than its
-// sleeps. An event handler that changes what done reads wakes the wait like
-// any other thread does.
+// milliseconds and may fire one late). A wait under 16 ms runs no event
+// loop: it serves what is pending only when the thread's last wait to serve
+// events did so 10 ms ago or more, then sleeps to its deadline, so that a
+// run of such waits (a click every millisecond, or every 10) serves the
+// events about every 10 ms and costs little more than its sleeps. An event handler that changes
+// what done reads wakes the wait like any other thread does.
 bool WaitWithEvents(int64_t deadlineUs, const std::function<bool()>& done);
 
 // The same for a deadline that is only a time to look again at something no

@@ -1,9 +1,11 @@
 #include "ui/floating_window.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QWidget>
 
 namespace {
@@ -66,4 +68,28 @@ bool CursorDodge::Tick(QWidget* window, const QPoint& cursor) {
 
 bool CursorDodge::Tick(QWidget* window) {
     return Tick(window, QCursor::pos());
+}
+
+DodgeTimer::DodgeTimer(QWidget* window, CursorDodge* dodge)
+    : QObject(window), window_(window), dodge_(dodge) {
+    window_->installEventFilter(this);
+}
+
+bool DodgeTimer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::Enter && !timer_.isActive()) {
+            timer_.start(1000, this);
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            timer_.stop();
+        }
+    }
+    return false;
+}
+
+void DodgeTimer::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (dodge_->Tick(window_) || dodge_->Count() == 0) timer_.stop();
 }

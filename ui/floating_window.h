@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
+#include <QObject>
 #include <QPoint>
 
 class QWidget;
@@ -39,4 +41,24 @@ class CursorDodge {
 
   private:
     int count_ = 0;
+};
+
+// The one-second timer of a window's dodge, running only while the cursor is
+// on the window (from the window's Enter to its Leave): a window the cursor
+// is not on wakes nobody, and nothing reads the cursor once a second for
+// nothing. A tick that finds the cursor off the window, or moves the window,
+// stops it until the next Enter.
+class DodgeTimer : public QObject {
+  public:
+    DodgeTimer(QWidget* window, CursorDodge* dodge);
+    bool Running() const { return timer_.isActive(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    QWidget* window_;
+    CursorDodge* dodge_;
+    QBasicTimer timer_;
 };

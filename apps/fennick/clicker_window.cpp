@@ -297,7 +297,7 @@ class WindowHost : public ClickRunHost {
     explicit WindowHost(AutoInputWindow* window) : window_(window) {}
     QRect WindowRect() override { return window_->WindowRect(); }
     bool WindowIsForeground() override { return window_->IsForeground(); }
-    void Wait(int ms) override { window_->WaitDuringRun(ms); }
+    void WaitUntil(int64_t deadlineUs) override { window_->WaitDuringRun(deadlineUs); }
     bool StopRequested() override { return window_->StopRequested(); }
     int64_t WallSeconds() override { return ::WallSeconds(); }
 
@@ -341,6 +341,7 @@ void ClickerWindow::RunClicks() {
     if (writeBacks.fixedY) fixedY_->setText(*writeBacks.fixedY);
 
     WindowHost host(this);
+    LetStartKeysGo();
     RunClickLoop(params, host);
 
     SetRunControlsEnabled(true);

@@ -157,6 +157,7 @@ void PresserWindow::RunKeyPresses() {
     params.shift = shift_->isChecked();
     params.key = uint8_t(SelectedKeyVk());
 
+    LetStartKeysGo();
     if (RunKeyPressLoop(params, StopFlag())) RequestStop();
     // Whatever else the run pressed and still holds goes up with it.
     ReleaseHeldInput();

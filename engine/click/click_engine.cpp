@@ -146,6 +146,8 @@ uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host) {
     uint32_t clicks = 0;
     InputSeam& input = Input();
     const QPoint fixed(p.fixedX, p.fixedY);
+    const int64_t periodUs = int64_t(p.interval) * 1000;
+    int64_t due = NowUs();
     while (!host.StopRequested()) {
         bool skip = false;
         if (!p.atFixedPoint) {
@@ -169,7 +171,10 @@ uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host) {
             ++clicks;
             if (LimitReached(p, clicks, host)) break;
         }
-        host.Wait(p.interval);
+        due += periodUs;
+        const int64_t now = NowUs();
+        if (due < now) due = now;
+        host.WaitUntil(due);
     }
     return clicks;
 }

@@ -97,9 +97,9 @@ class ClickRunHost {
     virtual QRect WindowRect() = 0;
     // The window is the active (foreground) window.
     virtual bool WindowIsForeground() = 0;
-    // Waits ms milliseconds while the window's events are served; returns
-    // early once a stop was asked for.
-    virtual void Wait(int ms) = 0;
+    // Waits until deadlineUs (NowUs, platform/clock.h) while the window's
+    // events are served; returns early once a stop was asked for.
+    virtual void WaitUntil(int64_t deadlineUs) = 0;
     virtual bool StopRequested() = 0;
     virtual int64_t WallSeconds() = 0;
 };
@@ -109,6 +109,10 @@ class ClickRunHost {
 // deadline test, while the cursor (cursor mode) rests on the window and the
 // window is active, or while the fixed point lies on the window. In
 // fixed-point mode the cursor goes to the point for the click, and back
-// afterwards unless moveToFixedPoint. No wait follows the last click.
-// Returns the number of clicks made.
+// afterwards unless moveToFixedPoint. No wait follows the last click. The
+// ticks keep a fixed timeline: tick n is due at the start plus n intervals,
+// whatever a tick takes; one that falls behind by more than an interval (a
+// stall, a double click's pause) comes at once and the timeline goes on from
+// it, so missed ticks are not made up in a burst. Returns the number of
+// clicks made.
 uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host);

@@ -212,16 +212,23 @@ QString DamagedAt(const QString& path, uint64_t offset) {
         .arg(offset);
 }
 
-// Checks the header and the heads of the first three chunks, then reads the
-// description and the events, straight into a list of their exact size.
-// The list and description given are replaced only on success. What is
-// wrong is told apart by the first chunk, the header text every record has
-// right after the header: a file whose first chunk neither fits nor is a
-// text chunk is no record at all (a text file named like one); a record's
-// version is believed only then; a chunk that does not fit is damage at
-// that chunk's offset.
-bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
-                const char* program, const QString& path) {
+// Where the parts of a record lie in its bytes.
+struct RecordLayout {
+    Chunk text;    // the description's chunk
+    Chunk events;  // the events' chunk
+    uint64_t Count() const { return (events.size - kChunkHeadSize) / sizeof(RecordEvent); }
+};
+
+// The one check of a record's bytes, whichever way they are read (whole, or
+// the events a block at a time): the header and the heads of the first
+// three chunks, read from the source without its bulk. False with error set
+// when the record cannot be read. What is wrong is told apart by the first
+// chunk, the header text every record has right after the header: a file
+// whose first chunk neither fits nor is a text chunk is no record at all (a
+// text file named like one); a record's version is believed only then; a
+// chunk that does not fit is damage at that chunk's offset.
+bool LocateRecord(RecordSource& source, RecordLayout* layout, QString& error, const char* program,
+                  const QString& path) {
     unsigned char header[kHeaderSize + kChunkHeadSize];
     const bool headerRead = source.Size() >= kHeaderSize && source.ReadAt(0, header, kHeaderSize);
     // The magic, length, capacity and chunk count are not examined, and the
@@ -262,22 +269,58 @@ bool ReadRecord(RecordSource& source, EventList& events, QString& description, Q
         error = DamagedAt(path, listAt);
         return false;
     }
+    layout->text = *text;
+    layout->events = *list;
+    return true;
+}
 
-    QByteArray textChunk(qsizetype(text->size - kChunkHeadSize), Qt::Uninitialized);
-    EventList read;
-    const size_t count = (list->size - kChunkHeadSize) / sizeof(RecordEvent);
-    RecordEvent* data = read.Resize(int(count));
-    if (!source.ReadAt(text->offset + kChunkHeadSize, textChunk.data(), size_t(textChunk.size()))) {
-        error = DamagedAt(path, textAt);
-        return false;
-    }
-    if (!source.ReadAt(list->offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
-        error = DamagedAt(path, listAt);
+// The description, or false with error set when it cannot be read.
+bool ReadDescription(RecordSource& source, const RecordLayout& layout, QString& description,
+                     QString& error, const QString& path) {
+    QByteArray textChunk(qsizetype(layout.text.size - kChunkHeadSize), Qt::Uninitialized);
+    if (!source.ReadAt(layout.text.offset + kChunkHeadSize, textChunk.data(),
+                       size_t(textChunk.size()))) {
+        error = DamagedAt(path, layout.text.offset);
         return false;
     }
     description = DescriptionOf(textChunk);
+    return true;
+}
+
+// Checks the record, then reads the description and the events, straight
+// into a list of their exact size. The list and description given are
+// replaced only on success.
+bool ReadRecord(RecordSource& source, EventList& events, QString& description, QString& error,
+                const char* program, const QString& path) {
+    RecordLayout layout;
+    if (!LocateRecord(source, &layout, error, program, path)) return false;
+    QString text;
+    EventList read;
+    const size_t count = size_t(layout.Count());
+    RecordEvent* data = read.Resize(int(count));
+    if (!ReadDescription(source, layout, text, error, path)) return false;
+    if (!source.ReadAt(layout.events.offset + kChunkHeadSize, data, count * sizeof(RecordEvent))) {
+        error = DamagedAt(path, layout.events.offset);
+        return false;
+    }
+    description = text;
     events.Swap(read);
     return true;
+}
+
+// Opens a record file for reading: only regular files, opened without
+// waiting (a named pipe would wait for a writer); an empty file is one that
+// cannot be opened. -1 with error set on failure.
+int OpenRecordFile(const QString& path, uint64_t* size, QString& error) {
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        if (fd >= 0) ::close(fd);
+        error = QString("Can not open file: '%1'").arg(path);
+        return -1;
+    }
+    *size = uint64_t(st.st_size);
+    return fd;
 }
 
 }  // namespace
@@ -359,16 +402,10 @@ bool ParseRecordFile(const QByteArray& bytes, EventList& events, QString& descri
 
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program) {
-    // Only regular files, opened without waiting (a named pipe would wait
-    // for a writer); an empty file is one that cannot be opened, as before.
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        if (fd >= 0) ::close(fd);
-        error = QString("Can not open file: '%1'").arg(path);
-        return false;
-    }
-    FileSource source(fd, uint64_t(st.st_size));
+    uint64_t size = 0;
+    const int fd = OpenRecordFile(path, &size, error);
+    if (fd < 0) return false;
+    FileSource source(fd, size);
     bool ok = false;
     try {
         ok = ReadRecord(source, events, description, error, program, path);
@@ -377,4 +414,52 @@ bool LoadRecordFile(const QString& path, EventList& events, QString& description
     }
     ::close(fd);
     return ok;
+}
+
+RecordEventFile::~RecordEventFile() {
+    Close();
+}
+
+void RecordEventFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    count_ = 0;
+}
+
+bool RecordEventFile::Open(const QString& path, QString& description, QString& error,
+                           const char* program) {
+    Close();
+    uint64_t size = 0;
+    const int fd = OpenRecordFile(path, &size, error);
+    if (fd < 0) return false;
+    FileSource source(fd, size);
+    RecordLayout layout;
+    QString text;
+    if (!LocateRecord(source, &layout, error, program, path) ||
+        !ReadDescription(source, layout, text, error, path)) {
+        ::close(fd);
+        return false;
+    }
+    description = text;
+    fd_ = fd;
+    first_ = layout.events.offset + kChunkHeadSize;
+    count_ = layout.Count();
+    return true;
+}
+
+size_t RecordEventFile::Read(uint64_t index, RecordEvent* out, size_t n) const {
+    if (fd_ < 0 || index >= count_) return 0;
+    n = size_t(std::min<uint64_t>(n, count_ - index));
+    // The file may have shrunk since it was checked: what can be read is.
+    char* to = reinterpret_cast<char*>(out);
+    const size_t want = n * sizeof(RecordEvent);
+    const uint64_t at = first_ + index * sizeof(RecordEvent);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t r = ::pread(fd_, to + got, want - got, off_t(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got / sizeof(RecordEvent);
 }

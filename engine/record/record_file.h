@@ -89,6 +89,34 @@ bool SaveRecordFile(const QString& path, const QString& description, const Event
 bool LoadRecordFile(const QString& path, EventList& events, QString& description, QString& error,
                     const char* program = nullptr);
 
+// A record file kept open to read its events a block at a time, in place of
+// loading them: what a repeat plays, so that a record's size costs no memory.
+// Open checks the file exactly as LoadRecordFile does, with the same
+// messages; the events are read afterwards, and a file that shrinks or fails
+// meanwhile reads short, never outside what is there.
+class RecordEventFile {
+  public:
+    RecordEventFile() = default;
+    ~RecordEventFile();
+    RecordEventFile(const RecordEventFile&) = delete;
+    RecordEventFile& operator=(const RecordEventFile&) = delete;
+
+    bool Open(const QString& path, QString& description, QString& error,
+              const char* program = nullptr);
+    void Close();
+    // The number of events the file's events chunk holds.
+    uint64_t Count() const { return count_; }
+    // Reads up to n events from the index-th on into out; returns how many
+    // were read (fewer at the end, or when the file can no longer be read).
+    // Safe from any thread.
+    size_t Read(uint64_t index, RecordEvent* out, size_t n) const;
+
+  private:
+    int fd_ = -1;
+    uint64_t first_ = 0;  // file offset of the first event
+    uint64_t count_ = 0;
+};
+
 // The whole file as one block; nothing when it cannot be opened or is empty.
 std::optional<QByteArray> ReadWholeFile(const QString& path);
 

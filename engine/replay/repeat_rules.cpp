@@ -1,6 +1,7 @@
 #include "engine/replay/repeat_rules.h"
 
 #include <mutex>
+#include <vector>
 
 uint32_t PassCount(const RepeatSettings& s) {
     switch (s.mode) {
@@ -17,6 +18,17 @@ uint32_t PassCount(const RepeatSettings& s) {
 uint32_t RecordLength(const EventList& events) {
     uint32_t total = 0;
     for (int i = 0; i < events.Count(); ++i) total += events[i].delay;
+    return total;
+}
+
+uint32_t RecordLength(const RecordEventFile& file) {
+    uint32_t total = 0;
+    std::vector<RecordEvent> block(4096);
+    uint64_t at = 0;
+    while (const size_t n = file.Read(at, block.data(), block.size())) {
+        for (size_t i = 0; i < n; ++i) total += block[i].delay;
+        at += n;
+    }
     return total;
 }
 

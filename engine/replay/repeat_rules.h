@@ -18,6 +18,7 @@ uint32_t PassCount(const RepeatSettings& s);
 
 // The record's length: the sum of its events' delays (32 bits, as stored).
 uint32_t RecordLength(const EventList& events);
+uint32_t RecordLength(const RecordEventFile& file);
 
 // The status line at the start of a pass: "Repeat %d times, current %d", or
 // for an unlimited count "Started at %02d:%02d:%02d, current %d" with the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay_status.h"
@@ -293,6 +294,35 @@ void PassPlayer::Play(const RecordEvent& event, double factor, ReplayTimeline* t
 
 namespace {
 
+// The events of a pass in order: the context's list, or its file read a
+// block at a time (a block read costs microseconds, well inside the gaps of
+// any record; a record of short gaps reads one every few thousand events).
+class ReplayEvents {
+  public:
+    explicit ReplayEvents(const ReplayContext& context)
+        : file_(context.file.get()), list_(context.events) {}
+
+    const RecordEvent* Next() {
+        if (!file_) return next_ < uint64_t(list_.Count()) ? &list_[int(next_++)] : nullptr;
+        if (at_ == filled_) {
+            filled_ = file_->Read(next_, block_.data(), block_.size());
+            at_ = 0;
+            next_ += filled_;
+            if (filled_ == 0) return nullptr;  // the end, or the file failed
+        }
+        return &block_[at_++];
+    }
+
+  private:
+    static constexpr size_t kBlockEvents = 4096;
+    const RecordEventFile* file_;
+    const EventList& list_;
+    uint64_t next_ = 0;
+    std::vector<RecordEvent> block_ = std::vector<RecordEvent>(file_ ? kBlockEvents : 0);
+    size_t filled_ = 0;
+    size_t at_ = 0;
+};
+
 // Adds to the pass's elapsed time and wakes the progress bar's wait when it
 // asked for the next change.
 void AddElapsed(ReplayContext& context, uint32_t delay) {
@@ -324,10 +354,12 @@ void PassPlayer::PlayPass(ReplayContext& context) {
     Replay().HandMoveCount.store(0, std::memory_order_relaxed);
 
     ReplayTimeline timeline{NowUs()};
-    const EventList& events = context.events;
-    for (int i = 0; i < events.Count(); ++i) {
+    ReplayEvents events(context);
+    for (uint64_t i = 0;; ++i) {
         if (flags.Stop.load(std::memory_order_relaxed)) break;
-        const RecordEvent& e = events[i];
+        const RecordEvent* next = events.Next();
+        if (!next) break;
+        const RecordEvent& e = *next;
         if (!optimize || i == 0) {
             Play(e, factor, &timeline);
             AddElapsed(context, e.delay);
@@ -393,6 +425,12 @@ void StartPlayerThread(ReplayContext& context, bool timeCritical) {
         } else {
             SetFineTimerSlack();
         }
+        // The screen's size as the run starts, asked on the player's own
+        // connection, so that the user-interface thread need not open one of
+        // its own before the first event is played.
+        ReplayShared& shared = Replay();
+        shared.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
+        shared.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
         PlayerLoop(context, generation);
     }).detach();
 }

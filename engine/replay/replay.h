@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_identity.h"
@@ -27,6 +28,9 @@ class InputSeam;
 // What the repeat run hands to the player thread. The events must not change
 // while a pass plays; factor and optimize are set before a pass is requested.
 struct ReplayContext {
+    // The record: read from file a block at a time when it is set (a repeat
+    // run's; its size then costs no memory), else the list.
+    std::shared_ptr<const RecordEventFile> file;
     EventList events;
     std::atomic<double> factor{1.0};    // every delay is multiplied by it
     std::atomic<bool> optimize{false};  // merge consecutive cursor moves

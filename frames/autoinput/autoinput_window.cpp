@@ -1,6 +1,7 @@
 #include "frames/autoinput/autoinput_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "frames/autoinput/autoinput_app.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
+#include "platform/keys_up_wait.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/thread_priority.h"
@@ -222,6 +224,7 @@ bool AutoInputWindow::TryBeginRun() {
     std::lock_guard<std::mutex> guard(lock_);
     if (running_) return false;
     running_ = 1;
+    heldSession_ = std::make_unique<HeldInputSession>();
     // Waits end when they are due, not when the scheduler gets round to it
     // on a busy machine.
     EnterTimeCritical();
@@ -231,6 +234,7 @@ bool AutoInputWindow::TryBeginRun() {
 void AutoInputWindow::EndRun() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = 0;
+    heldSession_.reset();
     LeaveTimeCritical();
 }
 
@@ -239,8 +243,18 @@ bool AutoInputWindow::IsRunning() {
     return running_ != 0;
 }
 
-void AutoInputWindow::WaitDuringRun(int ms) {
-    WaitWithEvents(NowUs() + int64_t(ms) * 1000, [this] { return stopFlag_ != 0; });
+void AutoInputWindow::LetStartKeysGo() {
+    WaitUntilKeysUp({0x11u /* Ctrl */, kVkF1}, kKeysUpLimitUs, &stopFlag_);
+}
+
+void AutoInputWindow::WaitDuringRun(int64_t deadlineUs) {
+    // A run behind its timeline acts at once, but still serves the window,
+    // so Stop and Ctrl+F2 reach a run whose every tick overruns.
+    if (deadlineUs <= NowUs()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    WaitWithEvents(deadlineUs, [this] { return stopFlag_ != 0; });
 }
 
 QRect AutoInputWindow::WindowRect() const {

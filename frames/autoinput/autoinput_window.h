@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "frames/autoinput/autoinput_identity.h"
+#include "platform/input_seam.h"
 #include "platform/wait.h"
 
 class CMenuEx;
@@ -82,9 +83,9 @@ class AutoInputWindow : public QDialog {
     // wait under way ends at once.
     void RequestStop() { stopFlag_ = 1; }
 
-    // Waits ms milliseconds, to the microsecond, serving the window's events
-    // meanwhile; ends at once on a stop request.
-    void WaitDuringRun(int ms);
+    // Waits until deadlineUs (NowUs, platform/clock.h), to the microsecond,
+    // serving the window's events meanwhile; ends at once on a stop request.
+    void WaitDuringRun(int64_t deadlineUs);
 
     // The window's rectangle on the screen, frame included (while minimised
     // a small one at (kMinimizedAt, kMinimizedAt), off every screen), and
@@ -117,6 +118,11 @@ class AutoInputWindow : public QDialog {
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }
+    // Before a run's first input: waits until Ctrl and F1 are up, so that a
+    // run started by its hotkey neither plays into the hotkey's keyboard
+    // grab nor with Ctrl held (at most kKeysUpLimitUs, platform/keys_up_wait.h;
+    // at once when they are up, as after the Start button).
+    void LetStartKeysGo();
     const std::atomic<int>& StopFlag() const { return stopFlag_; }
 
     // Minimised without being activated; brought to the front and
@@ -147,6 +153,8 @@ class AutoInputWindow : public QDialog {
     QPushButton* stop_ = nullptr;
     std::mutex lock_;  // the run guard's lock
     int running_ = 0;
+    // The held-input watcher hears of the run once, not of every click.
+    std::unique_ptr<HeldInputSession> heldSession_;
     WakingFlag stopFlag_{0};
     bool closing_ = false;
 };

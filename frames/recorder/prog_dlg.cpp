@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimerEvent>
 
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
@@ -101,7 +100,6 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
         bottom += 30;
         setFixedSize(kWidth, std::max(kHeight, bottom + 4));
     }
-    timerId_ = startTimer(1000);
 }
 
 CProgDlg::~CProgDlg() {
@@ -181,14 +179,6 @@ void CProgDlg::closeEvent(QCloseEvent* event) {
 
 void CProgDlg::paintEvent(QPaintEvent*) {
     PaintFloatingFace(this);
-}
-
-void CProgDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_) {
-        OnTimerTick();
-        return;
-    }
-    QDialog::timerEvent(event);
 }
 
 QString FormPausedStatusText() {

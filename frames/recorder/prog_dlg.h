@@ -36,7 +36,7 @@ class CProgDlg : public QDialog {
 
     // Becomes the current progress window (and the replay's status line,
     // with FormPausedStatusText as its pause text), clears Paused and UserStopped,
-    // registers both hotkeys (a message tells when one is taken) and starts
+    // registers both hotkeys (a message tells when one is taken) and sets up
     // the dodge timer.
     explicit CProgDlg(QWidget* parent = nullptr);
     ~CProgDlg() override;
@@ -64,9 +64,11 @@ class CProgDlg : public QDialog {
     // The live progress window, or nullptr. Only for the user-interface thread.
     static CProgDlg* Current();
 
-    // One tick of the one-second dodge timer.
+    // One tick of the one-second dodge timer (DodgeTimer: only while the
+    // cursor is on the window).
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
+    bool DodgeTimerRunning() const { return dodgeTimer_.Running(); }
 
   public slots:
     void reject() override {}  // Esc does not close it
@@ -75,7 +77,6 @@ class CProgDlg : public QDialog {
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
   private:
     QLabel* status_ = nullptr;
@@ -85,7 +86,7 @@ class CProgDlg : public QDialog {
     mutable std::mutex textLock_;
     QString statusText_;
     CursorDodge dodge_;
-    int timerId_ = 0;
+    DodgeTimer dodgeTimer_{this, &dodge_};
     bool stopRegistered_ = false;
     bool pauseRegistered_ = false;
 };

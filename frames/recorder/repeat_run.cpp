@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/crash_guard.h"
 #include "platform/input_seam.h"
+#include "platform/keys_up_wait.h"
 #include "platform/process_exit.h"
 #include "platform/wait.h"
 #include "ui/message_box.h"
@@ -183,14 +184,20 @@ void RepeatRun(RecorderWindow* dlg) {
     ReplayContext& context = Context();
     AwaitPreviousPass();
     context.events.RemoveAll();
+    // Played from the file, a block at a time: a record's size costs no
+    // memory. The file stays open for the run, so a save over it meanwhile
+    // (a new file renamed into its place) leaves this run's record as it was.
+    auto file = std::make_shared<RecordEventFile>();
+    context.file.reset();
     QString description;
     QString error;
-    if (!LoadRecordFile(path, context.events, description, error)) {
+    if (!file->Open(path, description, error)) {
         TellRunFailure(dlg, error, ExitStatus::RecordNotLoaded);
         if (CmdLine().commandLineRun) PostClose(dlg);
         return;
     }
-    if (context.events.IsEmpty()) {
+    context.file = file;
+    if (file->Count() == 0) {
         if (Identity().emptyRecordMessage)
             TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path),
                            ExitStatus::RecordEmpty);
@@ -205,10 +212,13 @@ void RepeatRun(RecorderWindow* dlg) {
     HideMainWindow(dlg);
 
     flags.Stop = 0;
+    // The player starts now and idles until the first pass is asked for:
+    // meanwhile it opens its own connection to the display while this
+    // thread makes the progress window.
+    flags.PassRequest = 0;
+    StartPlayerThread(context, Identity().playerTimeCritical);
     ReplayShared& replay = Replay();
     replay.DetectHandMoves = !MoveNoStop();
-    replay.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
-    replay.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
 
     // Lives until the end of the run; creating it clears Paused and UserStopped.
     // It is shown unless the NoProgWnd option keeps it hidden.
@@ -219,7 +229,7 @@ void RepeatRun(RecorderWindow* dlg) {
         StatusLine().SetText(text);
     };
 
-    const uint32_t total = RecordLength(context.events);
+    const uint32_t total = RecordLength(*file);
     progress->SetProgressRange(BarValue(total));
 
     const uint32_t count = PassCount(settings);
@@ -233,34 +243,41 @@ void RepeatRun(RecorderWindow* dlg) {
     if (settings.optimize) replay.DetectHandMoves = false;
     // Pointer motion wakes the player only while the passes run.
     auto handMoves = std::make_unique<HandMoveWatch>(replay.DetectHandMoves.load());
+    // The held-input watcher hears of the passes once, not of every click.
+    auto heldSession = std::make_unique<HeldInputSession>();
 
     const int64_t start = WallSeconds();
     // The duration counts in whole seconds.
     const int64_t end = start + int64_t(durationMs / 1000);
     const QTime startedAt = QDateTime::fromSecsSinceEpoch(start).time();
 
-    // Lets the hotkey that started the run go before anything is played.
-    WaitMsUntilFlag(300, nullptr);
+    // Nothing is played into the keys or buttons that started the run (the
+    // hotkey, a click or double click on the window): the run waits until
+    // they are up. A command line pressed nothing and starts at once.
+    if (!CmdLine().commandLineRun) {
+        const HotkeyValue hk = ReadHotkey(Identity().startRepeat);
+        WaitUntilKeysUp(
+            {hk.vk, hk.mods & HotkeyMod::Shift ? 0x10u : 0u, hk.mods & HotkeyMod::Ctrl ? 0x11u : 0u,
+             hk.mods & HotkeyMod::Alt ? 0x12u : 0u, 0x01u, 0x02u, 0x04u},
+            kKeysUpLimitUs, &flags.Stop);
+    }
     flags.UserStopped = 0;
     flags.HandMoved = 0;
     replay.RunStartMs = NowMs();
     uint32_t current = 1;
 
-    bool playerStarted = false;
     while (count != 0) {
         if (flags.Stop) break;
         progress->SetProgressPos(0);
         setStatus(PassStatusText(count, current, startedAt));
-        Pump();
-
         flags.PassRequest = 0;
-        if (!playerStarted) {
-            StartPlayerThread(context, Identity().playerTimeCritical);
-            playerStarted = true;
-        }
         context.elapsed = 0;
         ++report.passes;
         flags.PassRequest = 1;
+        // The window shows the new status while the player already plays:
+        // painting it (the first time, with the program's icon) is no delay
+        // before the pass's first event.
+        Pump();
 
         // Asleep in the event loop until the player plays on (it wakes the
         // loop at its next event), the pass ends or Stop; the bar moves at
@@ -309,11 +326,13 @@ void RepeatRun(RecorderWindow* dlg) {
     // The end: the player thread ends by itself once it sees Stop; nothing
     // it pressed stays down, however the run ended.
     flags.Stop = 1;
-    if (playerStarted) {
-        AwaitPreviousPass();
-        ReleaseHeldInput();
-    }
+    AwaitPreviousPass();
+    ReleaseHeldInput();
+    // The record's file is closed once the player has left it, so a record
+    // deleted after its run frees its space.
+    if (!flags.PassRequest) context.file.reset();
     handMoves.reset();
+    heldSession.reset();
     progress.reset();
 
     // An unattended run that ends with it has nobody to read the notice.

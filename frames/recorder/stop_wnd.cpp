@@ -1,7 +1,6 @@
 #include "frames/recorder/stop_wnd.h"
 
 #include <QFontMetrics>
-#include <QTimerEvent>
 #include "ui/xp_button.h"
 
 #include "engine/record/recorder_settings.h"
@@ -37,7 +36,6 @@ CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
     if (width() > fits) setFixedSize(width() + 2 * (kInsetX + kFace + kRoom), kHeight);
     button_->setGeometry(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY));
     connect(button_, &QPushButton::clicked, this, &CStopWnd::StopRecording);
-    timerId_ = startTimer(1000);
 }
 
 CStopWnd::~CStopWnd() {
@@ -73,12 +71,4 @@ bool CStopWnd::event(QEvent* event) {
 
 void CStopWnd::paintEvent(QPaintEvent*) {
     PaintFloatingFace(this);
-}
-
-void CStopWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_) {
-        OnTimerTick();
-        return;
-    }
-    QWidget::timerEvent(event);
 }

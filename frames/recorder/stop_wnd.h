@@ -22,7 +22,7 @@ class CStopWnd : public QWidget {
     static constexpr double kSmallestCaptionPoints = 7.5;
 
     // Reads the hotkey from the settings, registers it (a message tells when
-    // it is taken) and starts the dodge timer. The window is placed and shown
+    // it is taken) and sets up the dodge timer. The window is placed and shown
     // by Present.
     explicit CStopWnd(QWidget* parent = nullptr);
     ~CStopWnd() override;
@@ -30,7 +30,8 @@ class CStopWnd : public QWidget {
     // At the bottom-right corner of the work area, shown without activation.
     void Present();
 
-    // One tick of the one-second dodge timer.
+    // One tick of the one-second dodge timer (DodgeTimer: only while the
+    // cursor is on the window).
     void OnTimerTick();
     const CursorDodge& Dodge() const { return dodge_; }
     // The recording was stopped by the hotkey (not by the button): its
@@ -40,14 +41,13 @@ class CStopWnd : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
   private:
     void StopRecording();
 
     CXPButton* button_ = nullptr;
     CursorDodge dodge_;
-    int timerId_ = 0;
+    DodgeTimer dodgeTimer_{this, &dodge_};
     bool hotkeyRegistered_ = false;
     bool stoppedByHotkey_ = false;
 };

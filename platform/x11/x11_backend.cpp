@@ -13,6 +13,7 @@
 #include "platform/x11/x11_input_grab.h"
 #include "platform/x11/x11_input_watch.h"
 #include "platform/x11/x11_layout.h"
+#include "platform/x11/x11_qt_keyboard.h"
 #include "platform/x11/x11_window_activation.h"
 
 void InstallX11Backend() {
@@ -22,6 +23,7 @@ void InstallX11Backend() {
     SetEventKeyReader(&X11KeyOfEvent);
     SetInputGrabFactory(&CreateX11InputGrab);
     SetWindowActivator(&X11ActivateWindowForUser);
+    TrimQtKeyboardStateEvents();
 }
 
 XInputSupport StartX11Program() {

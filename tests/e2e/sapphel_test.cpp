@@ -224,6 +224,43 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
     EXPECT_TRUE(WaitUntil([&] { return AllKeysUp(); }, Timeout::Program));
 }
 
+// Started by its hotkey the way a person presses it (F1 held a moment), the
+// run waits until the hotkey's keys are up: a press made while F1 is down
+// would go to the hotkey's grab, not to the focused window. Every press the
+// display sees reaches the focused window, the first one included.
+TEST_F(SapphelE2E, HotkeyStartedRunTypesEveryPressIntoTheFocusedWindow) {
+    WriteSettings("[Option]\r\nKey=A\r\nPress=Delay\r\nInterval=1000\r\nTimeUnit=ms\r\n");
+    const unsigned long main = Start();
+    target_.TakeFocus();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(user_.display(), &focus, &revert);
+            return focus != 0 && focus != main && windows_.Title(focus) == "target";
+        },
+        Timeout::Program));
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    user_.KeyDown(XK_Control_R);
+    user_.KeyDown(XK_F1);
+    QThread::msleep(150);
+    user_.KeyUp(XK_F1);
+    user_.KeyUp(XK_Control_R);
+    ASSERT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& e) { return Count(e, a_, true) >= 3; },
+        Timeout::Program));
+    size_t sent = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            sent = Count(observer.Events(), a_, true);
+            return size_t(target_.KeyPressesOf(a_)) == sent;
+        },
+        Timeout::Short))
+        << target_.KeyPressesOf(a_) << " of " << sent << " presses reached the focused window";
+    Hotkey(XK_F2);
+}
+
 TEST_F(SapphelE2E, HoldModeKeepsTheKeyDownUntilTheStopButton) {
     WriteSettings("[Option]\r\nKey=A\r\nCtrl=1\r\nShift=1\r\nPress=Hold\r\n");
     const unsigned long window = Start();

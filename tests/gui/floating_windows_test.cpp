@@ -199,6 +199,10 @@ TEST_F(FloatingWindows, TheirOwnOneSecondTimersDriveTheDodge) {
     progress.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stop));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    // Off the windows the timer sleeps: nothing wakes once a second.
+    QCursor::setPos(10, 10);
+    WaitUntil([] { return false; }, Timeout::Glance);
+    EXPECT_FALSE(progress.DodgeTimerRunning());
     // A point on both windows, which share the bottom-right corner.
     QCursor::setPos(stop.frameGeometry().bottomRight() - QPoint(10, 10));
     QElapsedTimer rested;

@@ -26,3 +26,22 @@ XTargetWindow::~XTargetWindow() {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
 }
+
+void XTargetWindow::TakeFocus() {
+    if (!display_) return;
+    XSelectInput(display_, window_, KeyPressMask);
+    XRaiseWindow(display_, window_);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+int XTargetWindow::KeyPressesOf(unsigned keycode) {
+    if (!display_) return 0;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type == KeyPress && e.xkey.window == window_) ++presses_[e.xkey.keycode & 0xFF];
+    }
+    return presses_[keycode & 0xFF];
+}

@@ -17,7 +17,16 @@ class XTargetWindow {
 
     bool Ok() const { return display_ != nullptr; }
 
+    // Gives the window the keyboard focus and from now on counts the key
+    // presses it receives: what a program typing into the focused window
+    // delivers, where an observer of the display also sees the presses a
+    // grab took away from it.
+    void TakeFocus();
+    // The presses of keycode received since TakeFocus.
+    int KeyPressesOf(unsigned keycode);
+
   private:
     Display* display_ = nullptr;
     unsigned long window_ = 0;
+    int presses_[256] = {};
 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
 
 #include "engine/click/click_engine.h"
 #include "platform/input_seam.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 
 namespace {
@@ -13,21 +15,24 @@ namespace {
 using Op = FakeInput::Op;
 
 // The window a run belongs to, as the loop sees it: a rectangle, whether it
-// is active, a wall clock, and a wait that counts itself instead of waiting.
+// is active, a wall clock, and a wait that notes its deadline (in us from the
+// run's start) and moves the test's clock there.
 class FakeHost : public ClickRunHost {
   public:
+    FakeClock clock;
     QRect rect;
     bool foreground = false;
     int64_t wall = 1000;
     int stopAfterWaits = -1;  // -1: never stop
     std::function<void(int wait)> onWait;
-    std::vector<int> waits;
+    std::vector<int64_t> waits;
     bool stop = false;
 
     QRect WindowRect() override { return rect; }
     bool WindowIsForeground() override { return foreground; }
-    void Wait(int ms) override {
-        waits.push_back(ms);
+    void WaitUntil(int64_t deadlineUs) override {
+        waits.push_back(deadlineUs - FakeClock::kStartUs);
+        clock.Advance(std::max<int64_t>(0, deadlineUs - clock.NowUs()));
         if (onWait) onWait(int(waits.size()));
         if (stopAfterWaits >= 0 && int(waits.size()) >= stopAfterWaits) stop = true;
     }
@@ -274,8 +279,24 @@ TEST(RunClickLoop, CountEndsTheRunAfterItsLastClick) {
         EXPECT_EQ(RunClickLoop(CountRun(c.limit), host), c.clicks);
         EXPECT_EQ(host.waits.size(), c.waits);
         EXPECT_EQ(MouseFlags(input).size(), 2 * c.clicks);
-        for (int ms : host.waits) EXPECT_EQ(ms, 10);
+        for (size_t i = 0; i < host.waits.size(); ++i)
+            EXPECT_EQ(host.waits[i], int64_t(i + 1) * 10000);
     }
+}
+
+// Tick n is due at the start plus n intervals: a wait that ends a little
+// late does not move the next tick, one that ends more than an interval late
+// (a stall) is followed by a tick at once, and the timeline goes on from it
+// with no burst of the missed ticks.
+TEST(RunClickLoop, TicksKeepAFixedTimeline) {
+    FakeInput input;
+    FakeHost host;
+    host.onWait = [&host](int n) {
+        if (n == 1) host.clock.Advance(3000);
+        if (n == 2) host.clock.Advance(25000);
+    };
+    EXPECT_EQ(RunClickLoop(CountRun(5), host), 5u);
+    EXPECT_EQ(host.waits, (std::vector<int64_t>{10000, 20000, 45000, 55000}));
 }
 
 TEST(RunClickLoop, UnlimitedRunGoesOnUntilStopped) {

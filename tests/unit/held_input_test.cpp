@@ -95,6 +95,23 @@ TEST(HeldInput, TheObserverHearsWhenHoldingStartsAndEnds) {
     Input().KeybdEvent(0x41, 0, 0);
     EXPECT_EQ(ReleaseHeldInput(), 1);
     EXPECT_EQ(g_told, (std::vector<bool>{true, false, true, false}));
+
+    // A session is told once at its start and once at its end, however many
+    // presses and releases it makes; what is still held at its end keeps it
+    // told until released.
+    g_told.clear();
+    {
+        const HeldInputSession session;
+        for (int i = 0; i < 3; ++i) {
+            Input().MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
+            Input().MouseEvent(MouseFlag::LeftUp, 0, 0, 0);
+        }
+        Input().KeybdEvent(0x41, 0, 0);
+        EXPECT_EQ(g_told, std::vector<bool>{true});
+    }
+    EXPECT_EQ(g_told, std::vector<bool>{true});
+    EXPECT_EQ(ReleaseHeldInput(), 1);
+    EXPECT_EQ(g_told, (std::vector<bool>{true, false}));
     SetHeldInputObserver(before);
 }
 

@@ -290,6 +290,10 @@ TEST(RecordFile, MissingAndEmptyFiles) {
         EXPECT_EQ(error, "Can not open file: '" + path + "'");
         EXPECT_EQ(events.Count(), 1);
         EXPECT_FALSE(ReadWholeFile(path));
+        RecordEventFile file;
+        QString fileError;
+        EXPECT_FALSE(file.Open(path, d, fileError));
+        EXPECT_EQ(fileError, error);
     }
 }
 
@@ -388,7 +392,8 @@ TEST(RecordFile, HugeDamagedFilesAreRefusedFromTheirHeads) {
 }
 
 // The reader of files on disk gives what the reader of bytes gives, for
-// damaged files and whole ones, and reads the events straight into the list.
+// damaged files and whole ones, and reads the events straight into the list;
+// so does the file a repeat reads its events from block by block.
 TEST(RecordFile, FilesLoadAsTheirBytesParse) {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.orrk");
@@ -416,7 +421,34 @@ TEST(RecordFile, FilesLoadAsTheirBytesParse) {
         EXPECT_EQ(std::memcmp(loaded.events.Data(), parsed.events.Data(),
                               size_t(loaded.events.Count()) * sizeof(RecordEvent)),
                   0);
+
+        RecordEventFile file;
+        QString description, error;
+        EXPECT_EQ(file.Open(path, description, error), parsed.ok);
+        EXPECT_EQ(error, parsed.error);
+        if (!parsed.ok) continue;
+        EXPECT_EQ(description, parsed.description);
+        ASSERT_EQ(file.Count(), uint64_t(parsed.events.Count()));
+        std::vector<RecordEvent> read(size_t(file.Count()) + 5);
+        size_t got = 0;
+        while (size_t n = file.Read(got, read.data() + got, 7)) got += n;
+        ASSERT_EQ(got, size_t(file.Count()));
+        EXPECT_EQ(std::memcmp(read.data(), parsed.events.Data(), got * sizeof(RecordEvent)), 0);
     }
+
+    // A file cut short after it was opened reads what is left of it.
+    const QByteArray whole = *BuildRecordFile("desc", Events(50));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    RecordEventFile file;
+    QString description, error;
+    ASSERT_TRUE(file.Open(path, description, error));
+    ASSERT_TRUE(QFile::resize(path, whole.size() - 8 - 12 * 20 - 5));
+    std::vector<RecordEvent> read(50);
+    EXPECT_EQ(file.Read(0, read.data(), 50), 29u);
+    EXPECT_EQ(file.Read(29, read.data(), 50), 0u);
 }
 
 // Run as a child by the test below: loads the record under an address-space

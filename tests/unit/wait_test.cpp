@@ -59,8 +59,8 @@ TEST(Wait, AnEventLoopWaitServesEventsAndAHandlerEndsIt) {
 
 TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
     // On the system clock, to the microsecond and past a millisecond grid.
-    // 3000: the shortest wait that runs the event loop, for one millisecond.
-    for (int64_t us : {1500, 25300, 2000, 3000}) {
+    // 16000: the shortest wait that runs the event loop, for 14 ms.
+    for (int64_t us : {1500, 25300, 2000, 16000}) {
         int64_t deadline = NowUs() + us;
         EXPECT_FALSE(SleepUntil(deadline, [] { return false; }));
         EXPECT_GE(NowUs(), deadline) << us;
@@ -96,8 +96,8 @@ TEST(Wait, DeadlinesAreKeptAndNeverEndEarly) {
 }
 
 // Waits too short for the event loop, one after another (a click every
-// millisecond), serve the events every 10 ms of the run; longer ones serve
-// them as they come.
+// millisecond), serve the events every 10 ms of the run; from 16 ms on they
+// serve them as they come.
 TEST(Wait, ARunOfShortWaitsServesEventsEvery10Ms) {
     FakeClock clock;
     std::vector<int64_t> servedAt;
@@ -121,9 +121,9 @@ TEST(Wait, ARunOfShortWaitsServesEventsEvery10Ms) {
 
     servedAt.clear();
     const int64_t t1 = NowUs();
-    EXPECT_FALSE(WaitWithEvents(t1 + 3000, [] { return false; }));
+    EXPECT_FALSE(WaitWithEvents(t1 + 16000, [] { return false; }));
     EXPECT_EQ(servedAt, std::vector<int64_t>{t1});
-    EXPECT_EQ(NowUs() - t1, 3000);
+    EXPECT_EQ(NowUs() - t1, 16000);
 }
 
 // With nothing to serve a wait sleeps: it wakes for the event loop's timer
