@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/orrindel/orrindel_identity.h"
+#include "bench/process_memory.h"
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_identity.h"
 #include "frames/recorder/event_editor_dlg.h"
@@ -37,20 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long long StatusKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
-
-void ResetPeak() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 // A user's session, over and over: a stroke of moves, a click, a few keys.

@@ -27,24 +27,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "ui/update_dlg.h"
 #include "ui/version_reply.h"
 
 namespace {
-
-long long StatusKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
-
-void ResetPeak() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 enum Kind { kHeaders = 0, kBody = 1, kTrickle = 2 };
 
