@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/input_seam.h"
+#include "platform/virtual_keys.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_layout.h"
@@ -24,19 +25,6 @@
 #undef Absolute
 
 namespace {
-
-constexpr unsigned kVkLButton = 0x01;
-constexpr unsigned kVkRButton = 0x02;
-constexpr unsigned kVkMButton = 0x04;
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
-constexpr unsigned kVkMenu = 0x12;
-constexpr unsigned kVkLShift = 0xA0;
-constexpr unsigned kVkRShift = 0xA1;
-constexpr unsigned kVkLControl = 0xA2;
-constexpr unsigned kVkRControl = 0xA3;
-constexpr unsigned kVkLMenu = 0xA4;
-constexpr unsigned kVkRMenu = 0xA5;
 
 // Physical pointer buttons as XTest presses them; the server's pointer
 // mapping then makes them logical, as a mouse's own buttons would be.
@@ -137,17 +125,17 @@ XModifierKeymap* Modifiers(Display* display, KeyboardCache& cache) {
 // key; -1 for any other key.
 int ModifierRow(Display* display, KeyboardCache& cache, unsigned vk) {
     switch (vk) {
-        case kVkShift:
-        case kVkLShift:
-        case kVkRShift:
+        case Vk::Shift:
+        case Vk::LShift:
+        case Vk::RShift:
             return ShiftMapIndex;
-        case kVkControl:
-        case kVkLControl:
-        case kVkRControl:
+        case Vk::Control:
+        case Vk::LControl:
+        case Vk::RControl:
             return ControlMapIndex;
-        case kVkMenu:
-        case kVkLMenu:
-        case kVkRMenu:
+        case Vk::Alt:
+        case Vk::LAlt:
+        case Vk::RAlt:
             break;
         default:
             return -1;
@@ -182,12 +170,12 @@ std::vector<KeyCode> RowKeycodes(Display* display, KeyboardCache& cache, int row
 // The right-hand key of a Shift, Control or Alt virtual key (AltGr for Alt).
 unsigned RightKeyOf(unsigned vk) {
     switch (vk) {
-        case kVkShift:
-            return kVkRShift;
-        case kVkControl:
-            return kVkRControl;
-        case kVkMenu:
-            return kVkRMenu;
+        case Vk::Shift:
+            return Vk::RShift;
+        case Vk::Control:
+            return Vk::RControl;
+        case Vk::Alt:
+            return Vk::RAlt;
         default:
             return 0;
     }
@@ -195,12 +183,12 @@ unsigned RightKeyOf(unsigned vk) {
 
 unsigned SidedOf(unsigned vk) {
     switch (vk) {
-        case kVkShift:
-            return kVkLShift;
-        case kVkControl:
-            return kVkLControl;
-        case kVkMenu:
-            return kVkLMenu;
+        case Vk::Shift:
+            return Vk::LShift;
+        case Vk::Control:
+            return Vk::LControl;
+        case Vk::Alt:
+            return Vk::LAlt;
         default:
             return vk;
     }
@@ -350,7 +338,7 @@ class X11InputSeam : public InputSeam {
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
         bool press = !(flags & kKeyEventKeyUp);
-        if (!press && (vk == kVkShift || vk == kVkControl || vk == kVkMenu)) {
+        if (!press && (vk == Vk::Shift || vk == Vk::Control || vk == Vk::Alt)) {
             // Releasing the plain modifier lets go of whichever of its keys
             // is down, so a right-hand key pressed by a record is not left
             // stuck.
@@ -400,21 +388,21 @@ class X11InputSeam : public InputSeam {
         if (!display) return 0;
         constexpr int16_t kDown = int16_t(0x8000);
         unsigned v = unsigned(vk) & 0xFF;
-        if (v == kVkLButton || v == kVkRButton || v == kVkMButton) {
+        if (v == Vk::LButton || v == Vk::RButton || v == Vk::MButton) {
             Window root = 0, child = 0;
             int rx = 0, ry = 0, wx = 0, wy = 0;
             unsigned mask = 0;
             XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy,
                           &mask);
-            unsigned bit = v == kVkLButton   ? Button1Mask
-                           : v == kVkRButton ? Button3Mask
-                                             : Button2Mask;
+            unsigned bit = v == Vk::LButton   ? Button1Mask
+                           : v == Vk::RButton ? Button3Mask
+                                              : Button2Mask;
             return (mask & bit) ? kDown : 0;
         }
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
         std::vector<KeyCode> keys;
-        if (v == kVkShift || v == kVkControl || v == kVkMenu) {
+        if (v == Vk::Shift || v == Vk::Control || v == Vk::Alt) {
             keys = PlainModifierKeys(display, cache, v);
         } else if (KeyCode kc = KeycodeOf(display, cache, v)) {
             keys.push_back(kc);
