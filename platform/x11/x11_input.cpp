@@ -167,33 +167,6 @@ std::vector<KeyCode> RowKeycodes(Display* display, KeyboardCache& cache, int row
     return out;
 }
 
-// The right-hand key of a Shift, Control or Alt virtual key (AltGr for Alt).
-unsigned RightKeyOf(unsigned vk) {
-    switch (vk) {
-        case Vk::Shift:
-            return Vk::RShift;
-        case Vk::Control:
-            return Vk::RControl;
-        case Vk::Alt:
-            return Vk::RAlt;
-        default:
-            return 0;
-    }
-}
-
-unsigned SidedOf(unsigned vk) {
-    switch (vk) {
-        case Vk::Shift:
-            return Vk::LShift;
-        case Vk::Control:
-            return Vk::LControl;
-        case Vk::Alt:
-            return Vk::LAlt;
-        default:
-            return vk;
-    }
-}
-
 // The keycode that produces a virtual key on the layout in force; 0 when it
 // has none. A modifier the layout has no key of its own for is the first
 // key of its modifier row.
@@ -201,7 +174,9 @@ KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
     const KeyLayout& layout = ThreadKeyLayouts(display).Current();
     const unsigned kc = layout.KeycodeOfVk(vk);
     const int row = ModifierRow(display, cache, vk);
-    if (row < 0 || (kc && layout.VkOfKeycode(kc) == SidedOf(vk))) return KeyCode(kc);
+    // The layout gives a plain modifier as its left key.
+    const unsigned sided = Vk::IsPlainModifier(vk) ? Vk::LeftKeyOf(vk) : vk;
+    if (row < 0 || (kc && layout.VkOfKeycode(kc) == sided)) return KeyCode(kc);
     std::vector<KeyCode> keys = RowKeycodes(display, cache, row);
     return keys.empty() ? KeyCode(kc) : keys.front();
 }
@@ -210,7 +185,7 @@ KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
 // (AltGr for Alt, which has a row of its own on most layouts).
 std::vector<KeyCode> PlainModifierKeys(Display* display, KeyboardCache& cache, unsigned vk) {
     std::vector<KeyCode> keys = RowKeycodes(display, cache, ModifierRow(display, cache, vk));
-    const KeyCode right = KeycodeOf(display, cache, RightKeyOf(vk));
+    const KeyCode right = KeycodeOf(display, cache, Vk::RightKeyOf(vk));
     if (right && std::find(keys.begin(), keys.end(), right) == keys.end()) keys.push_back(right);
     return keys;
 }
