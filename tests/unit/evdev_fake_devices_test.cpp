@@ -382,4 +382,41 @@ TEST_F(EvdevFakeDevices, AKilledInjectorLeavesNothingHeld) {
     EXPECT_EQ(released, (std::set<unsigned>{KEY_LEFTSHIFT, BTN_LEFT}));
 }
 
+// A fault during a run: the devices go (and the kernel releases what they
+// held) before the report process is shown, while the faulted process still
+// waits for it.
+TEST_F(EvdevFakeDevices, AFaultLetsGoOfTheDevicesBeforeTheReportWaits) {
+    FakeUinputKernel kernel(dir_.path().toStdString());
+    QProcess helper;
+    helper.start(VELQUIN_HOLD_HELPER, {"fault"});
+    ASSERT_TRUE(helper.waitForStarted());
+    while (!helper.canReadLine() && helper.waitForReadyRead(kWaitMs)) {
+    }
+    ASSERT_EQ(helper.readLine().trimmed(), "held") << helper.readAllStandardError().toStdString();
+    ASSERT_TRUE(kernel.WaitFor(
+        [](const std::vector<FakeUinputDevice>& d) {
+            return d.size() == 2 && !d[0].held.empty() && !d[1].held.empty();
+        },
+        kWaitMs));
+    helper.write("fault\n");
+    while (!helper.canReadLine() && helper.waitForReadyRead(kWaitMs)) {
+    }
+    const QByteArray report = helper.readLine().trimmed();
+    ASSERT_TRUE(report.startsWith("report ")) << report.toStdString();
+    const pid_t reportPid = pid_t(report.mid(7).toInt());
+    EXPECT_TRUE(kernel.WaitFor(
+        [](const std::vector<FakeUinputDevice>& d) {
+            return d.size() == 2 && d[0].closed && d[1].closed;
+        },
+        kWaitMs));
+    EXPECT_EQ(helper.state(), QProcess::Running);  // still waiting for its report
+    std::set<unsigned> released;
+    for (const FakeUinputDevice& d : kernel.Devices())
+        released.insert(d.heldAtClose.begin(), d.heldAtClose.end());
+    EXPECT_EQ(released, (std::set<unsigned>{KEY_LEFTSHIFT, BTN_LEFT}));
+    kill(reportPid, SIGKILL);
+    ASSERT_TRUE(helper.waitForFinished(kWaitMs));
+    EXPECT_EQ(helper.exitCode(), 253);
+}
+
 }  // namespace
