@@ -48,6 +48,9 @@ std::string CapabilityWindowLine(const std::vector<BackendCheck>& backends) {
                 for (const CheckItem& j : o.items)
                     if (j.ability == i.ability && told->fix.empty() && !j.fix.empty()) told = &j;
             }
+            // Beside recording and repeating, only what can be mended is worth the line.
+            const bool needed = i.ability == kAbilityRecording || i.ability == kAbilityRepeating;
+            if (!needed && told->fix.empty()) continue;
             std::string line = told->ability + ": " + told->detail;
             if (!told->fix.empty()) line += " Fix: " + told->fix;
             return line;

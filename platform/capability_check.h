@@ -24,8 +24,9 @@ struct BackendCheck {
 std::string FormatCapabilityReport(const std::string& program,
                                    const std::vector<BackendCheck>& backends);
 
-// The window's line: empty when nothing is missing that no backend in use
-// provides, else the first such thing and its fix.
+// The window's line: the first ability that no backend in use provides
+// (recording and repeating always, the others where a command mends them),
+// with its fix; empty when there is none.
 std::string CapabilityWindowLine(const std::vector<BackendCheck>& backends);
 
 // The status --check ends with: 0 when recording and repeating both work
