@@ -5,13 +5,10 @@
 #include <cstdio>
 
 #include "frames/autoinput/autoinput_window.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
 #include "platform/input_seam.h"
 #include "platform/quit_signals.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
-#include "ui/window_forward.h"
 
 namespace {
 // The recorders' numbers for the same failures (frames/recorder/exit_status.h):
@@ -20,38 +17,22 @@ constexpr int kExitNoDisplay = 1;
 constexpr int kExitNoInputSupport = 2;
 }  // namespace
 
-AutoInputPaths& AutoInputFolders() {
-    static AutoInputPaths paths;
-    return paths;
-}
-
-void InitAutoInputFolders(const QString& programName) {
-    AutoInputPaths& p = AutoInputFolders();
-    p.programFolder = ProgramFolder();
-    p.dataFolder = ConfigFolder() + QStringLiteral("/Velquin/") + programName;
-    CreateFolderTree(p.dataFolder);
-    // Temporaries of settings saves that were killed.
-    RemoveStaleTemporaries(p.dataFolder);
-    // The profile functions create the file on the first write.
-    p.settingsFile = p.dataFolder + QStringLiteral("/conf.ini");
-    p.recorderExecutable = p.programFolder + QStringLiteral("/orrindel");
+ProgramFolders& AutoInputFolders() {
+    static ProgramFolders folders;
+    return folders;
 }
 
 AutoInputApp::AutoInputApp(const AutoInputIdentity& identity, WindowFactory makeWindow)
-    : identity_(identity),
-      makeWindow_(std::move(makeWindow)),
-      instance_(identity.mutexName, identity.windowClass) {}
+    : identity_(identity), makeWindow_(std::move(makeWindow)), instance_(identity) {}
 
 AutoInputApp::~AutoInputApp() = default;
 
 bool AutoInputApp::InitInstance() {
     // One copy per user; a second one brings the first one's window forward
     // as it is (a minimised window stays minimised) and leaves.
-    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    const SingleInstance::Claim claim = instance_.Claim();
     if (claim == SingleInstance::Claim::Failed) {
-        // Without the lock one copy could not tell another: nothing runs.
-        const QString text = QStringLiteral("%1 cannot start.\n%2")
-                                 .arg(identity_.programName, instance_.FailureText());
+        const QString text = instance_.StartFailureText();
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, MbIcon::Error);
         exitStatus_ = kNoPrivateFolderStatus;
@@ -61,7 +42,7 @@ bool AutoInputApp::InitInstance() {
         instance_.AskFirstToActivate();
         return false;
     }
-    InitAutoInputFolders(identity_.programName);
+    AutoInputFolders() = MakeProgramFolders(identity_.dataFolderName);
 
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
@@ -73,8 +54,7 @@ bool AutoInputApp::InitInstance() {
         EndModalWindowsForQuit(w);
         w->close();
     });
-    QObject::connect(&instance_, &SingleInstance::activationRequested, w,
-                     [w] { BringWindowForward(w, false); });
+    instance_.BringForwardOnRequest(w);
     window->exec();
     return false;
 }

@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "frames/autoinput/autoinput_identity.h"
-#include "platform/single_instance.h"
+#include "frames/shell/program_instance.h"
+#include "platform/program_folders.h"
 
 class AutoInputWindow;
 
@@ -15,18 +16,8 @@ class AutoInputWindow;
 // single-instance lock is not the user's private one (as the recorders).
 inline constexpr int kNoPrivateFolderStatus = 7;
 
-// The process-wide paths of an auto-input program, fixed at start-up.
-struct AutoInputPaths {
-    QString programFolder;       // folder of the executable, no trailing "/"
-    QString dataFolder;          // <config>/Velquin/<program name>
-    QString settingsFile;        // <data folder>/conf.ini (not created at start)
-    QString recorderExecutable;  // <program folder>/orrindel, whose version the update check reads
-};
-AutoInputPaths& AutoInputFolders();
-
-// Fills AutoInputFolders() for the program and creates the data folder with
-// every missing parent (failures are silent).
-void InitAutoInputFolders(const QString& programName);
+// The process-wide folders of an auto-input program, fixed at start-up.
+ProgramFolders& AutoInputFolders();
 
 // The application object of Fennick and Sapphel: one copy per user (a
 // second copy brings the first one's window to the front, without restoring
@@ -53,7 +44,7 @@ class AutoInputApp {
     int exitStatus_ = 0;
     AutoInputIdentity identity_;
     WindowFactory makeWindow_;
-    SingleInstance instance_;
+    ProgramInstance instance_;
 };
 
 // What the display offers the program, as its main found it before Qt

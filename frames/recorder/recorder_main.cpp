@@ -1,6 +1,7 @@
 #include "frames/recorder/recorder_main.h"
 
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_identity.h"
 
 #include <QApplication>
 

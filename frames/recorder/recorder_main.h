@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 // What a recorder's main found of the X display before Qt opens it: whether
 // there is one at all, and what is missing for recording and repeating.
