@@ -1,21 +1,9 @@
 #include "frames/autoinput/autoinput_app.h"
 
-#include <QApplication>
-
-#include <cstdio>
-
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/input_seam.h"
 #include "platform/quit_signals.h"
-#include "resources/resources.h"
 #include "ui/message_box.h"
-
-namespace {
-// The recorders' numbers for the same failures (frames/recorder/exit_status.h):
-// one table of exit statuses for the suite.
-constexpr int kExitNoDisplay = 1;
-constexpr int kExitNoInputSupport = 2;
-}  // namespace
 
 ProgramFolders& AutoInputFolders() {
     static ProgramFolders folders;
@@ -32,10 +20,8 @@ bool AutoInputApp::InitInstance() {
     // as it is (a minimised window stays minimised) and leaves.
     const SingleInstance::Claim claim = instance_.Claim();
     if (claim == SingleInstance::Claim::Failed) {
-        const QString text = instance_.StartFailureText();
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, MbIcon::Error);
-        exitStatus_ = kNoPrivateFolderStatus;
+        TellStartFailure(StartNotices::Waiting, instance_.StartFailureText(), MbIcon::Error);
+        exitStatus_ = StartStatus::NoPrivateFolder;
         return false;
     }
     if (claim == SingleInstance::Claim::Second) {
@@ -62,7 +48,7 @@ bool AutoInputApp::InitInstance() {
 AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
                                           bool opened, const QString& displayName,
                                           const QStringList& missing) {
-    AutoInputDisplay display;
+    AutoInputDisplay display{};
     display.opened = opened;
     if (!opened) {
         display.missingText = QStringLiteral(
@@ -80,26 +66,11 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
 
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
-    if (!display.opened) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        return kExitNoDisplay;
-    }
-    // Windows, hotkeys and injection all live on the X display, also in a
-    // Wayland session (through Xwayland).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    // Window titles stand as each window gives them: no display name for Qt
-    // to append; message boxes take the program's name as their caption.
-    SetDefaultMessageBoxCaption(identity.programName);
-    InitVelquinResources();
-    if (!display.missingText.isEmpty()) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs);
-        return kExitNoInputSupport;
-    }
-    AutoInputApp theApp(identity, std::move(makeWindow));
-    theApp.InitInstance();
-    // A button a "Button Down" run left held goes up with the program.
-    ReleaseHeldInput();
-    return theApp.ExitStatus();
+    return RunProgram(argc, argv, identity, display, StartNotices::Waiting, [&] {
+        AutoInputApp theApp(identity, std::move(makeWindow));
+        theApp.InitInstance();
+        // A button a "Button Down" run left held goes up with the program.
+        ReleaseHeldInput();
+        return theApp.ExitStatus();
+    });
 }

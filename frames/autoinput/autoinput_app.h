@@ -8,13 +8,10 @@
 
 #include "frames/autoinput/autoinput_identity.h"
 #include "frames/shell/program_instance.h"
+#include "frames/shell/program_start.h"
 #include "platform/program_folders.h"
 
 class AutoInputWindow;
-
-// The status Fennick and Sapphel end with when the folder of their
-// single-instance lock is not the user's private one (as the recorders).
-inline constexpr int kNoPrivateFolderStatus = 7;
 
 // The process-wide folders of an auto-input program, fixed at start-up.
 ProgramFolders& AutoInputFolders();
@@ -36,8 +33,8 @@ class AutoInputApp {
     // Always false: another copy runs, or the main window was shown and
     // closed.
     bool InitInstance();
-    // 0, or kNoPrivateFolderStatus when the single-instance lock could not
-    // be taken.
+    // 0, or StartStatus::NoPrivateFolder when the single-instance lock
+    // could not be taken.
     int ExitStatus() const { return exitStatus_; }
 
   private:
@@ -50,10 +47,7 @@ class AutoInputApp {
 // What the display offers the program, as its main found it before Qt
 // started: whether it could be opened, and the text of what it lacks (empty
 // when it offers all the program needs).
-struct AutoInputDisplay {
-    bool opened = false;
-    QString missingText;
-};
+using AutoInputDisplay = ProgramDisplay;
 
 // What the display lacks for a program that only injects (it needs the
 // display and XTEST): action names what the program does in the texts
@@ -63,9 +57,8 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
                                           const QStringList& missing);
 
 // The rest of an auto-input program's main() once its backend is installed:
-// without a display it prints why and returns 1; else it starts Qt on X,
-// loads the compiled-in resources, names message boxes after the program,
-// shows what the display lacks (returning 2; the box closes by itself after
-// 10 s), or runs the application object. Returns the exit code.
+// the shell's start-up (RunProgram; what the display lacks is shown in a box
+// that closes by itself after 10 s) with the application object, and the
+// release of input a run left held. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);
