@@ -330,8 +330,11 @@ TEST_F(CorvaneE2e, EachProgramOpensAndPlaysTheOthersRecord) {
     ASSERT_EQ(played.size(), 7u) << DumpSteps(played);  // move, press, release, move, wheel, move
     EXPECT_EQ(played[1].button, 1u);
     EXPECT_EQ(played[4].button, 5u);
-    // The keys' 70 ms are not waited for: the release is followed by the move.
-    EXPECT_LE(int(played[3].timeMs - played[2].timeMs), 30 + 3);
+    // The keys' 70 ms are not waited for: the release is followed by the
+    // move after its own 30 ms, not after 100. How close to 30 ms the gap
+    // keeps is the timing tests' matter (above); a time slice lost under load
+    // must not read as waited keys, so the bound lies halfway.
+    EXPECT_LT(int(played[3].timeMs - played[2].timeMs), 30 + 70 / 2);
 
     // Corvane's file of the same events: Orrindel's bytes but the magic.
     user_.MoveTo(10, 10);
