@@ -9,14 +9,11 @@
 
 namespace {
 
-constexpr int16_t kKeyDownBit = int16_t(0x8000);
-
 // Ctrl+F2 held down ends a run even where the stop hotkey could not be
 // registered.
 bool StopKeysDown() {
     InputSeam& input = Input();
-    return (input.GetKeyState(KeyVk::Control) & kKeyDownBit) &&
-           (input.GetKeyState(KeyVk::F2) & kKeyDownBit);
+    return input.KeyIsDown(KeyVk::Control) && input.KeyIsDown(KeyVk::F2);
 }
 
 void PressModifiers(const KeyPressParams& p) {
@@ -90,8 +87,7 @@ bool PressWithDelay(const KeyPressParams& p, const std::atomic<int>& stop) {
 }  // namespace
 
 void SendKey(uint8_t vk, bool up) {
-    InputSeam& input = Input();
-    input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk)), up ? kKeyEventKeyUp : 0);
+    Input().SendKey(vk, !up);
 }
 
 void ReleaseModifiers() {

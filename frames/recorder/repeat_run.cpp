@@ -89,8 +89,7 @@ void ReleaseAfterPass() {
     ReleaseHeldInput();
     if (!Identity().playKeys) return;
     InputSeam& input = Input();
-    for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
-        input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
+    for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)}) input.KeyUp(vk);
 }
 
 // Hides the main window without ending its modal loop (hiding a dialog
