@@ -1,5 +1,7 @@
 #include "platform/input_seam.h"
 
+#include "platform/virtual_keys.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -14,10 +16,6 @@ std::atomic<InputHooksFactory> g_hooksFactory{nullptr};
 std::atomic<InputSeam*> g_input{nullptr};
 std::atomic<InputHooks*> g_hooks{nullptr};
 std::atomic<HeldInputObserver> g_heldObserver{nullptr};
-
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
-constexpr unsigned kVkMenu = 0x12;
 
 // The seam Input() hands out: passes every call on to the installed seam and
 // keeps the set of keys and buttons its presses hold. Injection goes through
@@ -67,9 +65,7 @@ class HoldingSeam final : public InputSeam {
         if (!down) {
             keys_.reset(vk);
             // Releasing the plain modifier lets go of either side's key.
-            if (vk == kVkShift) keys_.reset(0xA0).reset(0xA1);
-            if (vk == kVkControl) keys_.reset(0xA2).reset(0xA3);
-            if (vk == kVkMenu) keys_.reset(0xA4).reset(0xA5);
+            if (Vk::IsPlainModifier(vk)) keys_.reset(Vk::LeftKeyOf(vk)).reset(Vk::RightKeyOf(vk));
             Update();
         }
     }
