@@ -18,6 +18,7 @@
 #include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
@@ -164,12 +165,17 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         events.Append(e);
     ASSERT_TRUE(SaveRecordFile(path, "to edit", events));
 
+    XTargetWindow target;  // the repeat's clicks land on it, not on openbox's desktop
     const unsigned long main = orrindel.Start();
     ASSERT_NE(main, 0u) << "main window never shown";
 
-    // Edit > Edit Events (the third item).
-    user.Tap(XK_e, {XK_Alt_L});
-    QThread::msleep(200);
+    // Edit > Edit Events (the third item), once the menu is up.
+    {
+        XWindowWatcher menus;
+        user.Tap(XK_e, {XK_Alt_L});
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
+    }
     user.Tap(XK_Down);
     user.Tap(XK_Down);
     user.Tap(XK_Return);
@@ -236,8 +242,11 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         SCOPED_TRACE(pass);
         XObserver observer;
         ASSERT_TRUE(observer.Ok());
+        // File > Repeat, once the menu is up.
+        XWindowWatcher menus;
         user.Tap(XK_f, {XK_Alt_L});
-        QThread::msleep(200);
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
         user.Tap(XK_r);
         ASSERT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
