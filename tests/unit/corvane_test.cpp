@@ -183,9 +183,8 @@ TEST(MouseOnlyReplay, KeysAreSkippedWithTheirWaits) {
     const RecorderFolders saved = Folders();
     Folders().osMajor = 6;
     Folders().osMinor = 1;
-    Flags().Stop = 0;
-    Replay().DetectHandMoves = false;
     ReplayContext context;
+    context.playKeys = Identity().playKeys;
     context.events.Append({Move, 5, 6, 0, 10});
     context.events.Append({KeyDown, 0x41, 0, 0, 400});
     context.events.Append({KeyUp, 0x41, 0, 0, 400});

@@ -71,20 +71,18 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
     const RecorderFolders saved = Folders();
     Folders().osMajor = 6;
     Folders().osMinor = 1;
-    Replay().DetectHandMoves = false;
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakeInput input;
-        Flags().Stop = 0;
         ReplayContext context;
         for (const RecordEvent& e : c.events) context.events.Append(e);
         context.factor = 1.0;
         PassPlayer player(c.swapped);
         std::thread stopper;
         if (c.stopInTheMiddle) {
-            stopper = std::thread([] {
+            stopper = std::thread([&context] {
                 SleepMs(150);
-                Flags().Stop = 1;
+                context.flags.Stop = 1;
             });
         }
         const int64_t t0 = NowMs();
@@ -96,7 +94,6 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
         EXPECT_EQ(std::vector<uint32_t>(flags.begin() + c.playedFlags, flags.end()),
                   c.releasesAfter);
     }
-    Flags().Stop = 0;
     Folders() = saved;
 }
 
