@@ -391,7 +391,8 @@ void MeasureLatencies(int width, int height) {
     ctx.replay.DetectHandMoves = true;
     {
         const HandMoveWatch watch(ctx.replay, true);
-        if (!ctx.replay.MotionWatched) std::printf("  (no XInput 2: the cursor is read every ms)\n");
+        if (!ctx.replay.MotionWatched)
+            std::printf("  (no XInput 2: the cursor is read every ms)\n");
         for (int i = 0; i < kTimes && user.Ok(); ++i) {
             WaitingPlayer player(ctx);
             AwaitCondition([&] { return ctx.replay.DetectArmed.load(); });

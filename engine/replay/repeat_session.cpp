@@ -131,8 +131,7 @@ void RepeatSession::PlayPasses(RepeatHost& host) {
     // they are up. A command line pressed nothing and starts at once.
     if (!settings_.commandLineRun) {
         const auto& k = settings_.startKeys;
-        WaitUntilKeysUp({k[0], k[1], k[2], k[3], 0x01u, 0x02u, 0x04u}, kKeysUpLimitUs,
-                        &flags.Stop);
+        WaitUntilKeysUp({k[0], k[1], k[2], k[3], 0x01u, 0x02u, 0x04u}, kKeysUpLimitUs, &flags.Stop);
     }
     flags.UserStopped = 0;
     flags.HandMoved = 0;

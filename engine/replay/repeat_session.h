@@ -78,7 +78,7 @@ struct RepeatSessionSettings {
     // The start hotkey's key and modifier keys (0: none), waited up with the
     // mouse buttons before a run the user started plays.
     std::array<unsigned, 4> startKeys{};
-    QString pausedText;       // the status line while paused
+    QString pausedText;  // the status line while paused
 };
 
 // One repeat run: the record opened, its passes asked of a player thread of

@@ -172,8 +172,8 @@ HandMoveWatch::~HandMoveWatch() {
     seam_->StopPointerWatch();
 }
 
-void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor,
-                 bool swapButtons, ReplayTimeline* timeline) {
+void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor, bool swapButtons,
+                 ReplayTimeline* timeline) {
     InputSeam& input = Input();
     const int x = event.x;
     const int y = event.y;

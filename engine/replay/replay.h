@@ -148,8 +148,8 @@ bool UseAbsoluteMoves();
 // above KeyUp do nothing and do not wait, nor do keys where the program does
 // not play them (context.playKeys). With a timeline the wait ends on
 // the timeline's next deadline, otherwise that long after the action.
-void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor,
-                 bool swapButtons, ReplayTimeline* timeline = nullptr);
+void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor, bool swapButtons,
+                 ReplayTimeline* timeline = nullptr);
 
 // The MouseFlag a button event is injected with (left and right exchanged
 // when the buttons are swapped); 0 for other kinds.

@@ -137,8 +137,8 @@ TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
 
     EXPECT_EQ(r.Passes(), 3);
     EXPECT_EQ(r.Texts(), (QStringList{"Repeat 3 times, current 1", "Delaying until next repeat",
-                                       "Repeat 3 times, current 2", "Delaying until next repeat",
-                                       "Repeat 3 times, current 3"}));
+                                      "Repeat 3 times, current 2", "Delaying until next repeat",
+                                      "Repeat 3 times, current 3"}));
     EXPECT_EQ(Presses(), 3);
     EXPECT_FALSE(r.countdownShown);
     EXPECT_FALSE(RepeatGuardSet());

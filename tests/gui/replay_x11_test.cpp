@@ -324,8 +324,8 @@ TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pi
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ctx_.flags.Stop.load(), 0) << i;
         user_.MoveTo(jumps[i].x(), jumps[i].y());
-        EXPECT_TRUE(
-            WaitUntil([this, i] { return ctx_.replay.HandMoveCount.load() == i + 2; }, Timeout::Long))
+        EXPECT_TRUE(WaitUntil([this, i] { return ctx_.replay.HandMoveCount.load() == i + 2; },
+                              Timeout::Long))
             << i;
     }
     EXPECT_TRUE(WaitUntil([this] { return ctx_.flags.Stop.load() == 1; }, Timeout::Long));

@@ -179,16 +179,16 @@ TEST_F(TakenHotkeys, DeclinedOfferLeavesNoDeadHotkeyAndTheStopButtonStops) {
     bool userStopped = false;
     WhenProgressShows(
         [&](CProgDlg* progress) {
-        auto* stop = FindControl<QPushButton>(progress, CProgDlg::kStopButtonId);
-        if (auto* l = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)) line = l->text();
-        sawButton = stop && stop->isVisible();
-        if (!sawButton) {
-            dlg.close();  // end the run all the same
-            return;
-        }
-        const QPoint at = stop->mapToGlobal(stop->rect().center());
-        user_.MoveTo(at.x(), at.y());
-        user_.Click(1);
+            auto* stop = FindControl<QPushButton>(progress, CProgDlg::kStopButtonId);
+            if (auto* l = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)) line = l->text();
+            sawButton = stop && stop->isVisible();
+            if (!sawButton) {
+                dlg.close();  // end the run all the same
+                return;
+            }
+            const QPoint at = stop->mapToGlobal(stop->rect().center());
+            user_.MoveTo(at.x(), at.y());
+            user_.Click(1);
         },
         &userStopped);
     dlg.OnCommand(MainCmd::Repeat);

@@ -501,9 +501,8 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
 
     // The pause takes hold at once.
     ctx_.flags.Paused = 1;
-    ASSERT_TRUE(WaitUntil(
-        [this] { return status_.Text() == "Paused, Press Ctrl + P to Continue"; },
-        Timeout::Slow));
+    ASSERT_TRUE(WaitUntil([this] { return status_.Text() == "Paused, Press Ctrl + P to Continue"; },
+                          Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);
     fake_.SetCursor(QPoint(700, 650));
     clock_.Advance(20000000);  // held for 20 s
@@ -512,9 +511,7 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
     // its end moved on by the 20 s of the pause.
     ctx_.flags.Paused = 0;
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            return status_.Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1;
-        },
+        [&] { return status_.Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1; },
         Timeout::Slow));
     ASSERT_EQ(fake_.Injected().size(), 2u);
     EXPECT_EQ(QPoint(fake_.Injected()[1].a, fake_.Injected()[1].b), QPoint(100, 100));
