@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/keys_up_wait.h"
+#include "platform/virtual_keys.h"
 #include "platform/wait.h"
 
 namespace {
@@ -42,7 +43,7 @@ void RepeatSession::ReleaseAfterPass() {
     ReleaseHeldInput();
     if (!settings_.playKeys) return;
     InputSeam& input = Input();
-    for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
+    for (uint8_t vk : {uint8_t(Vk::Shift), uint8_t(Vk::Control), uint8_t(Vk::Alt)})
         input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
 }
 
@@ -131,7 +132,8 @@ void RepeatSession::PlayPasses(RepeatHost& host) {
     // they are up. A command line pressed nothing and starts at once.
     if (!settings_.commandLineRun) {
         const auto& k = settings_.startKeys;
-        WaitUntilKeysUp({k[0], k[1], k[2], k[3], 0x01u, 0x02u, 0x04u}, kKeysUpLimitUs, &flags.Stop);
+        WaitUntilKeysUp({k[0], k[1], k[2], k[3], Vk::LButton, Vk::RButton, Vk::MButton},
+                        kKeysUpLimitUs, &flags.Stop);
     }
     flags.UserStopped = 0;
     flags.HandMoved = 0;

@@ -20,6 +20,7 @@
 #include "frames/recorder/vendor_site.h"
 #include "platform/crash_guard.h"
 #include "platform/process_exit.h"
+#include "platform/virtual_keys.h"
 #include "platform/wait.h"
 #include "ui/message_box.h"
 
@@ -45,8 +46,8 @@ void ShowMinimisedInactive(RecorderWindow* dlg) {
 
 // The virtual keys of a hotkey's key and modifiers (0 where none).
 std::array<unsigned, 4> HotkeyKeys(const HotkeyValue& hk) {
-    return {hk.vk, hk.mods & HotkeyMod::Shift ? 0x10u : 0u, hk.mods & HotkeyMod::Ctrl ? 0x11u : 0u,
-            hk.mods & HotkeyMod::Alt ? 0x12u : 0u};
+    return {hk.vk, hk.mods & HotkeyMod::Shift ? Vk::Shift : 0u,
+            hk.mods & HotkeyMod::Ctrl ? Vk::Control : 0u, hk.mods & HotkeyMod::Alt ? Vk::Alt : 0u};
 }
 
 }  // namespace
