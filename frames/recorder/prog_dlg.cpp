@@ -7,6 +7,7 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "frames/recorder/hotkey_use.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/hotkeys.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_text.h"

@@ -14,6 +14,7 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
 #include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
@@ -209,10 +210,10 @@ void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
     settings.stayOpen = CmdLine().stayOpen;
     settings.moveNoStop = MoveNoStop();
     const RecorderIdentity& id = Identity();
-    settings.playKeys = id.playKeys;
-    settings.emptyRecordMessage = id.emptyRecordMessage;
-    settings.delayStatusEveryPass = id.delayStatusEveryPass;
-    settings.playerTimeCritical = id.playerTimeCritical;
+    settings.playKeys = id.engine.playKeys;
+    settings.emptyRecordMessage = id.engine.emptyRecordMessage;
+    settings.delayStatusEveryPass = id.engine.delayStatusEveryPass;
+    settings.playerTimeCritical = id.engine.playerTimeCritical;
     settings.startKeys = HotkeyKeys(ReadHotkey(id.startRepeat));
     settings.pausedText = FormPausedStatusText();
     RepeatSession session(std::move(settings));

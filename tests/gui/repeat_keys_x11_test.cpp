@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/command_line.h"
@@ -12,6 +15,7 @@
 #include "platform/hotkeys.h"
 #include "tests/support/mouse_steps.h"
 #include "tests/support/observed_repeat_host.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 
 #include <X11/Xlib.h>
@@ -87,6 +91,22 @@ class RepeatKeys : public testing::Test {
         HotkeyEvent press(CProgDlg::kStopHotkeyId);
         QCoreApplication::sendEvent(CProgDlg::Current(), &press);
     }
+    // Stops the run, as the stop hotkey does, once held() holds: looked at
+    // every 10 ms while the run serves events. The pass waits far longer than
+    // any test takes, so the stop ends it, not its clock; *seen tells
+    // whether held() held before the stop.
+    void StopOnceHeld(std::function<bool()> held, bool* seen) {
+        *seen = false;
+        auto* poll = new QTimer(&dlg_);
+        QDeadlineTimer until(TimeoutMs(Timeout::Slow));
+        QObject::connect(poll, &QTimer::timeout, poll, [=] {
+            *seen = held();
+            if (!*seen && !until.hasExpired()) return;
+            StopLikeTheHotkey();
+            poll->deleteLater();
+        });
+        poll->start(10);
+    }
     bool AnyModifierDown() {
         return KeyDownOnServer(user_.display(), XK_Shift_L) ||
                KeyDownOnServer(user_.display(), XK_Control_L) ||
@@ -105,13 +125,14 @@ TEST_F(RepeatKeys, ModifiersAreUpAfterAPass) {
 
 TEST_F(RepeatKeys, AStoppedPassLeavesNoModifierDown) {
     bool heldDuringThePass = false;
-    QTimer::singleShot(900, [&] {
-        heldDuringThePass = KeyDownOnServer(user_.display(), XK_Shift_L) &&
-                            KeyDownOnServer(user_.display(), XK_Control_L) &&
-                            KeyDownOnServer(user_.display(), XK_Alt_L);
-        StopLikeTheHotkey();
-    });
-    EXPECT_EQ(Run(HeldModifiers(5000)), 1);
+    StopOnceHeld(
+        [&] {
+            return KeyDownOnServer(user_.display(), XK_Shift_L) &&
+                   KeyDownOnServer(user_.display(), XK_Control_L) &&
+                   KeyDownOnServer(user_.display(), XK_Alt_L);
+        },
+        &heldDuringThePass);
+    EXPECT_EQ(Run(HeldModifiers(60000)), 1);
     EXPECT_TRUE(heldDuringThePass);
     EXPECT_FALSE(AnyModifierDown());
 }
@@ -123,13 +144,14 @@ TEST_F(RepeatKeys, NoKeyOrButtonStaysDownAfterAPassOrAStop) {
         SCOPED_TRACE(stop ? "stopped" : "whole pass");
         bool heldDuringThePass = false;
         if (stop) {
-            QTimer::singleShot(900, [&] {
-                heldDuringThePass =
-                    KeysDownOnServer(user_.display()) >= 4 && ButtonsDownOnServer(user_.display());
-                StopLikeTheHotkey();
-            });
+            StopOnceHeld(
+                [&] {
+                    return KeysDownOnServer(user_.display()) >= 4 &&
+                           ButtonsDownOnServer(user_.display());
+                },
+                &heldDuringThePass);
         }
-        EXPECT_EQ(Run(HeldKeysAndButton(stop ? 5000 : 50)), 1);
+        EXPECT_EQ(Run(HeldKeysAndButton(stop ? 60000 : 50)), 1);
         if (stop) {
             EXPECT_TRUE(heldDuringThePass);
         }

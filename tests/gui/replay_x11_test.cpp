@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/record/recorder_identity.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay.h"
@@ -52,7 +53,7 @@ class ReplayX11Test : public testing::Test {
     // Plays one pass on a player thread of its own, as a repeat run does.
     void PlayOnePass() {
         ctx_.flags.Stop = 0;
-        const ReplayPlayer player(ctx_, Identity().playerTimeCritical);
+        const ReplayPlayer player(ctx_, EngineIdentity().playerTimeCritical);
         ctx_.flags.PassRequest = 1;
         WaitUntil([this] { return !ctx_.flags.PassRequest; }, Timeout::Slow);
         ASSERT_EQ(ctx_.flags.PassRequest.load(), 0) << "the pass did not end";

@@ -16,6 +16,7 @@
 #include "engine/replay/replay.h"
 #include "frames/recorder/record_library.h"
 #include "frames/recorder/recorder_app.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "tests/support/fake_input.h"
@@ -184,7 +185,7 @@ TEST(MouseOnlyReplay, KeysAreSkippedWithTheirWaits) {
     Folders().osMajor = 6;
     Folders().osMinor = 1;
     ReplayContext context;
-    context.playKeys = Identity().playKeys;
+    context.playKeys = EngineIdentity().playKeys;
     context.events.Append({Move, 5, 6, 0, 10});
     context.events.Append({KeyDown, 0x41, 0, 0, 400});
     context.events.Append({KeyUp, 0x41, 0, 0, 400});
