@@ -53,6 +53,7 @@
 #include "engine/replay/replay.h"
 #include "engine/replay/replay_status.h"
 #include "frames/recorder/recorder_identity.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/input_seam.h"
@@ -345,8 +346,6 @@ void MeasureLatencies(int width, int height) {
     ReplayContext ctx;
     ctx.status = &status;
     ctx.pausedText = QStringLiteral("Paused, Press Ctrl + P to Continue");
-    ctx.replay.ScreenWidth = width;
-    ctx.replay.ScreenHeight = height;
     ctx.events.Append(RecordEvent{Move, int16_t(width / 2), int16_t(height / 2), 0, 60000});
     ctx.events.Append(RecordEvent{Move, 10, 10, 0, 0});
     ctx.factor = 1.0;
@@ -420,17 +419,16 @@ void MeasureLatencies(int width, int height) {
 
 int main(int argc, char** argv) {
     InitX11Threads();
-    InstallX11Backend();
+    InstallBackend(X11Backend());
     SetRecorderIdentity(OrrindelIdentity());
     QCoreApplication app(argc, argv);
-    const int width = Input().GetSystemMetrics(kMetricScreenWidth);
-    const int height = Input().GetSystemMetrics(kMetricScreenHeight);
+    const QRect screen = Input().Screen().bounds;
+    const int width = screen.width();
+    const int height = screen.height();
     if (width <= 0) {
         std::fprintf(stderr, "waiting_bench: cannot open the X display (run tools/bench.sh)\n");
         return 1;
     }
-    Folders().osMajor = 6;
-    Folders().osMinor = 2;
     // --record PATH: only writes the record, to look at a run by hand.
     if (argc == 3 && std::string(argv[1]) == "--record") {
         return SaveRecordFile(QString::fromLocal8Bit(argv[2]), QString(),

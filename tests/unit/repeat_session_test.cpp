@@ -102,6 +102,13 @@ class FakeHost : public RepeatHost {
     std::vector<Status> statuses_;
 };
 
+int LeftPresses(const FakeInput& input) {
+    int n = 0;
+    for (const InjectedButton& b : InjectedButtons(input))
+        n += b == InjectedButton{MouseButton::Left, true};
+    return n;
+}
+
 // A move, a click 10 ms later, released 5 ms after.
 EventList ShortRecord() {
     EventList events;
@@ -132,12 +139,8 @@ class RepeatSessionTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        savedFolders_ = Folders();
-        Folders().osMajor = 6;
-        Folders().osMinor = 1;  // cursor-position moves
         settings_.pausedText = kPaused;
     }
-    void TearDown() override { Folders() = savedFolders_; }
 
     QString Save(const EventList& events) {
         const QString path = dir_.filePath("rec.orrk");
@@ -151,12 +154,7 @@ class RepeatSessionTest : public testing::Test {
         RepeatSession session(settings_);
         session.Run(*host_);
     }
-    int Presses() const {
-        int n = 0;
-        for (const FakeInput::Call& c : input_.Injected())
-            n += c.op == FakeInput::Op::MouseEvent && (c.a & MouseFlag::LeftDown) != 0;
-        return n;
-    }
+    int Presses() const { return LeftPresses(input_); }
     // The time each delay took: from its status line to the next pass's.
     std::vector<int64_t> Delays() {
         const std::vector<FakeHost::Status> s = host_->Statuses();
@@ -167,7 +165,6 @@ class RepeatSessionTest : public testing::Test {
     }
 
     QTemporaryDir dir_;
-    RecorderFolders savedFolders_;
     FakeClock clock_;
     FakeInput input_;
     std::unique_ptr<FakeHost> host_ = std::make_unique<FakeHost>();
@@ -298,8 +295,8 @@ TEST_F(RepeatSessionTest, APauseHoldsThePassForAsLongAsItLasts) {
               (QStringList{"Repeat 1 times, current 1", kPaused, "Repeat 1 times, current 1"}));
     const std::vector<FakeInput::Call> calls = input_.Injected();
     ASSERT_GE(calls.size(), 3u);
-    const int64_t t0 = calls[0].timeUs;                   // the first move, as the pass began
-    EXPECT_EQ(calls[1].op, FakeInput::Op::SetCursorPos);  // put back
+    const int64_t t0 = calls[0].timeUs;                  // the first move, as the pass began
+    EXPECT_EQ(calls[1].op, FakeInput::Op::MovePointer);  // put back
     EXPECT_EQ(QPoint(calls[1].a, calls[1].b), QPoint(500, 500));
     EXPECT_EQ(calls[2].timeUs - t0, 21000000);  // 1 s of the record and 20 s of pause
     EXPECT_EQ(Presses(), 1);
@@ -311,9 +308,9 @@ TEST_F(RepeatSessionTest, APauseHoldsThePassForAsLongAsItLasts) {
 // plays on.
 class HandOnTheMouse : public FakeInput {
   public:
-    bool GetCursorPos(QPoint* pos) override {
+    bool ReadPointer(QPoint* pos) override {
         SetCursor(Cursor() + QPoint(200, 0));
-        return FakeInput::GetCursorPos(pos);
+        return FakeInput::ReadPointer(pos);
     }
 };
 
@@ -338,10 +335,7 @@ TEST_F(RepeatSessionTest, AHandMoveStopsTheRunUnlessDetectionIsOff) {
         s.shutdown = true;
         settings_.moveNoStop = row.moveNoStop;
         Run(LongRecord(3000), s);
-        int presses = 0;
-        for (const FakeInput::Call& c : hand.Injected())
-            presses += c.op == FakeInput::Op::MouseEvent && (c.a & MouseFlag::LeftDown) != 0;
-        EXPECT_EQ(presses, row.stops ? 0 : 2);
+        EXPECT_EQ(LeftPresses(hand), row.stops ? 0 : 2);
         EXPECT_EQ(host_->userStopped, row.stops);
         EXPECT_EQ(host_->Texts().size(), row.stops ? 1 : 2);
         // Stopped by the hand: the notice says why, and no countdown follows.
