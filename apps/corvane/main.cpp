@@ -1,11 +1,16 @@
 #include "apps/corvane/corvane_identity.h"
 #include "frames/recorder/record_text_command.h"
 #include "frames/recorder/recorder_main.h"
+#include "frames/shell/program_start.h"
+#include "platform/backends/backend_check.h"
 #include "platform/backends/backend_choice.h"
 #include "platform/program_info.h"
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = RunRecordTextArguments(argc, argv, CorvaneIdentity()))
+        return *status;
+    if (const std::optional<int> status =
+            HandleCheckArgument(argc, argv, kCorvaneInfo.name, true, StartStatus::NoInputSupport))
         return *status;
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kCorvaneInfo))
         return *status;

@@ -2,6 +2,8 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/record_text_command.h"
 #include "frames/recorder/recorder_main.h"
+#include "frames/shell/program_start.h"
+#include "platform/backends/backend_check.h"
 #include "platform/backends/backend_choice.h"
 #include "platform/crash_guard.h"
 #include "platform/program_info.h"
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
     if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, ChooseBackend(argc, argv));
     EnableCrashReports();
     if (const std::optional<int> status = RunRecordTextArguments(argc, argv, OrrindelIdentity()))
+        return *status;
+    if (const std::optional<int> status =
+            HandleCheckArgument(argc, argv, kOrrindelInfo.name, true, StartStatus::NoInputSupport))
         return *status;
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
         return *status;
