@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
         return *status;
     const RecorderIdentity& identity = CorvaneIdentity();
     const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
+    SetDesktopLine(DesktopWindowLine(true));
     return RunRecorderProgram(argc, argv, identity, display);
 }

@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
         return *status;
     const RecorderIdentity& identity = OrrindelIdentity();
     const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
+    SetDesktopLine(DesktopWindowLine(true));
     return RunRecorderProgram(argc, argv, identity, display);
 }

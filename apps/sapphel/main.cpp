@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         return *status;
     const AutoInputIdentity& identity = SapphelIdentity();
     const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
+    SetDesktopLine(DesktopWindowLine(false));
     return RunAutoInputProgram(argc, argv, identity, display,
                                [] { return std::make_unique<PresserWindow>(); });
 }
