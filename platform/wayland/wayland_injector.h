@@ -1,34 +1,18 @@
 #pragma once
 
-#include <QRect>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/wayland/wayland_driver.h"
 
 // Input injection on compositors built on wlroots (sway, Hyprland, labwc,
 // wayfire, river), through a connection of its own to the compositor: the
 // virtual pointer protocol for the pointer, the virtual keyboard protocol for
 // keys. Made and used on one thread at a time (a player thread makes its own).
 
-// One output in layout coordinates: where the compositor places it and its
-// size in logical pixels (xdg-output), with its scale factor.
-struct WaylandOutput {
-    std::string name;
-    QRect logical;
-    int scale = 1;
-};
-
-// The output layout: the box holding every output, and the outputs.
-struct WaylandScreen {
-    QRect bounds;
-    std::vector<WaylandOutput> outputs;
-};
-
-enum class WaylandButton { Left, Right, Middle };
-
-class WaylandInjector {
+class WaylandInjector final : public WaylandInputDriver {
   public:
     // Connects to the compositor (display: a socket name or path; nullptr
     // or empty: $WAYLAND_DISPLAY), reads the outputs and the seat's keymap,
@@ -43,32 +27,32 @@ class WaylandInjector {
                                                     const std::string& fallbackLayout,
                                                     std::string* error);
     // Releases everything still held, then disconnects.
-    ~WaylandInjector();
+    ~WaylandInjector() override;
     WaylandInjector(const WaylandInjector&) = delete;
     WaylandInjector& operator=(const WaylandInjector&) = delete;
 
     // The output layout, as the compositor last told it.
-    WaylandScreen Screen();
+    WaylandScreen Screen() override;
 
     // Puts the pointer at (x, y) in layout coordinates, clamped to the layout.
-    void MoveTo(int x, int y);
-    void Button(WaylandButton button, bool down);
+    void MoveTo(int x, int y) override;
+    void Button(WaylandButton button, bool down) override;
     // Turns the wheel by delta (120 per notch, positive away from the user);
     // fractions of a notch are carried to the next call.
-    void Wheel(int delta);
+    void Wheel(int delta) override;
     // A key transition by virtual key, through the keymap's layout in force
     // (the X11 backend's rules). The modifier state that follows from it is
     // sent with it, as the compositor derives none from virtual keys.
     // False when the keymap has no key for vk.
-    bool Key(unsigned vk, bool down);
+    bool Key(unsigned vk, bool down) override;
 
     // Releases every key and button this injector holds; returns how many.
-    int ReleaseAll();
+    int ReleaseAll() override;
     // Sends what is queued and waits until the compositor has handled it;
     // false once the connection is lost.
-    bool Sync();
+    bool Sync() override;
     // Sends what is queued without waiting.
-    void Flush();
+    void Flush() override;
 
     // The keymap the virtual keyboard carries, as XKB text.
     std::string KeymapText() const;

@@ -32,6 +32,7 @@ struct WaylandWire::Impl {
     wl_registry* registry = nullptr;
     zxdg_output_manager_v1* xdgManager = nullptr;
     std::vector<WaylandGlobalWish> wishes;
+    std::vector<std::string> globals;  // every interface announced, in offer order
     std::map<uint32_t, std::unique_ptr<Output>> outputs;  // by global name, in offer order
     WaylandScreen screen;
     std::vector<wl_output*> handles;  // beside screen.outputs
@@ -114,6 +115,7 @@ const zxdg_output_v1_listener kXdgListener = {XdgPosition, XdgSize, XdgDone, Xdg
 void RegistryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                     uint32_t version) {
     auto* d = static_cast<WaylandWire::Impl*>(data);
+    d->globals.emplace_back(interface);
     if (strcmp(interface, wl_output_interface.name) == 0) {
         auto o = std::make_unique<Output>();
         o->wire = d;
@@ -259,6 +261,10 @@ bool WaylandWire::DispatchUntil(const std::function<bool()>& done, int timeoutMs
 
 const WaylandScreen& WaylandWire::Screen() const {
     return d_->screen;
+}
+
+const std::vector<std::string>& WaylandWire::Globals() const {
+    return d_->globals;
 }
 
 wl_output* WaylandWire::OutputHandle(size_t index) const {

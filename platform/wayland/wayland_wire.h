@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wayland/wayland_injector.h"
+#include "platform/wayland/wayland_driver.h"
 
 struct wl_display;
 struct wl_interface;
@@ -52,6 +52,8 @@ class WaylandWire {
     bool DispatchUntil(const std::function<bool()>& done, int timeoutMs);
 
     const WaylandScreen& Screen() const;
+    // The interface names of every global the compositor announced.
+    const std::vector<std::string>& Globals() const;
     // The output of Screen().outputs[index], for requests that name one.
     wl_output* OutputHandle(size_t index) const;
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPoint>
+
+#include <string>
+
+#include "platform/input_seam.h"
+
+struct WaylandDriverKind;
+
+// The input seam on a Wayland compositor: every thread that injects gets a
+// driver object of its own (its own connection to the compositor), made on
+// its first call and dropped, with whatever it still holds released, when
+// the thread ends. Coordinates are layout coordinates.
+//
+// Reading the cursor: Wayland lets no client ask where the pointer is. The
+// seam knows the point it last put the pointer at and the points a surface
+// of ours saw it at (point capture's overlay, WaylandPointerSeen); a hand
+// move since is not seen, and before either there is no position (false).
+
+// What the seam's drivers are and where they connect; set once, before the
+// seam is first used.
+void SetWaylandInput(const WaylandDriverKind* kind, const std::string& display,
+                     const std::string& fallbackLayout);
+InputSeam* CreateWaylandInputSeam();
+
+// Tells the seam where a surface of ours saw the pointer, in layout
+// coordinates.
+void WaylandPointerSeen(QPoint layoutPoint);
