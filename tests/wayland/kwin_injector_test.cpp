@@ -6,9 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/input_seam.h"
 #include "platform/wayland/kwin_injector.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_input.h"
 #include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
 
@@ -210,9 +214,49 @@ TEST_F(KWinInjection, NothingStaysHeldOnReleaseOrDestruction) {
         Timeout::Normal));
 }
 
+// The backend's choice on KWin is KWin's driver, and the programs' actions
+// through the input seam arrive as on sway: a screen-normalised move and a
+// click at its point, Shift+A as "A" and Y as "y" on de, nothing held once
+// the thread ends.
+TEST_F(KWinInjection, TheSeamChoosesKWinsDriverAndInjectsThroughIt) {
+    BEGIN(1, "de");
+    injector_.reset();
+    std::vector<std::string> globals;
+    std::string error;
+    ASSERT_TRUE(ReadWaylandGlobals(kwin_.Display(), &globals, &error)) << error;
+    const WaylandDriverKind* kind = ChooseWaylandDriver(globals, &error);
+    ASSERT_TRUE(kind) << error;
+    EXPECT_STREQ(kind->name, "KWin fake input");
+    SetWaylandInput(kind, kwin_.Display(), "");
+    std::thread([] {
+        InputSeam& input = *CreateWaylandInputSeam();
+        input.MouseEvent(MouseFlag::Move | MouseFlag::Absolute, 300 * 65536 / 1280 + 1,
+                         200 * 65536 / 800 + 1, 0);
+        input.MouseEvent(MouseFlag::LeftDown | MouseFlag::LeftUp, 0, 0, 0);
+        input.KeybdEvent(kVkLShift, 0, 0);
+        input.KeybdEvent('A', 0, 0);
+        input.KeybdEvent('A', 0, kKeyEventKeyUp);
+        input.KeybdEvent(kVkLShift, 0, kKeyEventKeyUp);
+        // Held as the thread ends.
+        input.KeybdEvent('Y', 0, 0);
+        input.MouseEvent(MouseFlag::RightDown, 0, 0, 0);
+    }).join();
+    ASSERT_TRUE(observer_.WaitFor(
+        [&](const std::vector<ObservedEvent>&) {
+            return observer_.Typed() == "Ay" && OfKind(ObservedEvent::Kind::Button).size() == 4 &&
+                   observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0;
+        },
+        Timeout::Normal))
+        << "typed \"" << observer_.Typed() << "\", held keys " << observer_.HeldKeys()
+        << ", held buttons " << observer_.HeldButtons();
+    const ObservedEvent click = OfKind(ObservedEvent::Kind::Button).front();
+    EXPECT_EQ(click.x, 300);
+    EXPECT_EQ(click.y, 200);
+}
+
 // Without an installed entry naming this program KWin does not show it the
-// protocol, and the error says how a program gets it; an entry for another
-// executable grants nothing.
+// protocol, and the backend's choice and the driver say how a program gets
+// it; an entry for another executable grants nothing.
 TEST(KWinGrant, OnlyAProgramWhoseEntryAsksGetsTheFakeInput) {
     HeadlessKWin::Options options;
     options.entries = {{"other.desktop", HeadlessKWin::FakeInputEntry("Other", "/usr/bin/true")}};
@@ -222,6 +266,12 @@ TEST(KWinGrant, OnlyAProgramWhoseEntryAsksGetsTheFakeInput) {
     std::string error;
     EXPECT_FALSE(KWinInjector::Connect(kwin.Display().c_str(), "", &error));
     EXPECT_NE(error.find("X-KDE-Wayland-Interfaces"), std::string::npos) << error;
+    std::vector<std::string> globals;
+    ASSERT_TRUE(ReadWaylandGlobals(kwin.Display(), &globals, &error)) << error;
+    std::string missing;
+    EXPECT_FALSE(ChooseWaylandDriver(globals, &missing));
+    EXPECT_NE(missing.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
+        << missing;
 }
 
 }  // namespace
