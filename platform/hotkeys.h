@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include "platform/virtual_keys.h"
+
 class QObject;
 
 // System-wide hotkeys. A registered key combination, pressed anywhere on the
@@ -18,6 +20,14 @@ constexpr unsigned Shift = 4;
 // replay holding Shift and Ctrl does not keep Alt+F2 from stopping it).
 constexpr unsigned WithOtherModifiers = 0x10000;
 }  // namespace HotkeyFlag
+
+// The registration flags of HotkeyMod bits: Shift 1 -> 4, Ctrl 2 -> 2, Alt
+// 4 -> 1; the extended bit is not passed.
+constexpr unsigned ToHotkeyFlags(unsigned mods) {
+    return (mods & HotkeyMod::Shift ? HotkeyFlag::Shift : 0u) |
+           (mods & HotkeyMod::Ctrl ? HotkeyFlag::Control : 0u) |
+           (mods & HotkeyMod::Alt ? HotkeyFlag::Alt : 0u);
+}
 
 class HotkeyEvent : public QEvent {
   public:

@@ -1,5 +1,7 @@
 #include "platform/input_seam.h"
 
+#include "platform/virtual_keys.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -15,9 +17,6 @@ std::atomic<InputSeam*> g_input{nullptr};
 std::atomic<InputHooks*> g_hooks{nullptr};
 std::atomic<HeldInputObserver> g_heldObserver{nullptr};
 
-constexpr uint8_t kVkShift = 0x10;
-constexpr uint8_t kVkControl = 0x11;
-constexpr uint8_t kVkMenu = 0x12;
 constexpr uint32_t kButtonDowns =
     MouseFlag::LeftDown | MouseFlag::RightDown | MouseFlag::MiddleDown;
 
@@ -80,9 +79,7 @@ class HoldingSeam final : public InputSeam {
         if (!press) {
             keys_.reset(vk);
             // Releasing the plain modifier lets go of either side's key.
-            if (vk == kVkShift) keys_.reset(0xA0).reset(0xA1);
-            if (vk == kVkControl) keys_.reset(0xA2).reset(0xA3);
-            if (vk == kVkMenu) keys_.reset(0xA4).reset(0xA5);
+            if (Vk::IsPlainModifier(vk)) keys_.reset(Vk::LeftKeyOf(vk)).reset(Vk::RightKeyOf(vk));
             Update();
         }
     }

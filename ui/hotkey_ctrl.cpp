@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "platform/keys.h"
+#include "platform/virtual_keys.h"
 #include "ui/hotkey_text.h"
 #include "ui/message_box.h"
 
@@ -12,27 +13,22 @@ const char CHotKeyCtrl::kSuperRefusal[] =
 
 namespace {
 
-constexpr unsigned kShift = 1;
-constexpr unsigned kCtrl = 2;
-constexpr unsigned kAlt = 4;
-constexpr unsigned kExtended = 8;
-
 unsigned ModifierBits(Qt::KeyboardModifiers m) {
     unsigned bits = 0;
-    if (m & Qt::ShiftModifier) bits |= kShift;
-    if (m & Qt::ControlModifier) bits |= kCtrl;
-    if (m & Qt::AltModifier) bits |= kAlt;
+    if (m & Qt::ShiftModifier) bits |= HotkeyMod::Shift;
+    if (m & Qt::ControlModifier) bits |= HotkeyMod::Ctrl;
+    if (m & Qt::AltModifier) bits |= HotkeyMod::Alt;
     return bits;
 }
 
 unsigned ModifierKeyBit(int key) {
     switch (key) {
         case Qt::Key_Shift:
-            return kShift;
+            return HotkeyMod::Shift;
         case Qt::Key_Control:
-            return kCtrl;
+            return HotkeyMod::Ctrl;
         case Qt::Key_Alt:
-            return kAlt;
+            return HotkeyMod::Alt;
         default:
             return 0;
     }
@@ -133,15 +129,15 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
     const unsigned vk = k.vk;
     // Unknown keys, keys with no name and the sided modifiers (Alt Gr) are
     // no hotkey keys.
-    if (vk == 0 || (vk >= 0xA0 && vk <= 0xA5) || VkToScanCode(vk) == 0) return;
+    if (vk == 0 || Vk::IsSidedModifier(vk) || VkToScanCode(vk) == 0) return;
     unsigned mods = ModifierBits(e->modifiers());
-    if (k.extended) mods |= kExtended;
+    if (k.extended) mods |= HotkeyMod::Extended;
     held_ = 0;
     // The stored form keeps Shift, Ctrl and Alt only: a combination with
     // Super would be kept, and grabbed, as the key without it. And a
     // character key alone would be taken from every program.
     QString refusal;
-    if (e->modifiers() & Qt::MetaModifier || vk == 0x5B || vk == 0x5C)
+    if (e->modifiers() & Qt::MetaModifier || vk == Vk::LWin || vk == Vk::RWin)
         refusal = kSuperRefusal;
     else
         refusal = HotkeyRefusal(vk, mods);

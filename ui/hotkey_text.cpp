@@ -5,11 +5,6 @@
 
 namespace {
 
-constexpr unsigned kShift = 1;
-constexpr unsigned kCtrl = 2;
-constexpr unsigned kAlt = 4;
-constexpr unsigned kExtended = 8;
-
 QString KeyName(unsigned vk, bool extended) {
     return KeyNameText(VkToScanCode(vk), extended);
 }
@@ -20,19 +15,11 @@ QString HotkeyText(unsigned vk, unsigned mods) {
     if (vk == 0 && mods == 0) return QString();
     QString text;
     const QString sep = QStringLiteral(" + ");
-    if (mods & kCtrl) text += KeyName(0x11, false) + sep;
-    if (mods & kShift) text += KeyName(0x10, false) + sep;
-    if (mods & kAlt) text += KeyName(0x12, false) + sep;
-    text += KeyName(vk, (mods & kExtended) != 0);
+    if (mods & HotkeyMod::Ctrl) text += KeyName(Vk::Control, false) + sep;
+    if (mods & HotkeyMod::Shift) text += KeyName(Vk::Shift, false) + sep;
+    if (mods & HotkeyMod::Alt) text += KeyName(Vk::Alt, false) + sep;
+    text += KeyName(vk, (mods & HotkeyMod::Extended) != 0);
     return text;
-}
-
-unsigned ToHotkeyFlags(unsigned mods) {
-    unsigned flags = 0;
-    if (mods & kShift) flags |= HotkeyFlag::Shift;
-    if (mods & kCtrl) flags |= HotkeyFlag::Control;
-    if (mods & kAlt) flags |= HotkeyFlag::Alt;
-    return flags;
 }
 
 bool TypesCharacter(unsigned vk) {
@@ -42,7 +29,9 @@ bool TypesCharacter(unsigned vk) {
 }
 
 QString HotkeyRefusal(unsigned vk, unsigned mods) {
-    if (vk == 0 || (mods & (kShift | kCtrl | kAlt)) != 0 || !TypesCharacter(vk)) return QString();
+    if (vk == 0 || (mods & (HotkeyMod::Shift | HotkeyMod::Ctrl | HotkeyMod::Alt)) != 0 ||
+        !TypesCharacter(vk))
+        return QString();
     return QStringLiteral(
                "'%1' types a character: as a hotkey it would be taken from every program on the "
                "desktop. A hotkey of a character key needs Ctrl, Alt or Shift with it.")

@@ -5,16 +5,11 @@
 class QObject;
 
 // Hotkeys as the hot-key control holds them: a virtual-key code and the
-// modifier bits 1 Shift, 2 Ctrl, 4 Alt, 8 extended key.
+// HotkeyMod bits (platform/virtual_keys.h).
 
 // The readable form: "Ctrl + Shift + Alt + <key>" with the modifiers that are
 // set, the key named as an extended key when bit 8 is set; "" for 0,0.
 QString HotkeyText(unsigned vk, unsigned mods);
-
-// The registration flags (HotkeyFlag in platform/hotkeys.h) for the control's
-// modifier bits: Shift 1 -> 4, Ctrl 2 -> 2, Alt 4 -> 1; the extended bit is
-// not passed.
-unsigned ToHotkeyFlags(unsigned mods);
 
 // Whether the key types a character: a letter, a digit, a punctuation key,
 // the keypad's digits and operators, space.

@@ -8,6 +8,7 @@
 #include "apps/fennick/clicker_window.h"
 #include "frames/autoinput/autoinput_app.h"
 #include "platform/profile.h"
+#include "platform/scan_int.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ QString Flag(bool on) {
 // A stored list index read as "%d"; unreadable or not below count (compared
 // unsigned, so negative values too) gives def.
 int ReadIndex(const char* key, const char* stored, int count, int unreadable, int def) {
-    const uint32_t v = uint32_t(ReadEditInt(Read(key, stored), unreadable));
+    const uint32_t v = uint32_t(ScanInt(Read(key, stored)).value_or(unreadable));
     return v < uint32_t(count) ? int(v) : def;
 }
 
@@ -51,7 +52,7 @@ void ClickerWindow::LoadClickSettings() {
     action_->setCurrentIndex(ReadIndex("Action", "0", kClickActionCount, 0, 0));
 
     // 0 the cursor, 1 a fixed point; any other number selects neither.
-    const int point = ReadEditInt(Read("ClickPoint", "0"), 0);
+    const int point = ScanInt(Read("ClickPoint", "0")).value_or(0);
     SetClickPointRadios(point == 0, point == 1);
 
     const QString x = Read("FixedX", "1000");

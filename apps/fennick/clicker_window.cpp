@@ -14,6 +14,7 @@
 #include "frames/autoinput/autoinput_app.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "platform/scan_int.h"
 #include "ui/control_ids.h"
 #include "ui/hover_bitmap_button.h"
 #include "ui/num_edit.h"
@@ -257,12 +258,12 @@ void ClickerWindow::SetCountRadios(bool count) {
 
 // View mouse position: 0 is a valid coordinate here.
 void ClickerWindow::ViewMousePosition() {
-    int x = ReadEditInt(fixedX_->text(), -1);
+    int x = ScanInt(fixedX_->text()).value_or(-1);
     if (x < 0) {
         fixedX_->setText(QStringLiteral("1000"));
         x = 1000;
     }
-    int y = ReadEditInt(fixedY_->text(), -1);
+    int y = ScanInt(fixedY_->text()).value_or(-1);
     if (y < 0) {
         fixedY_->setText(QStringLiteral("500"));
         y = 500;

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "platform/scan_int.h"
 
 namespace {
 
@@ -48,28 +49,6 @@ void SendClick(int button, int action) {
     }
 }
 
-int32_t ReadEditInt(const QString& text, int32_t def) {
-    int i = 0;
-    const int n = int(text.size());
-    // isspace() in the C locale: space, \t, \n, \v, \f, \r.
-    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= n || text[i] < u'0' || text[i] > u'9') return def;
-    int64_t value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;  // saturated
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int32_t(value);
-}
-
 uint64_t DurationMs(uint32_t n, int unitIndex) {
     switch (unitIndex) {
         case 0:
@@ -95,7 +74,7 @@ ClickRunParameters ResolveClickRun(const ClickControls& c, int64_t nowSeconds,
     ClickRunParameters p;
     p.activateAtEnd = !c.noActivate;
 
-    p.interval = ReadEditInt(c.interval, -1);
+    p.interval = ScanInt(c.interval).value_or(-1);
     if (p.interval < 1) {
         p.interval = 1000;
         writeBacks->interval = QStringLiteral("1000");
@@ -109,21 +88,21 @@ ClickRunParameters ResolveClickRun(const ClickControls& c, int64_t nowSeconds,
     p.timeLimited = false;
     if (c.countMode) {
         // An empty or unreadable count reads as -1: no limit.
-        p.countLimit = uint32_t(ReadEditInt(c.count, -1));
+        p.countLimit = uint32_t(ScanInt(c.count).value_or(-1));
     } else {
         p.timeLimited = true;
-        durationMs = DurationMs(uint32_t(ReadEditInt(c.duration, 1)), c.durationUnit);
+        durationMs = DurationMs(uint32_t(ScanInt(c.duration).value_or(1)), c.durationUnit);
     }
     p.deadline = DeadlineSecond(nowSeconds, durationMs);
 
     if (p.atFixedPoint) {
         p.moveToFixedPoint = c.moveToFixedPoint;
-        p.fixedX = ReadEditInt(c.fixedX, -1);
+        p.fixedX = ScanInt(c.fixedX).value_or(-1);
         if (p.fixedX < 1) {
             p.fixedX = 1000;
             writeBacks->fixedX = QStringLiteral("1000");
         }
-        p.fixedY = ReadEditInt(c.fixedY, -1);
+        p.fixedY = ScanInt(c.fixedY).value_or(-1);
         if (p.fixedY < 1) {
             p.fixedY = 500;
             writeBacks->fixedY = QStringLiteral("500");

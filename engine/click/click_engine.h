@@ -28,11 +28,6 @@ inline constexpr unsigned kDoubleClickPauseMs = 100;
 // outside the tables emits nothing.
 void SendClick(int button, int action);
 
-// A text read as "%d" reads it: leading blanks, an optional sign, decimal
-// digits up to the first other character, clamped to the int range; def
-// when it does not start with a number.
-int32_t ReadEditInt(const QString& text, int32_t def);
-
 // A duration of n units of the time-unit list (0 ms, 1 second, 2 minute,
 // 3 hour; any other index counts as minutes) in milliseconds.
 uint64_t DurationMs(uint32_t n, int unitIndex);

@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "platform/scan_int.h"
+#include "platform/virtual_keys.h"
 #include "platform/wait.h"
 
 namespace {
@@ -15,14 +17,14 @@ constexpr int16_t kKeyDownBit = int16_t(0x8000);
 // registered.
 bool StopKeysDown() {
     InputSeam& input = Input();
-    return (input.GetKeyState(KeyVk::Control) & kKeyDownBit) &&
-           (input.GetKeyState(KeyVk::F2) & kKeyDownBit);
+    return (input.GetKeyState(Vk::Control) & kKeyDownBit) &&
+           (input.GetKeyState(Vk::F2) & kKeyDownBit);
 }
 
 void PressModifiers(const KeyPressParams& p) {
-    if (p.ctrl) SendKey(KeyVk::Control, false);
-    if (p.shift) SendKey(KeyVk::Shift, false);
-    if (p.alt) SendKey(KeyVk::Menu, false);
+    if (p.ctrl) SendKey(Vk::Control, false);
+    if (p.shift) SendKey(Vk::Shift, false);
+    if (p.alt) SendKey(Vk::Alt, false);
 }
 
 // Each returns true when Ctrl+F2 held down ended it.
@@ -63,9 +65,9 @@ bool PressWithDelay(const KeyPressParams& p, const std::atomic<int>& stop) {
         PressModifiers(p);
         SendKey(p.key, false);
         SendKey(p.key, true);
-        if (p.ctrl) SendKey(KeyVk::Control, true);
-        if (p.shift) SendKey(KeyVk::Shift, true);
-        if (p.alt) SendKey(KeyVk::Menu, true);
+        if (p.ctrl) SendKey(Vk::Control, true);
+        if (p.shift) SendKey(Vk::Shift, true);
+        if (p.alt) SendKey(Vk::Alt, true);
 
         // Each press follows the one before by exactly the delay; after a
         // stall longer than that the next press is made at once.
@@ -95,9 +97,9 @@ void SendKey(uint8_t vk, bool up) {
 }
 
 void ReleaseModifiers() {
-    SendKey(KeyVk::Control, true);
-    SendKey(KeyVk::Shift, true);
-    SendKey(KeyVk::Menu, true);
+    SendKey(Vk::Control, true);
+    SendKey(Vk::Shift, true);
+    SendKey(Vk::Alt, true);
 }
 
 void ReleaseAfterStopHotkey(int selectedVk) {
@@ -106,21 +108,7 @@ void ReleaseAfterStopHotkey(int selectedVk) {
 }
 
 uint32_t ParseDelayCount(const QString& text) {
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i >= n || text[i] < u'0' || text[i] > u'9') return 0;
-    // "%d" into a 32-bit int: values beyond its range are clamped.
-    int64_t value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i].unicode() - u'0'), int64_t(1) << 31);
-    }
-    if (negative) value = -value;
-    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max());
-    return uint32_t(int32_t(value));
+    return uint32_t(ScanInt(text).value_or(0));
 }
 
 uint64_t DelayToMs(uint32_t count, int unitIndex) {

@@ -12,13 +12,6 @@
 // window's events are served meanwhile and the Stop button, the hotkeys and
 // closing reach the run.
 
-namespace KeyVk {
-constexpr uint8_t Shift = 0x10;
-constexpr uint8_t Control = 0x11;
-constexpr uint8_t Menu = 0x12;  // Alt
-constexpr uint8_t F2 = 0x71;
-}  // namespace KeyVk
-
 // One key transition through the input seam, with the layout's scan code and
 // never the extended flag.
 void SendKey(uint8_t vk, bool up);

@@ -5,12 +5,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+#include "platform/virtual_keys.h"
 
-// Virtual keys of the modifiers: the plain one, then the left and right ones.
-constexpr unsigned kShiftKeys[] = {0x10, 0xA0, 0xA1};
-constexpr unsigned kCtrlKeys[] = {0x11, 0xA2, 0xA3};
-constexpr unsigned kAltKeys[] = {0x12, 0xA4, 0xA5};
+namespace {
 
 bool IsKeyEvent(const RecordEvent& e) {
     return e.kind == KeyDown || e.kind == KeyUp;
@@ -20,27 +17,15 @@ unsigned KeyOf(const RecordEvent& e) {
     return unsigned(uint16_t(e.x)) | (unsigned(uint16_t(e.y)) << 16);
 }
 
-bool In(unsigned vk, const unsigned (&keys)[3]) {
-    return std::find(std::begin(keys), std::end(keys), vk) != std::end(keys);
-}
-
-// The group a key belongs to, so that Shift pressed on one side and let go
-// as the plain key counts as one key: the modifier's plain code, else vk.
-unsigned Group(unsigned vk) {
-    if (In(vk, kShiftKeys)) return kShiftKeys[0];
-    if (In(vk, kCtrlKeys)) return kCtrlKeys[0];
-    if (In(vk, kAltKeys)) return kAltKeys[0];
-    return vk;
-}
-
-// The groups of a hotkey's keys.
+// The groups of a hotkey's keys. A modifier's group is its plain key, so
+// that Shift pressed on one side and let go as the plain key counts as one.
 std::vector<unsigned> Groups(const HotkeyValue& hotkey) {
     std::vector<unsigned> groups;
     if (hotkey.vk == 0) return groups;
-    groups.push_back(Group(hotkey.vk));
-    if (hotkey.mods & HotkeyMod::Shift) groups.push_back(kShiftKeys[0]);
-    if (hotkey.mods & HotkeyMod::Ctrl) groups.push_back(kCtrlKeys[0]);
-    if (hotkey.mods & HotkeyMod::Alt) groups.push_back(kAltKeys[0]);
+    groups.push_back(Vk::PlainModifierOf(hotkey.vk));
+    if (hotkey.mods & HotkeyMod::Shift) groups.push_back(Vk::Shift);
+    if (hotkey.mods & HotkeyMod::Ctrl) groups.push_back(Vk::Control);
+    if (hotkey.mods & HotkeyMod::Alt) groups.push_back(Vk::Alt);
     return groups;
 }
 
@@ -68,7 +53,7 @@ void Remove(EventList& events, const std::vector<bool>& drop, int end) {
 
 bool IsHotkeyKey(unsigned vk, const HotkeyValue& hotkey) {
     const std::vector<unsigned> groups = Groups(hotkey);
-    return std::find(groups.begin(), groups.end(), Group(vk)) != groups.end();
+    return std::find(groups.begin(), groups.end(), Vk::PlainModifierOf(vk)) != groups.end();
 }
 
 void DropStartHotkeyTail(EventList& events, const HotkeyValue& start,
@@ -80,7 +65,7 @@ void DropStartHotkeyTail(EventList& events, const HotkeyValue& start,
         const bool wasHeld = held && held(group);
         for (int i = 0; i < events.Count(); ++i) {
             const RecordEvent& e = events[i];
-            if (!IsKeyEvent(e) || Group(KeyOf(e)) != group) continue;
+            if (!IsKeyEvent(e) || Vk::PlainModifierOf(KeyOf(e)) != group) continue;
             if (e.kind == KeyDown && !wasHeld) break;  // pressed in the record: the user's
             drop[size_t(i)] = true;
             if (e.kind == KeyUp && wasHeld) break;  // the held key let go
@@ -95,7 +80,7 @@ void DropStopHotkeyPress(EventList& events, const HotkeyValue& stop) {
     int press = -1;
     for (int i = events.Count() - 1; i >= 0 && press < 0; --i) {
         const RecordEvent& e = events[i];
-        if (e.kind == KeyDown && Group(KeyOf(e)) == groups[0]) press = i;
+        if (e.kind == KeyDown && Vk::PlainModifierOf(KeyOf(e)) == groups[0]) press = i;
     }
     if (press < 0) return;
 
@@ -105,7 +90,7 @@ void DropStopHotkeyPress(EventList& events, const HotkeyValue& stop) {
     for (size_t g = 1; g < groups.size(); ++g) {
         for (int i = press - 1; i >= 0; --i) {
             const RecordEvent& e = events[i];
-            if (!IsKeyEvent(e) || Group(KeyOf(e)) != groups[g]) continue;
+            if (!IsKeyEvent(e) || Vk::PlainModifierOf(KeyOf(e)) != groups[g]) continue;
             if (e.kind == KeyUp) break;
             drop[size_t(i)] = true;
         }

@@ -2,20 +2,7 @@
 
 #include <QString>
 
-// A hotkey value: a virtual-key code and the modifier bits of the hot-key
-// control (1 Shift, 2 Ctrl, 4 Alt, 8 extended key).
-struct HotkeyValue {
-    unsigned vk = 0;
-    unsigned mods = 0;
-    bool operator==(const HotkeyValue&) const = default;
-};
-
-namespace HotkeyMod {
-constexpr unsigned Shift = 1;
-constexpr unsigned Ctrl = 2;
-constexpr unsigned Alt = 4;
-constexpr unsigned Extended = 8;
-}  // namespace HotkeyMod
+#include "platform/virtual_keys.h"
 
 // A hotkey setting: its key in section Option and its default (the value
 // itself where the program's hotkeys are fixed).

@@ -1,13 +1,13 @@
 #include "engine/record/recorder_settings.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "platform/profile.h"
+#include "platform/scan_int.h"
 
 namespace {
 
-// The blanks "%d" and "%X" skip.
+// The blanks "%X" skips.
 bool IsScanBlank(QChar c) {
     const char16_t u = c.unicode();
     return u == ' ' || (u >= '\t' && u <= '\r');
@@ -97,24 +97,8 @@ void WriteFlag(const QString& section, const QString& key, bool on) {
     WriteSetting(section, key, on ? "1" : "0");
 }
 
-std::optional<int> ParseSettingInt(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && IsScanBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i >= text.size() || !(text[i] >= '0' && text[i] <= '9')) return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return int(value);
-}
-
 std::optional<int> ReadInt(const QString& section, const QString& key, int def) {
-    return ParseSettingInt(ReadSetting(section, key, QString::number(def)));
+    return ScanInt(ReadSetting(section, key, QString::number(def)));
 }
 
 void WriteInt(const QString& section, const QString& key, int value) {
@@ -130,7 +114,7 @@ bool ReadRepeatFlag(const RepeatOptionKey& k) {
 }
 
 std::optional<int> ReadRepeatInt(const RepeatOptionKey& k) {
-    return ParseSettingInt(ReadRepeatOption(k));
+    return ScanInt(ReadRepeatOption(k));
 }
 
 void WriteRepeatOption(const RepeatOptionKey& k, const QString& value) {

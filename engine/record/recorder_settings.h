@@ -44,11 +44,7 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
 bool ReadFlag(const QString& section, const QString& key);
 void WriteFlag(const QString& section, const QString& key, bool on);
 
-// Integers: written with "%d"; read like "%d": leading blanks skipped, an
-// optional sign, decimal digits, trailing characters ignored; nothing when
-// the text does not start with a number. Out-of-range numbers are clamped
-// to the int range.
-std::optional<int> ParseSettingInt(const QString& text);
+// Integers: written with "%d", read like "%d" (ScanInt, platform/scan_int.h).
 // The key's value parsed as an integer; def (as text) stands in for a
 // missing key, so a missing key gives def and a malformed one nothing.
 std::optional<int> ReadInt(const QString& section, const QString& key, int def);

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr unsigned kVkF1 = 0x70;
-constexpr unsigned kVkF2 = 0x71;
 constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
 
 }  // namespace
@@ -122,10 +120,6 @@ void AutoInputWindow::BuildMenu() {
     menu_->SetImageIndexes(withImages, 1);
 }
 
-namespace {
-constexpr unsigned kCtrlBit = 2;  // Ctrl among the hot-key control's modifier bits
-}  // namespace
-
 void AutoInputWindow::RegisterHotkeys() {
     const QString howTo =
         QStringLiteral(
@@ -138,12 +132,13 @@ void AutoInputWindow::RegisterHotkeys() {
         unsigned vk;
         bool* registered;
     };
-    const Entry entries[] = {{kHotkeyStart, kVkF1, &startRegistered_},
-                             {kHotkeyStop, kVkF2, &stopRegistered_}};
+    const Entry entries[] = {{kHotkeyStart, Vk::F1, &startRegistered_},
+                             {kHotkeyStop, Vk::F2, &stopRegistered_}};
     for (const Entry& e : entries) {
-        const HotkeyGrab grab = GrabHotkey(this, e.id, e.vk, kCtrlBit);
+        const HotkeyGrab grab = GrabHotkey(this, e.id, e.vk, HotkeyMod::Ctrl);
         *e.registered = grab == HotkeyGrab::Registered;
-        if (!*e.registered) ShowMessageBox(this, HotkeyProblemText(grab, e.vk, kCtrlBit, howTo));
+        if (!*e.registered)
+            ShowMessageBox(this, HotkeyProblemText(grab, e.vk, HotkeyMod::Ctrl, howTo));
     }
     ShowHotkeyCaptions();
     if (!startRegistered_ || !stopRegistered_) retryHotkeys_.start();
@@ -152,16 +147,18 @@ void AutoInputWindow::RegisterHotkeys() {
 void AutoInputWindow::RetryHotkeys() {
     if (!startRegistered_)
         startRegistered_ =
-            GrabHotkey(this, kHotkeyStart, kVkF1, kCtrlBit) == HotkeyGrab::Registered;
+            GrabHotkey(this, kHotkeyStart, Vk::F1, HotkeyMod::Ctrl) == HotkeyGrab::Registered;
     if (!stopRegistered_)
-        stopRegistered_ = GrabHotkey(this, kHotkeyStop, kVkF2, kCtrlBit) == HotkeyGrab::Registered;
+        stopRegistered_ =
+            GrabHotkey(this, kHotkeyStop, Vk::F2, HotkeyMod::Ctrl) == HotkeyGrab::Registered;
     ShowHotkeyCaptions();
     if (startRegistered_ && stopRegistered_) retryHotkeys_.stop();
 }
 
 void AutoInputWindow::ShowHotkeyCaptions() {
-    start_->setText(CaptionWithHotkey(identity_.startText, kVkF1, kCtrlBit, startRegistered_));
-    stop_->setText(CaptionWithHotkey(identity_.stopText, kVkF2, kCtrlBit, stopRegistered_));
+    start_->setText(
+        CaptionWithHotkey(identity_.startText, Vk::F1, HotkeyMod::Ctrl, startRegistered_));
+    stop_->setText(CaptionWithHotkey(identity_.stopText, Vk::F2, HotkeyMod::Ctrl, stopRegistered_));
 }
 
 void AutoInputWindow::UnregisterHotkeys() {
@@ -244,7 +241,7 @@ bool AutoInputWindow::IsRunning() {
 }
 
 void AutoInputWindow::LetStartKeysGo() {
-    WaitUntilKeysUp({0x11u /* Ctrl */, kVkF1}, kKeysUpLimitUs, &stopFlag_);
+    WaitUntilKeysUp({Vk::Control, Vk::F1}, kKeysUpLimitUs, &stopFlag_);
 }
 
 void AutoInputWindow::WaitDuringRun(int64_t deadlineUs) {

@@ -87,7 +87,7 @@ void RecorderWindow::RecordCommand() {
     // recording; their releases are no input of the user's.
     const HotkeyValue startHotkey = ReadHotkey(Identity().startRecord);
     std::vector<unsigned> heldAtStart;
-    for (unsigned vk : {startHotkey.vk, 0x10u, 0x11u, 0x12u}) {
+    for (unsigned vk : {startHotkey.vk, Vk::Shift, Vk::Control, Vk::Alt}) {
         if (vk != 0 && (Input().GetKeyState(int(vk)) & 0x8000)) heldAtStart.push_back(vk);
     }
     auto held = [&heldAtStart](unsigned vk) {

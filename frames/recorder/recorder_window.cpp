@@ -25,6 +25,7 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "frames/recorder/command_line.h"
+#include "platform/scan_int.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/focus_button.h"
@@ -78,7 +79,7 @@ constexpr double kNameColumnShare = 0.25;
 
 // The leading number of a field, as "%d" reads it; def when there is none.
 int FieldNumber(const QLineEdit* field, int def) {
-    return ParseSettingInt(field->text()).value_or(def);
+    return ScanInt(field->text()).value_or(def);
 }
 
 }  // namespace

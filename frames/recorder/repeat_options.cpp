@@ -11,6 +11,7 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/record_library.h"
 #include "frames/recorder/recorder_window.h"
+#include "platform/scan_int.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void LoadNumber(const RepeatOptionKey& k, QLineEdit* field) {
 // A field's number for saving: empty or unreadable gives def.
 int SavedNumber(const QLineEdit* field, int def) {
     if (field->text().isEmpty()) return def;
-    return ParseSettingInt(field->text()).value_or(def);
+    return ScanInt(field->text()).value_or(def);
 }
 
 // The repeat count and duration: 0 is written as 1.

@@ -89,7 +89,7 @@ void ReleaseAfterPass() {
     ReleaseHeldInput();
     if (!Identity().playKeys) return;
     InputSeam& input = Input();
-    for (uint8_t vk : {uint8_t(0x10), uint8_t(0x11), uint8_t(0x12)})
+    for (uint8_t vk : {uint8_t(Vk::Shift), uint8_t(Vk::Control), uint8_t(Vk::Alt)})
         input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
 }
 
@@ -257,8 +257,9 @@ void RepeatRun(RecorderWindow* dlg) {
     if (!CmdLine().commandLineRun) {
         const HotkeyValue hk = ReadHotkey(Identity().startRepeat);
         WaitUntilKeysUp(
-            {hk.vk, hk.mods & HotkeyMod::Shift ? 0x10u : 0u, hk.mods & HotkeyMod::Ctrl ? 0x11u : 0u,
-             hk.mods & HotkeyMod::Alt ? 0x12u : 0u, 0x01u, 0x02u, 0x04u},
+            {hk.vk, hk.mods & HotkeyMod::Shift ? Vk::Shift : 0u,
+             hk.mods & HotkeyMod::Ctrl ? Vk::Control : 0u, hk.mods & HotkeyMod::Alt ? Vk::Alt : 0u,
+             Vk::LButton, Vk::RButton, Vk::MButton},
             kKeysUpLimitUs, &flags.Stop);
     }
     flags.UserStopped = 0;

@@ -14,9 +14,9 @@
 #include <ctime>
 #include <vector>
 
-namespace {
+#include "platform/virtual_keys.h"
 
-constexpr unsigned kVkF10 = 0x79;
+namespace {
 
 // Key codes below the buttons' range and above it (KEY_OK and later) are keys.
 bool IsButtonCode(unsigned code) {
@@ -202,7 +202,7 @@ void EvdevTranslator::Key(unsigned code, bool down, uint32_t timeMs) {
     const bool control = keymap_->ControlActive();
     keymap_->Update(code, down);
     if (vk == 0 || !keyProc_) return;
-    const bool sys = (alt && !control) || vk == kVkF10;
+    const bool sys = (alt && !control) || vk == Vk::F10;
     KeyHookEvent k;
     if (down) {
         k.message = sys ? KeyMessage::SysKeyDown : KeyMessage::KeyDown;

@@ -7,15 +7,9 @@
 #include <set>
 
 #include "platform/keys/keysyms.h"
+#include "platform/virtual_keys.h"
 
 namespace {
-
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
-constexpr unsigned kVkMenu = 0x12;
-constexpr unsigned kVkLShift = 0xA0;
-constexpr unsigned kVkLControl = 0xA2;
-constexpr unsigned kVkLMenu = 0xA4;
 
 // The US keyboard's keys by place: the XKB key name, the key code evdev
 // gives that place (for servers that name no keys) and the virtual key the
@@ -211,9 +205,7 @@ unsigned KeyLayout::VkOfKeycode(unsigned keycode) const {
 }
 
 unsigned KeyLayout::KeycodeOfVk(unsigned vk) const {
-    if (vk == kVkShift) vk = kVkLShift;
-    if (vk == kVkControl) vk = kVkLControl;
-    if (vk == kVkMenu) vk = kVkLMenu;
+    if (Vk::IsPlainModifier(vk)) vk = Vk::LeftKeyOf(vk);
     auto it = keyOfVk_.find(vk);
     if (it != keyOfVk_.end()) return it->second;
     if (const unsigned keysym = VkToKeysym(vk)) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/keys.h"
+#include "platform/virtual_keys.h"
 #include "platform/wayland/wayland_driver.h"
 
 namespace {
@@ -37,13 +38,6 @@ bool KnownPointer(QPoint* pos) {
 // The virtual keys our injection holds, whichever thread pressed them: the
 // only key state a Wayland client can know of.
 std::array<std::atomic<bool>, 256> g_keysDown{};
-
-constexpr unsigned kVkLButton = 0x01;
-constexpr unsigned kVkRButton = 0x02;
-constexpr unsigned kVkMButton = 0x04;
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
-constexpr unsigned kVkMenu = 0x12;
 
 // The calling thread's driver, made on first use; nullptr when it cannot be
 // made (said once on standard error: the backend's check at start has told
@@ -106,12 +100,12 @@ class WaylandInputSeam final : public InputSeam {
                 RememberPointer(to.x(), to.y());
             }
         }
-        Button(*d, flags, MouseFlag::LeftDown, WaylandButton::Left, true, kVkLButton);
-        Button(*d, flags, MouseFlag::LeftUp, WaylandButton::Left, false, kVkLButton);
-        Button(*d, flags, MouseFlag::RightDown, WaylandButton::Right, true, kVkRButton);
-        Button(*d, flags, MouseFlag::RightUp, WaylandButton::Right, false, kVkRButton);
-        Button(*d, flags, MouseFlag::MiddleDown, WaylandButton::Middle, true, kVkMButton);
-        Button(*d, flags, MouseFlag::MiddleUp, WaylandButton::Middle, false, kVkMButton);
+        Button(*d, flags, MouseFlag::LeftDown, WaylandButton::Left, true, Vk::LButton);
+        Button(*d, flags, MouseFlag::LeftUp, WaylandButton::Left, false, Vk::LButton);
+        Button(*d, flags, MouseFlag::RightDown, WaylandButton::Right, true, Vk::RButton);
+        Button(*d, flags, MouseFlag::RightUp, WaylandButton::Right, false, Vk::RButton);
+        Button(*d, flags, MouseFlag::MiddleDown, WaylandButton::Middle, true, Vk::MButton);
+        Button(*d, flags, MouseFlag::MiddleUp, WaylandButton::Middle, false, Vk::MButton);
         if (flags & MouseFlag::Wheel) d->Wheel(data);
         d->Flush();
     }
@@ -120,12 +114,11 @@ class WaylandInputSeam final : public InputSeam {
         WaylandInputDriver* d = ThreadDriver();
         if (!d) return;
         const bool down = !(flags & kKeyEventKeyUp);
-        if (!down && (vk == kVkShift || vk == kVkControl || vk == kVkMenu)) {
+        if (!down && Vk::IsPlainModifier(vk)) {
             // Releasing the plain modifier lets go of whichever of its keys
             // is down, so a right-hand key pressed by a record is not left
             // stuck.
-            const unsigned left = vk == kVkShift ? 0xA0 : vk == kVkControl ? 0xA2 : 0xA4;
-            for (unsigned side : {left, left + 1}) {
+            for (unsigned side : {Vk::LeftKeyOf(vk), Vk::RightKeyOf(vk)}) {
                 d->Key(side, false);
                 g_keysDown[side].store(false, std::memory_order_relaxed);
             }
@@ -154,10 +147,9 @@ class WaylandInputSeam final : public InputSeam {
     int16_t GetKeyState(int vk) override {
         const unsigned v = unsigned(vk) & 0xFF;
         bool down = g_keysDown[v].load(std::memory_order_relaxed);
-        if (v == kVkShift || v == kVkControl || v == kVkMenu) {
-            const unsigned left = v == kVkShift ? 0xA0 : v == kVkControl ? 0xA2 : 0xA4;
-            down = down || g_keysDown[left].load(std::memory_order_relaxed) ||
-                   g_keysDown[left + 1].load(std::memory_order_relaxed);
+        if (Vk::IsPlainModifier(v)) {
+            down = down || g_keysDown[Vk::LeftKeyOf(v)].load(std::memory_order_relaxed) ||
+                   g_keysDown[Vk::RightKeyOf(v)].load(std::memory_order_relaxed);
         }
         return down ? int16_t(0x8000) : int16_t(0);
     }

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "platform/virtual_keys.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_layout.h"
@@ -28,8 +29,6 @@ constexpr int kPulseMs = 10;
 
 // How long installing waits for the server to start the recording.
 constexpr int kStartTimeoutMs = 2000;
-
-constexpr unsigned kVkF10 = 0x79;
 
 // Collects the errors of the requests between construction and Sync instead
 // of letting Xlib's default handler end the process.
@@ -255,7 +254,7 @@ class X11InputHooks final : public InputHooks {
             const bool isAlt = sym == XK_Alt_L || sym == XK_Alt_R;
             const bool alt = (state & altMask_) != 0 || isAlt;
             const bool control = (state & controlMask_) != 0;
-            const bool sys = (alt && !control) || vk == kVkF10;
+            const bool sys = (alt && !control) || vk == Vk::F10;
             KeyHookEvent k;
             if (type == KeyPress) {
                 k.message = sys ? KeyMessage::SysKeyDown : KeyMessage::KeyDown;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/input_seam.h"
+#include "platform/virtual_keys.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_layout.h"
@@ -24,19 +25,6 @@
 #undef Absolute
 
 namespace {
-
-constexpr unsigned kVkLButton = 0x01;
-constexpr unsigned kVkRButton = 0x02;
-constexpr unsigned kVkMButton = 0x04;
-constexpr unsigned kVkShift = 0x10;
-constexpr unsigned kVkControl = 0x11;
-constexpr unsigned kVkMenu = 0x12;
-constexpr unsigned kVkLShift = 0xA0;
-constexpr unsigned kVkRShift = 0xA1;
-constexpr unsigned kVkLControl = 0xA2;
-constexpr unsigned kVkRControl = 0xA3;
-constexpr unsigned kVkLMenu = 0xA4;
-constexpr unsigned kVkRMenu = 0xA5;
 
 // Physical pointer buttons as XTest presses them; the server's pointer
 // mapping then makes them logical, as a mouse's own buttons would be.
@@ -137,17 +125,17 @@ XModifierKeymap* Modifiers(Display* display, KeyboardCache& cache) {
 // key; -1 for any other key.
 int ModifierRow(Display* display, KeyboardCache& cache, unsigned vk) {
     switch (vk) {
-        case kVkShift:
-        case kVkLShift:
-        case kVkRShift:
+        case Vk::Shift:
+        case Vk::LShift:
+        case Vk::RShift:
             return ShiftMapIndex;
-        case kVkControl:
-        case kVkLControl:
-        case kVkRControl:
+        case Vk::Control:
+        case Vk::LControl:
+        case Vk::RControl:
             return ControlMapIndex;
-        case kVkMenu:
-        case kVkLMenu:
-        case kVkRMenu:
+        case Vk::Alt:
+        case Vk::LAlt:
+        case Vk::RAlt:
             break;
         default:
             return -1;
@@ -179,33 +167,6 @@ std::vector<KeyCode> RowKeycodes(Display* display, KeyboardCache& cache, int row
     return out;
 }
 
-// The right-hand key of a Shift, Control or Alt virtual key (AltGr for Alt).
-unsigned RightKeyOf(unsigned vk) {
-    switch (vk) {
-        case kVkShift:
-            return kVkRShift;
-        case kVkControl:
-            return kVkRControl;
-        case kVkMenu:
-            return kVkRMenu;
-        default:
-            return 0;
-    }
-}
-
-unsigned SidedOf(unsigned vk) {
-    switch (vk) {
-        case kVkShift:
-            return kVkLShift;
-        case kVkControl:
-            return kVkLControl;
-        case kVkMenu:
-            return kVkLMenu;
-        default:
-            return vk;
-    }
-}
-
 // The keycode that produces a virtual key on the layout in force; 0 when it
 // has none. A modifier the layout has no key of its own for is the first
 // key of its modifier row.
@@ -213,7 +174,9 @@ KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
     const KeyLayout& layout = ThreadKeyLayouts(display).Current();
     const unsigned kc = layout.KeycodeOfVk(vk);
     const int row = ModifierRow(display, cache, vk);
-    if (row < 0 || (kc && layout.VkOfKeycode(kc) == SidedOf(vk))) return KeyCode(kc);
+    // The layout gives a plain modifier as its left key.
+    const unsigned sided = Vk::IsPlainModifier(vk) ? Vk::LeftKeyOf(vk) : vk;
+    if (row < 0 || (kc && layout.VkOfKeycode(kc) == sided)) return KeyCode(kc);
     std::vector<KeyCode> keys = RowKeycodes(display, cache, row);
     return keys.empty() ? KeyCode(kc) : keys.front();
 }
@@ -222,7 +185,7 @@ KeyCode KeycodeOf(Display* display, KeyboardCache& cache, unsigned vk) {
 // (AltGr for Alt, which has a row of its own on most layouts).
 std::vector<KeyCode> PlainModifierKeys(Display* display, KeyboardCache& cache, unsigned vk) {
     std::vector<KeyCode> keys = RowKeycodes(display, cache, ModifierRow(display, cache, vk));
-    const KeyCode right = KeycodeOf(display, cache, RightKeyOf(vk));
+    const KeyCode right = KeycodeOf(display, cache, Vk::RightKeyOf(vk));
     if (right && std::find(keys.begin(), keys.end(), right) == keys.end()) keys.push_back(right);
     return keys;
 }
@@ -350,7 +313,7 @@ class X11InputSeam : public InputSeam {
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
         bool press = !(flags & kKeyEventKeyUp);
-        if (!press && (vk == kVkShift || vk == kVkControl || vk == kVkMenu)) {
+        if (!press && (vk == Vk::Shift || vk == Vk::Control || vk == Vk::Alt)) {
             // Releasing the plain modifier lets go of whichever of its keys
             // is down, so a right-hand key pressed by a record is not left
             // stuck.
@@ -400,21 +363,21 @@ class X11InputSeam : public InputSeam {
         if (!display) return 0;
         constexpr int16_t kDown = int16_t(0x8000);
         unsigned v = unsigned(vk) & 0xFF;
-        if (v == kVkLButton || v == kVkRButton || v == kVkMButton) {
+        if (v == Vk::LButton || v == Vk::RButton || v == Vk::MButton) {
             Window root = 0, child = 0;
             int rx = 0, ry = 0, wx = 0, wy = 0;
             unsigned mask = 0;
             XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy,
                           &mask);
-            unsigned bit = v == kVkLButton   ? Button1Mask
-                           : v == kVkRButton ? Button3Mask
-                                             : Button2Mask;
+            unsigned bit = v == Vk::LButton   ? Button1Mask
+                           : v == Vk::RButton ? Button3Mask
+                                              : Button2Mask;
             return (mask & bit) ? kDown : 0;
         }
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
         std::vector<KeyCode> keys;
-        if (v == kVkShift || v == kVkControl || v == kVkMenu) {
+        if (v == Vk::Shift || v == Vk::Control || v == Vk::Alt) {
             keys = PlainModifierKeys(display, cache, v);
         } else if (KeyCode kc = KeycodeOf(display, cache, v)) {
             keys.push_back(kc);

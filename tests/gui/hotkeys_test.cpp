@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr unsigned kVkF1 = 0x70;
-constexpr unsigned kVkF5 = 0x74;
-constexpr unsigned kVkF7 = 0x76;
 constexpr int kStartRecord = 32774;
 constexpr int kStartRepeat = 32775;
 
@@ -85,7 +82,7 @@ TEST(Hotkeys, AltF1ReachesItsTargetInEveryEventLoop) {
     XUser user;
     ASSERT_TRUE(user.Ok());
     Target target;
-    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F1));
 
     user.Tap(XK_F1, {XK_Alt_L});
     ASSERT_TRUE(WaitForIds(target, 1));
@@ -147,7 +144,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     XSync(other.display(), False);
 
     Target target;
-    EXPECT_FALSE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
+    EXPECT_FALSE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, Vk::F5));
 
     user.Tap(XK_F5, {XK_Shift_L});
     bool otherGotIt = WaitUntil(
@@ -178,7 +175,7 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
     // Once the other client lets go, the combination can be had.
     XUngrabKey(other.display(), f5, ShiftMask, root);
     XSync(other.display(), False);
-    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, kVkF5));
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Shift, Vk::F5));
     user.Tap(XK_F5, {XK_Shift_L});
     EXPECT_TRUE(WaitForIds(target, 1));
     UnregisterHotKey(&target, kStartRecord);
@@ -188,13 +185,13 @@ TEST(Hotkeys, CombinationHeldByAnotherClientIsRefused) {
 TEST(Hotkeys, SecondRegistrationOfTheSameKeysFails) {
     XUser user;
     Target target;
-    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
-    EXPECT_FALSE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt, kVkF1));
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F1));
+    EXPECT_FALSE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt, Vk::F1));
     auto other = std::make_unique<Target>();
-    EXPECT_FALSE(RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt, kVkF1));
+    EXPECT_FALSE(RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt, Vk::F1));
     // Different modifiers are a different combination.
     EXPECT_TRUE(
-        RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF1));
+        RegisterHotKey(other.get(), kStartRecord, HotkeyFlag::Alt | HotkeyFlag::Shift, Vk::F1));
 
     user.Tap(XK_F1, {XK_Alt_L});
     user.Tap(XK_F1, {XK_Alt_L, XK_Shift_L});
@@ -206,10 +203,10 @@ TEST(Hotkeys, SecondRegistrationOfTheSameKeysFails) {
 
     // A destroyed target gives its keys back.
     other.reset();
-    EXPECT_TRUE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF1));
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, Vk::F1));
     // Registering a held id again replaces it.
-    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF7));
-    EXPECT_TRUE(RegisterHotKey(&target, 1, HotkeyFlag::Alt, kVkF1));
+    EXPECT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F7));
+    EXPECT_TRUE(RegisterHotKey(&target, 1, HotkeyFlag::Alt, Vk::F1));
     UnregisterHotKey(&target, kStartRecord);
     UnregisterHotKey(&target, kStartRepeat);
     UnregisterHotKey(&target, 1);
@@ -218,7 +215,7 @@ TEST(Hotkeys, SecondRegistrationOfTheSameKeysFails) {
 TEST(Hotkeys, FiresWithNumLockAndCapsLockOn) {
     XUser user;
     Target target;
-    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F1));
     const unsigned before = LockedMods(user);
     user.Tap(XK_Caps_Lock);
     user.Tap(XK_Num_Lock);
@@ -243,7 +240,7 @@ TEST(Hotkeys, FiresWithNumLockAndCapsLockOn) {
 TEST(Hotkeys, AutoRepeatDeliversNoExtraEvents) {
     XUser user;
     Target target;
-    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F1));
     XkbSetAutoRepeatRate(user.display(), XkbUseCoreKbd, 100, 20);
     XAutoRepeatOn(user.display());
     user.KeyDown(XK_Alt_L);
@@ -269,7 +266,7 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
     XUser user;
     Display* d = user.display();
     Target target;
-    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, kVkF1));
+    ASSERT_TRUE(RegisterHotKey(&target, kStartRecord, HotkeyFlag::Alt, Vk::F1));
 
     int minCode = 0, maxCode = 0, perCode = 0;
     XDisplayKeycodes(d, &minCode, &maxCode);
@@ -312,7 +309,6 @@ TEST(Hotkeys, FollowsTheKeyToItsNewKeycode) {
 
 namespace {
 
-constexpr unsigned kVkF2 = 0x71;
 constexpr unsigned kVkP = 0x50;
 constexpr unsigned kVkZ = 0x5A;
 
@@ -341,8 +337,8 @@ TEST(Hotkeys, WithOtherModifiersFiresWhateverElseIsHeld) {
 
     Target stop, start;
     ASSERT_TRUE(RegisterHotKey(&stop, kStartRecord,
-                               HotkeyFlag::Alt | HotkeyFlag::WithOtherModifiers, kVkF2));
-    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt, kVkF5));
+                               HotkeyFlag::Alt | HotkeyFlag::WithOtherModifiers, Vk::F2));
+    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt, Vk::F5));
 
     // Shift and Ctrl held, as a replay may hold them.
     user.KeyDown(XK_Shift_L);
@@ -361,7 +357,7 @@ TEST(Hotkeys, WithOtherModifiersFiresWhateverElseIsHeld) {
 
     // The exact Alt+Shift+F2 beside it takes its own combination; the shared
     // grab outlives the other registration.
-    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, kVkF2));
+    ASSERT_TRUE(RegisterHotKey(&start, kStartRepeat, HotkeyFlag::Alt | HotkeyFlag::Shift, Vk::F2));
     user.Tap(XK_F2, {XK_Alt_L, XK_Shift_L});
     EXPECT_TRUE(WaitForIds(start, 1));
     UnregisterHotKey(&stop, kStartRecord);

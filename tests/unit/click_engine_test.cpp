@@ -7,6 +7,7 @@
 
 #include "engine/click/click_engine.h"
 #include "platform/input_seam.h"
+#include "platform/scan_int.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 
@@ -97,7 +98,8 @@ TEST(SendClick, DoubleClickPausesBetweenItsTwoClicks) {
     EXPECT_GE(calls[2].timeUs - calls[1].timeUs, int64_t(kDoubleClickPauseMs) * 1000);
 }
 
-TEST(ReadEditInt, ReadsLikePercentD) {
+// The window's number fields, read as "%d" reads them; -1 where none is.
+TEST(ScanInt, ReadsFieldsLikePercentD) {
     struct Case {
         const char* text;
         int32_t expected;
@@ -118,7 +120,7 @@ TEST(ReadEditInt, ReadsLikePercentD) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ReadEditInt(QString::fromLatin1(c.text), -1), c.expected);
+        EXPECT_EQ(ScanInt(QString::fromLatin1(c.text)).value_or(-1), c.expected);
     }
 }
 

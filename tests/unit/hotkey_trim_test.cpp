@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr unsigned kF1 = 0x70, kF2 = 0x71, kA = 0x41, kLShift = 0xA0, kRShift = 0xA1, kLAlt = 0xA4;
+constexpr unsigned kF1 = Vk::F1, kF2 = Vk::F2, kA = 0x41, kLShift = Vk::LShift,
+                   kRShift = Vk::RShift, kLAlt = Vk::LAlt;
 const HotkeyValue kStart{kF1, HotkeyMod::Alt};
 const HotkeyValue kStop{kF2, HotkeyMod::Shift};
 

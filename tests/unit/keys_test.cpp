@@ -238,6 +238,25 @@ TEST(HotkeyText, ControlBitsBecomeRegistrationFlags) {
     EXPECT_EQ(ToHotkeyFlags(1 | 8), 4u);
 }
 
+// The sides of the modifiers as records and settings store them.
+TEST(Keys, PlainModifiersAndTheirSides) {
+    const struct {
+        unsigned plain, left, right;
+    } modifiers[] = {{0x10, 0xA0, 0xA1}, {0x11, 0xA2, 0xA3}, {0x12, 0xA4, 0xA5}};
+    for (const auto& m : modifiers) {
+        EXPECT_TRUE(Vk::IsPlainModifier(m.plain));
+        EXPECT_EQ(Vk::LeftKeyOf(m.plain), m.left);
+        EXPECT_EQ(Vk::RightKeyOf(m.plain), m.right);
+        for (unsigned vk : {m.plain, m.left, m.right}) EXPECT_EQ(Vk::PlainModifierOf(vk), m.plain);
+    }
+    for (unsigned other : {0x0Fu, 0x13u, 0x41u, 0x5Bu, 0x9Fu, 0xA6u}) {
+        EXPECT_FALSE(Vk::IsPlainModifier(other)) << std::hex << other;
+        EXPECT_EQ(Vk::LeftKeyOf(other), 0u);
+        EXPECT_EQ(Vk::RightKeyOf(other), 0u);
+        EXPECT_EQ(Vk::PlainModifierOf(other), other);
+    }
+}
+
 TEST(Keys, ExtendedKeysAreTheNavigationBlockAndTheRightHandModifiers) {
     for (unsigned keysym : {XK_Home, XK_End, XK_Prior, XK_Next, XK_Left, XK_Up, XK_Insert,
                             XK_Delete, XK_KP_Enter, XK_KP_Divide, XK_Control_R, XK_Alt_R,

@@ -11,6 +11,7 @@
 
 #include "engine/record/recorder_settings.h"
 #include "platform/profile.h"
+#include "platform/scan_int.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(RecorderSettings, Integers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseSettingInt(c.text), c.value);
+        EXPECT_EQ(ScanInt(c.text), c.value);
         Put("OrrindelOpt", "RepeatTimes", c.text);
         EXPECT_EQ(ReadRepeatInt(kOptRepeatTimes), c.value);
     }

@@ -11,15 +11,12 @@
 
 #include "platform/keys/key_layout.h"
 #include "platform/keys/xkb_keymap_keys.h"
+#include "platform/virtual_keys.h"
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
 namespace {
-
-constexpr unsigned kVkLShift = 0xA0;
-constexpr unsigned kVkRMenu = 0xA5;  // AltGr
-constexpr unsigned kVkLControl = 0xA2;
 
 // Begin's skip or failure ends the test.
 #define BEGIN(...)                                   \
@@ -46,8 +43,8 @@ class WaylandInjection : public ::testing::Test {
         ASSERT_FALSE(userKeyboard_->KeymapFromSeat());
         ASSERT_TRUE(observer_.Start(sway_.Display(), &error)) << error;
         // A key of the user's keyboard makes it the seat's keyboard.
-        ASSERT_TRUE(userKeyboard_->Key(kVkLControl, true));
-        ASSERT_TRUE(userKeyboard_->Key(kVkLControl, false));
+        ASSERT_TRUE(userKeyboard_->Key(Vk::LControl, true));
+        ASSERT_TRUE(userKeyboard_->Key(Vk::LControl, false));
         ASSERT_TRUE(userKeyboard_->Sync());
         ASSERT_TRUE(
             observer_.WaitFor([](const auto& ev) { return ev.size() >= 2; }, Timeout::Normal));
@@ -211,16 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // us: Shift+2 is "@", the minus key's Shift "_".
         Typing{"us",
-               Join({Tap({kVkLShift}, 'H'), Tap({}, 'I'), Tap({kVkLShift}, '2'),
-                     Tap({kVkLShift}, 0xBD), Tap({}, 0xDB), Tap({}, 0xBA)}),
+               Join({Tap({Vk::LShift}, 'H'), Tap({}, 'I'), Tap({Vk::LShift}, '2'),
+                     Tap({Vk::LShift}, 0xBD), Tap({}, 0xDB), Tap({}, 0xBA)}),
                "Hi@_[;"},
         // de: letters by their own names (Z is the key right of T), "ß" on
         // the US "-" key is VK_OEM_2 by the collision rule, AltGr+Q "@",
         // AltGr+E "€", AltGr+7 "{", Shift+2 '"'.
         Typing{
             "de",
-            Join({Tap({kVkLShift}, 'Z'), Tap({}, 'Y'), Tap({kVkRMenu}, 'Q'), Tap({kVkRMenu}, 'E'),
-                  Tap({kVkRMenu}, '7'), Tap({kVkLShift}, '2'), Tap({}, 0xBF)}),
+            Join({Tap({Vk::LShift}, 'Z'), Tap({}, 'Y'), Tap({Vk::RAlt}, 'Q'), Tap({Vk::RAlt}, 'E'),
+                  Tap({Vk::RAlt}, '7'), Tap({Vk::LShift}, '2'), Tap({}, 0xBF)}),
             "Zy@\xE2\x82\xAC{\"\xC3\x9F"}),
     [](const ::testing::TestParamInfo<Typing>& p) { return std::string(p.param.layout); });
 
@@ -247,8 +244,8 @@ std::vector<std::pair<unsigned, bool>> TypeText(const std::string& keymapText,
                 const unsigned vk = layout.VkOfKeycode(kc);
                 if (vk == 0) continue;
                 std::vector<unsigned> held;
-                if (level & 1) held.push_back(kVkLShift);
-                if (level & 2) held.push_back(kVkRMenu);
+                if (level & 1) held.push_back(Vk::LShift);
+                if (level & 2) held.push_back(Vk::RAlt);
                 for (unsigned m : held) out.push_back({m, true});
                 out.push_back({vk, true});
                 out.push_back({vk, false});
@@ -308,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WaylandInjection, NothingStaysHeldOnReleaseOrDestruction) {
     BEGIN({"1280x800"}, "us");
     injector_->MoveTo(100, 100);
-    ASSERT_TRUE(injector_->Key(kVkLShift, true));
+    ASSERT_TRUE(injector_->Key(Vk::LShift, true));
     ASSERT_TRUE(injector_->Key('A', true));
     injector_->Button(WaylandButton::Left, true);
     injector_->Flush();
