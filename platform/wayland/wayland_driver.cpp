@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/wayland/kwin_injector.h"
+#include "platform/wayland/uinput_driver.h"
 #include "platform/wayland/wayland_injector.h"
 #include "platform/wayland/wayland_wire.h"
 
@@ -66,6 +67,7 @@ const std::vector<WaylandDriverKind>& WaylandDriverKinds() {
     static const std::vector<WaylandDriverKind> kinds = {
         {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect},
         {"KWin fake input", &KWinOffered, &KWinConnect},
+        {"uinput keyboard and pointer", &UinputDriverOffered, &ConnectUinputDriver},
     };
     return kinds;
 }

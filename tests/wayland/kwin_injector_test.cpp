@@ -268,8 +268,14 @@ TEST(KWinGrant, OnlyAProgramWhoseEntryAsksGetsTheFakeInput) {
     EXPECT_NE(error.find("X-KDE-Wayland-Interfaces"), std::string::npos) << error;
     std::vector<std::string> globals;
     ASSERT_TRUE(ReadWaylandGlobals(kwin.Display(), &globals, &error)) << error;
+    // uinput may still be chosen where /dev/uinput is writable; KWin's
+    // driver is not, and says why.
+    const WaylandDriverKind* chosen = ChooseWaylandDriver(globals, nullptr);
+    EXPECT_FALSE(chosen && std::string(chosen->name) == "KWin fake input");
     std::string missing;
-    EXPECT_FALSE(ChooseWaylandDriver(globals, &missing));
+    for (const WaylandDriverKind& kind : WaylandDriverKinds())
+        if (std::string(kind.name) == "KWin fake input")
+            EXPECT_FALSE(kind.offered(globals, &missing));
     EXPECT_NE(missing.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
         << missing;
 }
