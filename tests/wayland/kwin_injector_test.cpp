@@ -273,9 +273,11 @@ TEST(KWinGrant, OnlyAProgramWhoseEntryAsksGetsTheFakeInput) {
     const WaylandDriverKind* chosen = ChooseWaylandDriver(globals, nullptr);
     EXPECT_FALSE(chosen && std::string(chosen->name) == "KWin fake input");
     std::string missing;
-    for (const WaylandDriverKind& kind : WaylandDriverKinds())
-        if (std::string(kind.name) == "KWin fake input")
+    for (const WaylandDriverKind& kind : WaylandDriverKinds()) {
+        if (std::string(kind.name) == "KWin fake input") {
             EXPECT_FALSE(kind.offered(globals, &missing));
+        }
+    }
     EXPECT_NE(missing.find("X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"), std::string::npos)
         << missing;
 }
