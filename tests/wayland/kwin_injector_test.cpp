@@ -215,9 +215,8 @@ TEST_F(KWinInjection, NothingStaysHeldOnReleaseOrDestruction) {
 }
 
 // The backend's choice on KWin is KWin's driver, and the programs' actions
-// through the input seam arrive as on sway: a screen-normalised move and a
-// click at its point, Shift+A as "A" and Y as "y" on de, nothing held once
-// the thread ends.
+// through the input seam arrive as on sway: a move and a click at its point, Shift+A as "A" and Y
+// as "y" on de, nothing held once the thread ends.
 TEST_F(KWinInjection, TheSeamChoosesKWinsDriverAndInjectsThroughIt) {
     BEGIN(1, "de");
     injector_.reset();
@@ -230,16 +229,16 @@ TEST_F(KWinInjection, TheSeamChoosesKWinsDriverAndInjectsThroughIt) {
     SetWaylandInput(kind, kwin_.Display(), "");
     std::thread([] {
         InputSeam& input = *CreateWaylandInputSeam();
-        input.MouseEvent(MouseFlag::Move | MouseFlag::Absolute, 300 * 65536 / 1280 + 1,
-                         200 * 65536 / 800 + 1, 0);
-        input.MouseEvent(MouseFlag::LeftDown | MouseFlag::LeftUp, 0, 0, 0);
-        input.KeybdEvent(kVkLShift, 0, 0);
-        input.KeybdEvent('A', 0, 0);
-        input.KeybdEvent('A', 0, kKeyEventKeyUp);
-        input.KeybdEvent(kVkLShift, 0, kKeyEventKeyUp);
+        input.MovePointer(QPoint(300, 200));
+        input.PressButton(MouseButton::Left);
+        input.ReleaseButton(MouseButton::Left);
+        input.KeyDown(kVkLShift);
+        input.KeyDown('A');
+        input.KeyUp('A');
+        input.KeyUp(kVkLShift);
         // Held as the thread ends.
-        input.KeybdEvent('Y', 0, 0);
-        input.MouseEvent(MouseFlag::RightDown, 0, 0, 0);
+        input.KeyDown('Y');
+        input.PressButton(MouseButton::Right);
     }).join();
     ASSERT_TRUE(observer_.WaitFor(
         [&](const std::vector<ObservedEvent>&) {
