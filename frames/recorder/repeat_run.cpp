@@ -8,7 +8,6 @@
 #include <array>
 #include <climits>
 
-#include "engine/record/capture.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/command_line.h"
@@ -30,7 +29,11 @@ namespace {
 // Clears the repeat guard on every way out of a run.
 class GuardRelease {
   public:
-    ~GuardRelease() { LeaveRepeatGuard(); }
+    explicit GuardRelease(RunGuard& guard) : guard_(guard) {}
+    ~GuardRelease() { guard_.Leave(); }
+
+  private:
+    RunGuard& guard_;
 };
 
 // The bar counts in int; records longer than 24 days stop at its end.
@@ -141,14 +144,14 @@ bool RepeatWindowHost::RunCountdown() {
 }
 
 void RepeatWindowHost::EndStoppedProgram() {
-    LeaveRepeatGuard();
+    dlg_->RepeatGuard().Leave();
     ExitProcessNow(kUserStoppedExitCode);
 }
 
 // Closes the main window at the end of an unattended run (the window ends
 // its modal loop also while hidden, once the run is over).
 void RepeatWindowHost::CloseWindow() {
-    LeaveRepeatGuard();
+    dlg_->RepeatGuard().Leave();
     dlg_->close();
 }
 
@@ -172,7 +175,7 @@ void RecorderWindow::StartRepeat() {
 void RecorderWindow::StartRepeat(RepeatWindowHost& host) {
     // While a run or a recording is under way the request is dropped, as the
     // run would drop it, and the settings are left as they are.
-    if (RepeatGuardSet() || RecordingGuardSet()) return;
+    if (RepeatGuard().Set() || RecordingGuard().Set()) return;
     if (!CmdLine().commandLineRun) SaveRepeatOptions();
     RepeatRun(this, host);
 }
@@ -184,9 +187,9 @@ void RepeatRun(RecorderWindow* dlg) {
 
 void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
     // Recording and repeating never run together.
-    if (RecordingGuardSet()) return;
-    if (!EnterRepeatGuard()) return;
-    const GuardRelease guard;
+    if (dlg->RecordingGuard().Set()) return;
+    if (!dlg->RepeatGuard().Enter()) return;
+    const GuardRelease guard(dlg->RepeatGuard());
     // A close request during the run stops it; the program ends afterwards.
     RecorderWindow::RunScope run(dlg);
 
