@@ -76,6 +76,18 @@ constexpr int EditEvents = 32796;  // Edit "Edit Events": the event editor
 constexpr int kHotkeyStartRecord = 32774;
 constexpr int kHotkeyStartRepeat = 32775;
 
+// How the main window was started from the command line, read by the repeat run.
+struct CommandLineState {
+    // False only while a command-line start without "noquit" is running the
+    // program: the main window is invisible and the program ends after the
+    // first repeat run.
+    bool stayOpen = true;
+    // The current repeat was started by the command line: its options are not
+    // saved, and a record that cannot be loaded closes the program. Cleared
+    // by the Repeat command after the repeat it started has ended.
+    bool commandLineRun = false;
+};
+
 // A recorder's main window: the repeat settings, the Record and Repeat buttons,
 // the menu bar and the record library. Runs as the application's modal main
 // dialog; every control keeps its id (FindControl) and every command is
@@ -211,6 +223,8 @@ class RecorderWindow : public QDialog {
     // A close request came during the run: it is not to bring the window
     // back (nor to start a countdown).
     bool CloseRequested() const { return closeRequested_; }
+    // The command line's start of this window.
+    CommandLineState& CmdLine() { return cmdLine_; }
     // One repeat run and one recording at a time, and never both.
     RunGuard& RepeatGuard() { return repeatGuard_; }
     RunGuard& RecordingGuard() { return recordingGuard_; }
@@ -285,17 +299,5 @@ class RecorderWindow : public QDialog {
     RunFlags* runFlags_ = nullptr;  // the flags of the run under way
     RunGuard repeatGuard_;
     RunGuard recordingGuard_;
+    CommandLineState cmdLine_;
 };
-
-// Process-wide flags of a command-line start, read by the repeat run.
-struct CommandLineState {
-    // False only while a command-line start without "noquit" is running the
-    // program: the main window is invisible and the program ends after the
-    // first repeat run.
-    bool stayOpen = true;
-    // The current repeat was started by the command line: its options are not
-    // saved, and a record that cannot be loaded closes the program. Cleared
-    // by the Repeat command after the repeat it started has ended.
-    bool commandLineRun = false;
-};
-CommandLineState& CmdLine();

@@ -73,7 +73,7 @@ void RepeatWindowHost::SetText(const QString& text) {
 // A run the command line asked for reports its failure to the scheduler too
 // (standard error and the exit status); one the user started shows the box.
 void RepeatWindowHost::TellFailure(RepeatFailure failure, const QString& text) {
-    if (CmdLine().commandLineRun) {
+    if (dlg_->CmdLine().commandLineRun) {
         ReportStartFailure(dlg_, text,
                            failure == RepeatFailure::RecordEmpty ? ExitStatus::RecordEmpty
                                                                  : ExitStatus::RecordNotLoaded);
@@ -98,7 +98,7 @@ void RepeatWindowHost::HideForRun(bool minimise) {
 
 // Shown unless the NoProgWnd option keeps it hidden.
 void RepeatWindowHost::OpenProgress(RunFlags& flags, uint32_t totalMs) {
-    auto progress = std::make_unique<CProgDlg>(flags, dlg_);
+    auto progress = std::make_unique<CProgDlg>(flags, dlg_, dlg_->CmdLine().commandLineRun);
     progress->Present();
     progress->SetProgressRange(BarValue(totalMs));
     std::lock_guard lock(progressLock_);
@@ -209,8 +209,8 @@ void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
     RepeatSessionSettings settings;
     settings.recordPath = dlg->RecordLocation(row);
     settings.repeat = dlg->GetRepeatSettings();
-    settings.commandLineRun = CmdLine().commandLineRun;
-    settings.stayOpen = CmdLine().stayOpen;
+    settings.commandLineRun = dlg->CmdLine().commandLineRun;
+    settings.stayOpen = dlg->CmdLine().stayOpen;
     settings.moveNoStop = MoveNoStop();
     const RecorderIdentity& id = Identity();
     settings.playKeys = id.engine.playKeys;

@@ -87,7 +87,6 @@ class RepeatRunTest : public testing::Test {
         ASSERT_TRUE(dir_.isValid());
         ScriptedMessageBoxes::Clear();
         FakeShutdown::Reset();
-        CmdLine() = CommandLineState();
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
@@ -389,8 +388,8 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->SetInvisible(true);
         dlg_->ShowRecordInLibrary(path);
-        CmdLine().stayOpen = false;
-        CmdLine().commandLineRun = true;
+        dlg_->CmdLine().stayOpen = false;
+        dlg_->CmdLine().commandLineRun = true;
         bool finished = false;
         QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
         RecorderWindow* dlg = dlg_.get();
