@@ -74,6 +74,10 @@ std::optional<int> HandleCheckArgument(int argc, char** argv, const char* progra
 QString DesktopWindowLine(bool records) {
     if (!BackendInstalled()) return {};
     const Backend& backend = CurrentBackend();
+    // On X11 with its own capture the display check has told what is
+    // missing already, and hotkeys are grabbed: nothing to add, and no
+    // second look at the desktop on the way to the window.
+    if (backend.Name() == QLatin1String("x11") && !CaptureFromDevicesOnX()) return {};
     std::vector<BackendCheck> checks = DesktopChecks(backend.Name());
     if (!records) LeaveOutRecording(&checks);
     QString line = QString::fromStdString(CapabilityWindowLine(checks));
