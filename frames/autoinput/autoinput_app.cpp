@@ -79,23 +79,8 @@ bool AutoInputApp::InitInstance() {
     return false;
 }
 
-AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
-                                          bool opened, const QString& displayName,
-                                          const QStringList& missing) {
-    AutoInputDisplay display;
-    display.opened = opened;
-    if (!opened) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot open the X display \"%2\". It needs an X11 "
-                                  "session (or Xwayland) to %3.")
-                                  .arg(programName, displayName, action);
-    } else if (missing.contains(QStringLiteral("XTEST"))) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot %2 on this display: the X server lacks the XTEST "
-                                  "extension, which injects input.")
-                                  .arg(programName, action);
-    }
-    return display;
+DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action) {
+    return DisplayNeeds{programName, action, false};
 }
 
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
@@ -104,9 +89,6 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
         std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
         return kExitNoDisplay;
     }
-    // Windows, hotkeys and injection all live on the X display, also in a
-    // Wayland session (through Xwayland).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     // Window titles stand as each window gives them: no display name for Qt
     // to append; message boxes take the program's name as their caption.

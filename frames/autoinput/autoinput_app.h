@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "frames/autoinput/autoinput_identity.h"
+#include "platform/backend.h"
 #include "platform/single_instance.h"
 
 class AutoInputWindow;
@@ -57,22 +58,16 @@ class AutoInputApp {
 };
 
 // What the display offers the program, as its main found it before Qt
-// started: whether it could be opened, and the text of what it lacks (empty
-// when it offers all the program needs).
-struct AutoInputDisplay {
-    bool opened = false;
-    QString missingText;
-};
+// started (StartBackend): whether it could be opened, and the text of what
+// it lacks (empty when it offers all the program needs).
+using AutoInputDisplay = DisplayStatus;
 
-// What the display lacks for a program that only injects (it needs the
-// display and XTEST): action names what the program does in the texts
-// ("click", "press keys").
-AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
-                                          bool opened, const QString& displayName,
-                                          const QStringList& missing);
+// What a program that only injects needs of the display: action names what
+// it does in the texts ("click", "press keys").
+DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action);
 
 // The rest of an auto-input program's main() once its backend is installed:
-// without a display it prints why and returns 1; else it starts Qt on X,
+// without a display it prints why and returns 1; else it starts Qt,
 // loads the compiled-in resources, names message boxes after the program,
 // shows what the display lacks (returning 2; the box closes by itself after
 // 10 s), or runs the application object. Returns the exit code.

@@ -9,24 +9,8 @@
 #include "resources/resources.h"
 #include "ui/message_box.h"
 
-RecorderDisplay DescribeRecorderDisplay(const QString& programName, bool opened,
-                                        const QString& displayName, const QStringList& missing) {
-    RecorderDisplay display;
-    display.opened = opened;
-    if (!opened) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot open the X display \"%2\". It needs an X11 "
-                                  "session (or Xwayland) to record and repeat input.")
-                                  .arg(programName, displayName);
-    } else if (!missing.isEmpty()) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot record and repeat input on this display: the X server "
-                                  "lacks the %2 extension%3 (%4).")
-                                  .arg(programName, missing.join(QStringLiteral(" and ")),
-                                       missing.size() > 1 ? QStringLiteral("s") : QString(),
-                                       QStringLiteral("XTEST injects input, RECORD captures it"));
-    }
-    return display;
+DisplayNeeds RecorderDisplayNeeds(const QString& programName) {
+    return DisplayNeeds{programName, QStringLiteral("record and repeat input"), true};
 }
 
 int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
@@ -38,9 +22,6 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
         return ExitStatus::NoDisplay;
     }
 
-    // Windows, hotkeys, capture and injection all live on the X display,
-    // also in a Wayland session (through Xwayland).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     SetProgramArguments(argc, argv);
     // A copy showing the box of a start that has already ended.
