@@ -89,6 +89,12 @@ class Backend {
     virtual InputGrabFactory GrabFactory() const = 0;
     virtual WindowActivator Activator() const = 0;
 
+    // The program is about to end with status, its windows gone and its
+    // application object still there. A backend whose window system cannot
+    // be torn down safely ends the process here (on Wayland, Qt 6.4's
+    // platform can hang in its teardown).
+    virtual void Ending(int status) { (void)status; }
+
     // Asks the desktop for leave to inject and capture, and tells done with
     // the answer, on the calling thread from its event loop or at once.
     // Backends whose desktop asks nobody answer at once.

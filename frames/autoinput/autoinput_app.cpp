@@ -6,6 +6,7 @@
 
 #include "frames/autoinput/autoinput_window.h"
 #include "platform/atomic_file.h"
+#include "platform/backend.h"
 #include "platform/folders.h"
 #include "platform/input_seam.h"
 #include "platform/quit_signals.h"
@@ -99,9 +100,14 @@ int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity
         ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs);
         return kExitNoInputSupport;
     }
-    AutoInputApp theApp(identity, std::move(makeWindow));
-    theApp.InitInstance();
-    // A button a "Button Down" run left held goes up with the program.
-    ReleaseHeldInput();
-    return theApp.ExitStatus();
+    int status = 0;
+    {
+        AutoInputApp theApp(identity, std::move(makeWindow));
+        theApp.InitInstance();
+        // A button a "Button Down" run left held goes up with the program.
+        ReleaseHeldInput();
+        status = theApp.ExitStatus();
+    }
+    if (BackendInstalled()) CurrentBackend().Ending(status);
+    return status;
 }

@@ -6,6 +6,7 @@
 
 #include "frames/recorder/exit_status.h"
 #include "frames/recorder/recorder_app.h"
+#include "platform/backend.h"
 #include "resources/resources.h"
 #include "ui/message_box.h"
 
@@ -37,7 +38,10 @@ int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
         return ExitStatus::NoInputSupport;
     }
 
-    RecorderApp theApp;
-    theApp.InitInstance();
+    {
+        RecorderApp theApp;
+        theApp.InitInstance();
+    }
+    if (BackendInstalled()) CurrentBackend().Ending(ProgramExitStatus());
     return ProgramExitStatus();
 }
