@@ -16,7 +16,7 @@ class InputSeam;
 
 // What a backend can do on the desktop it serves, for the programs to offer
 // only what works there.
-struct BackendCapabilities {
+struct CapabilitySet {
     bool canCapture = false;         // hooks see every input event of the desktop (recording)
     bool canReadCursor = false;      // the pointer's place can be read at any time
     bool canConsumeHotkeys = false;  // a hotkey pressed does not also reach the focused program
@@ -60,7 +60,7 @@ class Backend {
 
     // Its name as the command line chooses it ("x11").
     virtual QString Name() const = 0;
-    virtual BackendCapabilities Capabilities() const = 0;
+    virtual CapabilitySet Capabilities() const = 0;
     // The Qt platform plugin the windows must use to live on the same
     // desktop as the injection and the hotkeys.
     virtual QByteArray QtPlatform() const = 0;

@@ -184,7 +184,7 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline) {
     InputSeam& input = Input();
     const QPoint at(event.x, event.y);
-    if (!Identity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
+    if (!EngineIdentity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
         return;  // a mouse-only replay skips keys, and their waits
     switch (event.kind) {
         case Move:

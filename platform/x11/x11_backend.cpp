@@ -19,8 +19,8 @@ class X11BackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("x11"); }
 
-    BackendCapabilities Capabilities() const override {
-        BackendCapabilities c;
+    CapabilitySet Capabilities() const override {
+        CapabilitySet c;
         c.canCapture = true;
         c.canReadCursor = true;
         c.canConsumeHotkeys = true;

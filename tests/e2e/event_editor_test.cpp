@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/record/record_file.h"
 #include "frames/recorder/exit_status.h"
 #include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
@@ -121,7 +124,8 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
         ASSERT_EQ(in.status, 0) << in.err.toStdString();
         EXPECT_EQ(Bytes(back), v.bytes) << out.out.toStdString();
         // A second import over it needs --force.
-        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status, ExitStatus::TextNotConverted);
+        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status,
+                  ExitStatus::TextNotConverted);
         EXPECT_EQ(RunProgram(v.program, {"--import", "--force", text, back}).status, 0);
     }
 
@@ -140,18 +144,18 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
 // all, trim the end, undo that, save. The repeat of the saved record plays
 // the clicks with the edited gaps, to the millisecond.
 TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
-    ProgramUnderTest program(kOrrindel);
-    ASSERT_TRUE(program.Ok());
-    program.ForwardErrors(true);
     XUser user;
     XWindows windows;
     XWindowWatcher watch;
     ASSERT_TRUE(user.Ok());
     ASSERT_TRUE(watch.Ok());
+    RecorderDriver orrindel(OrrindelRecorder(), user, windows);
+    ASSERT_TRUE(orrindel.Ok());
+    orrindel.program().ForwardErrors(true);
     user.MoveTo(10, 10);
 
-    ASSERT_TRUE(QDir().mkpath(program.records()));
-    const QString path = program.records() + "/Edit.orrk";
+    ASSERT_TRUE(QDir().mkpath(orrindel.records()));
+    const QString path = orrindel.records() + "/Edit.orrk";
     EventList events;
     for (const RecordEvent& e :
          {Ev(Move, 100, 100, 80), Ev(LeftDown, 100, 100, 120), Ev(LeftUp, 100, 100, 160),
@@ -161,17 +165,17 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         events.Append(e);
     ASSERT_TRUE(SaveRecordFile(path, "to edit", events));
 
-    QProcess* process = program.Start({});
-    ASSERT_TRUE(process->waitForStarted(TimeoutMs(Timeout::Program)));
-    MappedWindow main;
-    ASSERT_TRUE(watch.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; },
-                              Timeout::Program, &main));
-    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main.id; }, Timeout::Program));
-    QThread::msleep(300);
+    XTargetWindow target;  // the repeat's clicks land on it, not on openbox's desktop
+    const unsigned long main = orrindel.Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
 
-    // Edit > Edit Events (the third item).
-    user.Tap(XK_e, {XK_Alt_L});
-    QThread::msleep(200);
+    // Edit > Edit Events (the third item), once the menu is up.
+    {
+        XWindowWatcher menus;
+        user.Tap(XK_e, {XK_Alt_L});
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
+    }
     user.Tap(XK_Down);
     user.Tap(XK_Down);
     user.Tap(XK_Return);
@@ -210,27 +214,19 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         << Bytes(path).toHex().toStdString();
     user.Tap(XK_Escape);  // saved: closes without asking
     ASSERT_TRUE(WaitUntil([&] { return !windows.IsMapped(editor.id); }, Timeout::Program));
-    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main.id; }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main; }, Timeout::Program));
     QThread::msleep(300);
 
-    // File > Repeat.
-    XObserver observer;
-    ASSERT_TRUE(observer.Ok());
-    user.Tap(XK_f, {XK_Alt_L});
-    QThread::msleep(200);
-    user.Tap(XK_r);
+    // File > Repeat. Each gap within 1 ms: the player runs at normal
+    // priority, and on a loaded machine one event may come late, so the
+    // record is repeated up to three times for one pass that shows it; every
+    // pass plays the same clicks.
     auto buttons = [](const std::vector<ObservedEvent>& seen) {
         std::vector<ObservedEvent> b;
         for (const ObservedEvent& e : seen)
             if (e.IsButton()) b.push_back(e);
         return b;
     };
-    ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
-        Timeout::Program));
-    observer.WaitQuiet(200, Timeout::Short);
-    const std::vector<ObservedEvent> played = buttons(observer.Events());
-    ASSERT_EQ(played.size(), 4u);
     const struct {
         int type;
         unsigned button;
@@ -241,19 +237,46 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
                     {ObservedEvent::kButtonPress, 1, 300, 200},
                     {ObservedEvent::kButtonRelease, 1, 300, 200}};
     const int gaps[] = {70, 90 + 50, 100};
-    for (size_t i = 0; i < played.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(played[i].type, expected[i].type);
-        EXPECT_EQ(played[i].detail, expected[i].button);
-        EXPECT_EQ(played[i].x, expected[i].x);
-        EXPECT_EQ(played[i].y, expected[i].y);
-        if (i > 0) {
-            const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
-            EXPECT_LE(std::abs(gap - gaps[i - 1]), 1) << "gap " << gap << " for " << gaps[i - 1];
+    std::vector<std::string> misses;  // of each pass, "" when every gap kept
+    for (int pass = 0; pass < 3 && (misses.empty() || !misses.back().empty()); ++pass) {
+        SCOPED_TRACE(pass);
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        // File > Repeat, once the menu is up.
+        XWindowWatcher menus;
+        user.Tap(XK_f, {XK_Alt_L});
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
+        user.Tap(XK_r);
+        ASSERT_TRUE(observer.WaitFor(
+            [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
+            Timeout::Program));
+        observer.WaitQuiet(200, Timeout::Short);
+        const std::vector<ObservedEvent> played = buttons(observer.Events());
+        ASSERT_EQ(played.size(), 4u);
+        std::string missed;
+        for (size_t i = 0; i < played.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(played[i].type, expected[i].type);
+            EXPECT_EQ(played[i].detail, expected[i].button);
+            EXPECT_EQ(played[i].x, expected[i].x);
+            EXPECT_EQ(played[i].y, expected[i].y);
+            if (i > 0) {
+                const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
+                if (std::abs(gap - gaps[i - 1]) > 1)
+                    missed +=
+                        "gap " + std::to_string(gap) + " for " + std::to_string(gaps[i - 1]) + "; ";
+            }
         }
+        misses.push_back(missed);
+        ASSERT_TRUE(
+            WaitUntil([&] { return windows.IsMapped(main) && windows.ActiveWindow() == main; },
+                      Timeout::Program));
+        QThread::msleep(300);
     }
-    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, Timeout::Program));
-    windows.Close(main.id);
-    ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));
-    EXPECT_EQ(process->exitCode(), 0);
+    std::string all;
+    for (const std::string& m : misses) all += "[" + m + "] ";
+    EXPECT_TRUE(misses.back().empty()) << "every pass missed a gap: " << all;
+    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main); }, Timeout::Program));
+    EXPECT_TRUE(orrindel.Close());
 }

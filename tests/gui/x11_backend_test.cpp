@@ -57,7 +57,7 @@ TEST(X11Backend, SessionStartsAtOnce) {
         EXPECT_TRUE(start.ok);
     });
     EXPECT_TRUE(answered);
-    const BackendCapabilities can = X11Backend().Capabilities();
+    const CapabilitySet can = X11Backend().Capabilities();
     EXPECT_TRUE(can.canCapture && can.canReadCursor && can.canConsumeHotkeys);
     EXPECT_FALSE(can.needsConsent);
 }

@@ -61,7 +61,7 @@ class HeldGrab : public InputGrab {
 class TestBackend : public Backend {
   public:
     QString Name() const override { return QStringLiteral("test"); }
-    BackendCapabilities Capabilities() const override { return {}; }
+    CapabilitySet Capabilities() const override { return {}; }
     QByteArray QtPlatform() const override { return QByteArrayLiteral("offscreen"); }
     DisplayStatus CheckDisplay(const DisplayNeeds&) override { return {true, QString()}; }
     bool GuardHeldInput() override { return false; }
