@@ -1,9 +1,10 @@
-// Injection latency on a headless sway: from the moment the Wayland injector
-// sends a motion, a button or a key to the moment the tests' observer client
-// reads it from its connection (CLOCK_MONOTONIC on both sides, one process,
-// two connections). Beside it, wtype, the peer that types on wlroots
+// Injection latency on a headless sway and on KWin: from the moment the
+// injector (the virtual devices on sway, KWin's fake input on KWin) sends a
+// motion, a button or a key to the moment the tests' observer client reads
+// it from its connection (CLOCK_MONOTONIC on both sides, one process, two
+// connections). Beside it, wtype, the peer that types on wlroots
 // compositors: one process per key, from its start to the key's arrival, and
-// the same for our injector (connect, first key).
+// the same for our injectors (connect, first key).
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -16,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/wayland/kwin_injector.h"
 #include "platform/wayland/wayland_injector.h"
+#include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -62,9 +65,84 @@ double Measure(WaylandObserver& observer, WaylandObservedEvent::Kind kind, Send 
     return received ? double(received - sent) / 1e6 : -1;
 }
 
-}  // namespace
+// Motion, button and key, one at a time, each measured to its arrival.
+template <typename Injector>
+void Rounds(WaylandObserver& observer, Injector& injector, const char* title) {
+    constexpr int kRounds = 1000;
+    std::vector<double> motion, button, key;
+    for (int i = 0; i < kRounds; ++i) {
+        motion.push_back(Measure(observer, WaylandObservedEvent::Kind::Motion, [&] {
+            injector.MoveTo(100 + i % 500, 100 + (i * 7) % 500);
+            injector.Flush();
+        }));
+        button.push_back(Measure(observer, WaylandObservedEvent::Kind::Button, [&] {
+            injector.Button(WaylandButton::Left, i % 2 == 0);
+            injector.Flush();
+        }));
+        key.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
+            injector.Key('A', i % 2 == 0);
+            injector.Flush();
+        }));
+        if (i % 100 == 99) observer.Clear();
+    }
+    injector.ReleaseAll();
+    injector.Sync();
+    std::printf("%s, sent -> received by a client (%d rounds):\n", title, kRounds);
+    Print("  pointer motion", motion);
+    Print("  button", button);
+    Print("  key", key);
+}
 
-int main() {
+// One key from a fresh start of the injector: connect, key, its arrival.
+template <typename Injector>
+void FreshStarts(WaylandObserver& observer, const std::string& display, const char* title) {
+    constexpr int kStarts = 40;
+    std::vector<double> ours, connects;
+    std::string error;
+    for (int i = 0; i < kStarts; ++i) {
+        observer.Clear();
+        std::unique_ptr<Injector> fresh;
+        ours.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
+            const int64_t start = NowNs();
+            fresh = Injector::Connect(display.c_str(), "", &error);
+            connects.push_back(double(NowNs() - start) / 1e6);
+            if (!fresh) return;
+            fresh->Key('A', true);
+            fresh->Key('A', false);
+            fresh->Flush();
+        }));
+        fresh.reset();
+    }
+    Print((std::string("  ") + title + ": connect, key").c_str(), ours);
+    Print("  of which Connect", connects);
+}
+
+// The same on KWin, this program granted the fake input by a desktop entry.
+int OnKWin() {
+    HeadlessKWin kwin;
+    HeadlessKWin::Options options;
+    options.entries = {
+        {"velquin-latency-bench.desktop",
+         HeadlessKWin::FakeInputEntry("Velquin latency bench", HeadlessKWin::OwnExecutable())}};
+    std::string error;
+    if (!kwin.Start(options, &error)) {
+        std::printf("no KWin: %s\n", error.c_str());
+        return 1;
+    }
+    auto injector = KWinInjector::Connect(kwin.Display().c_str(), "", &error);
+    WaylandObserver observer;
+    if (!injector || !observer.Start(kwin.Display(), &error)) {
+        std::printf("set-up on KWin failed: %s\n", error.c_str());
+        return 1;
+    }
+    Rounds(observer, *injector, "KWin fake input on KWin");
+    injector.reset();
+    std::printf("One key from a fresh start on KWin, start -> received:\n");
+    FreshStarts<KWinInjector>(observer, kwin.Display(), "KWin injector");
+    return 0;
+}
+
+int OnSway() {
     HeadlessSway sway;
     std::string reason;
     if (!sway.Start({"1280x800"}, &reason)) {
@@ -83,34 +161,11 @@ int main() {
         std::printf("no injector: %s\n", error.c_str());
         return 1;
     }
-
-    constexpr int kRounds = 1000;
-    std::vector<double> motion, button, key;
-    for (int i = 0; i < kRounds; ++i) {
-        motion.push_back(Measure(observer, WaylandObservedEvent::Kind::Motion, [&] {
-            injector->MoveTo(100 + i % 500, 100 + (i * 7) % 500);
-            injector->Flush();
-        }));
-        button.push_back(Measure(observer, WaylandObservedEvent::Kind::Button, [&] {
-            injector->Button(WaylandButton::Left, i % 2 == 0);
-            injector->Flush();
-        }));
-        key.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
-            injector->Key('A', i % 2 == 0);
-            injector->Flush();
-        }));
-        if (i % 100 == 99) observer.Clear();
-    }
-    injector->ReleaseAll();
-    injector->Sync();
-    std::printf("Wayland injector, sent -> received by a client (%d rounds):\n", kRounds);
-    Print("  pointer motion", motion);
-    Print("  button", button);
-    Print("  key", key);
+    Rounds(observer, *injector, "Wayland injector on sway");
 
     // One process per key, start to the key's arrival.
     constexpr int kStarts = 40;
-    std::vector<double> wtype, ours, connects;
+    std::vector<double> wtype;
     const std::string env = "WAYLAND_DISPLAY=" + sway.Display();
     const bool haveWtype = access("/usr/bin/wtype", X_OK) == 0;
     for (int i = 0; i < kStarts && haveWtype; ++i) {
@@ -127,26 +182,20 @@ int main() {
         observer.WaitFor([&](const auto&) { return observer.HeldKeys() == 0; }, Timeout::Normal);
     }
     injector.reset();
-    for (int i = 0; i < kStarts; ++i) {
-        observer.Clear();
-        std::unique_ptr<WaylandInjector> fresh;
-        ours.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
-            const int64_t start = NowNs();
-            fresh = WaylandInjector::Connect(sway.Display().c_str(), "", &error);
-            connects.push_back(double(NowNs() - start) / 1e6);
-            if (!fresh) return;
-            fresh->Key('A', true);
-            fresh->Key('A', false);
-            fresh->Flush();
-        }));
-        fresh.reset();
-    }
-    std::printf("One key from a fresh start, start -> received (%d starts):\n", kStarts);
+    std::printf("One key from a fresh start on sway, start -> received (%d starts):\n", kStarts);
     if (haveWtype)
         Print("  wtype a (a process)", wtype);
     else
         std::printf("  wtype is not installed\n");
-    Print("  Wayland injector: connect, key", ours);
-    Print("  of which Connect", connects);
+    FreshStarts<WaylandInjector>(observer, sway.Display(), "Wayland injector");
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    const int sway = OnSway();
+    std::printf("\n");
+    const int kwin = OnKWin();
+    return sway != 0 ? sway : kwin;
 }

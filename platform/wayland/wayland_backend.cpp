@@ -89,8 +89,8 @@ class WaylandBackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("wayland"); }
 
-    BackendCapabilities Capabilities() const override {
-        BackendCapabilities c;
+    CapabilitySet Capabilities() const override {
+        CapabilitySet c;
         c.canCapture = false;
         c.canReadCursor = false;
         c.canConsumeHotkeys = !SwayIpc::SocketPath().empty();
