@@ -21,6 +21,9 @@ struct CapabilitySet {
     bool canReadCursor = false;      // the pointer's place can be read at any time
     bool canConsumeHotkeys = false;  // a hotkey pressed does not also reach the focused program
     bool needsConsent = false;       // the desktop asks the user before input is injected
+    // Why the hooks cannot see the desktop's input, in words for the user;
+    // empty when they can.
+    QString captureMissing;
 };
 
 // What a program needs of the desktop, for the display check to tell what is

@@ -92,6 +92,12 @@ class WaylandBackendImpl final : public Backend {
     CapabilitySet Capabilities() const override {
         CapabilitySet c;
         c.canCapture = false;
+        c.captureMissing =
+            QStringLiteral(
+                "On %1 (Wayland) the compositor lets no program watch the input of the "
+                "whole desktop, so recording is not available here. Records made "
+                "elsewhere still repeat.")
+                .arg(Q(ProbedDesktop().name));
         c.canReadCursor = false;
         c.canConsumeHotkeys = !SwayIpc::SocketPath().empty();
         c.needsConsent = false;

@@ -137,6 +137,9 @@ class WaylandPrograms : public ::testing::Test {
             Timeout::Program);
     }
 
+    void RepeatTyped(const std::string& layout, const std::vector<struct TypedKey>& keys,
+                     const std::string& text);
+
     HeadlessSway sway_;
     std::unique_ptr<WaylandInjector> user_;
     WaylandObserver observer_;
@@ -188,6 +191,120 @@ TEST_F(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
     for (const WaylandObservedEvent& e : clicks2) EXPECT_EQ(e.code, kBtnRight);
     EXPECT_EQ(observer_.HeldKeys(), 0);
     Close(endless);
+}
+
+// Sapphel presses Shift+A every 100 ms into the focused Wayland client on
+// the de layout: the client receives "A" each time, and after Ctrl+F2
+// nothing is held.
+TEST_F(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
+    Begin("de");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ProgramUnderTest sapphel(QStringLiteral(VELQUIN_PROGRAM_DIR "/sapphel"));
+    ASSERT_TRUE(sapphel.Ok());
+    WriteSettings(sapphel, "Sapphel",
+                  "[Option]\r\nKey=A\r\nShift=1\r\nPress=Delay\r\nInterval=100\r\n"
+                  "TimeUnit=ms\r\n");
+    StartAndWaitForWindow(sapphel);
+    // The client keeps the keyboard: sway leaves the focus on a fullscreen
+    // window when another maps.
+    Tap({kVkLControl, kVkF1});
+    ASSERT_TRUE(observer_.WaitFor([&](const auto&) { return observer_.Typed().size() >= 5; },
+                                  Timeout::Program))
+        << "typed \"" << observer_.Typed() << "\"";
+    Tap({kVkLControl, kVkF2});
+    ASSERT_TRUE(QuietAfter([&] { return observer_.Typed().size(); }));
+    const std::string typed = observer_.Typed();
+    EXPECT_GE(typed.size(), 5u);
+    EXPECT_EQ(typed, std::string(typed.size(), 'A'));
+    EXPECT_EQ(observer_.HeldKeys(), 0);
+    Close(sapphel);
+}
+
+// Orrindel repeats a record of moves, clicks and typed text with Shift and
+// AltGr on us and de: the client receives the same characters, the clicks
+// at the same points.
+struct TypedKey {
+    unsigned vk;
+    bool down;
+};
+
+void WaylandPrograms::RepeatTyped(const std::string& layout, const std::vector<TypedKey>& keys,
+                                  const std::string& text) {
+    Begin(layout);
+    if (IsSkipped() || HasFatalFailure()) return;
+    EventList events;
+    events.Append({Move, 300, 200, 0, 20});
+    events.Append({LeftDown, 300, 200, 0, 20});
+    events.Append({LeftUp, 300, 200, 0, 20});
+    events.Append({Move, 640, 480, 0, 20});
+    events.Append({RightDown, 640, 480, 0, 20});
+    events.Append({RightUp, 640, 480, 0, 20});
+    for (const TypedKey& k : keys)
+        events.Append({uint16_t(k.down ? KeyDown : KeyUp), int16_t(k.vk), 0, 0, 20});
+    ProgramUnderTest orrindel(QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel"));
+    ASSERT_TRUE(orrindel.Ok());
+    const QString rec = orrindel.root() + "/typed.orrk";
+    ASSERT_TRUE(SaveRecordFile(rec, QString(), events));
+    orrindel.ForwardErrors(true);
+    QProcess* p = orrindel.Start({"<r 1> " + rec});
+    ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
+    ASSERT_TRUE(orrindel.Finished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(p->exitCode(), 0);
+    ASSERT_TRUE(
+        observer_.WaitFor([&](const auto&) { return observer_.Typed() == text; }, Timeout::Normal))
+        << "typed \"" << observer_.Typed() << "\"";
+    const std::vector<WaylandObservedEvent> clicks = Buttons(observer_.Events());
+    ASSERT_EQ(clicks.size(), 4u);
+    EXPECT_EQ(QPoint(clicks[0].x, clicks[0].y), QPoint(300, 200));
+    EXPECT_EQ(clicks[0].code, kBtnLeft);
+    EXPECT_EQ(QPoint(clicks[2].x, clicks[2].y), QPoint(640, 480));
+    EXPECT_EQ(clicks[2].code, kBtnRight);
+    EXPECT_EQ(observer_.HeldKeys(), 0);
+    EXPECT_EQ(observer_.HeldButtons(), 0);
+}
+
+TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnUs) {
+    // H, i, Shift+2 ("@"), Shift+/ ("?").
+    RepeatTyped("us",
+                {{kVkLShift, true},
+                 {'H', true},
+                 {'H', false},
+                 {kVkLShift, false},
+                 {'I', true},
+                 {'I', false},
+                 {kVkLShift, true},
+                 {'2', true},
+                 {'2', false},
+                 {kVkLShift, false},
+                 {kVkLShift, true},
+                 {0xBF, true},
+                 {0xBF, false},
+                 {kVkLShift, false}},
+                "Hi@?");
+}
+
+TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
+    // H, i, AltGr+Q ("@"), AltGr+E ("€"), Shift+2 ("\"").
+    RepeatTyped("de",
+                {{kVkLShift, true},
+                 {'H', true},
+                 {'H', false},
+                 {kVkLShift, false},
+                 {'I', true},
+                 {'I', false},
+                 {kVkRMenu, true},
+                 {'Q', true},
+                 {'Q', false},
+                 {kVkRMenu, false},
+                 {kVkRMenu, true},
+                 {'E', true},
+                 {'E', false},
+                 {kVkRMenu, false},
+                 {kVkLShift, true},
+                 {'2', true},
+                 {'2', false},
+                 {kVkLShift, false}},
+                "Hi@\u20ac\"");
 }
 
 }  // namespace
