@@ -87,7 +87,6 @@ class RepeatRunTest : public testing::Test {
         ASSERT_TRUE(dir_.isValid());
         ScriptedMessageBoxes::Clear();
         FakeShutdown::Reset();
-        CmdLine() = CommandLineState();
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg_.get()));
@@ -142,7 +141,7 @@ TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
                                       "Repeat 3 times, current 3"}));
     EXPECT_EQ(Presses(), 3);
     EXPECT_FALSE(r.countdownShown);
-    EXPECT_FALSE(RepeatGuardSet());
+    EXPECT_FALSE(dlg_->RepeatGuard().Set());
     EXPECT_GE(NowUs() - FakeClock::kStartUs, 2 * 1000000);  // both delays waited in full
     // Back in front, the record list focused.
     EXPECT_TRUE(dlg_->isVisible());
@@ -335,7 +334,7 @@ TEST_F(RepeatRunTest, ACloseRequestDuringTheRunStopsItAndClosesTheWindowAfterIt)
     EXPECT_FALSE(host_->countdownShown);
     EXPECT_EQ(Presses(), 0);
     EXPECT_FALSE(dlg_->isVisible());
-    EXPECT_FALSE(RepeatGuardSet());
+    EXPECT_FALSE(dlg_->RepeatGuard().Set());
 }
 
 TEST_F(RepeatRunTest, NoActivateLeavesTheWindowMinimised) {
@@ -367,7 +366,7 @@ TEST_F(RepeatRunTest, ChecksShowTheirMessages) {
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 4);
     EXPECT_TRUE(input_.Injected().empty());
     EXPECT_TRUE(dlg_->isVisible());
-    EXPECT_FALSE(RepeatGuardSet());
+    EXPECT_FALSE(dlg_->RepeatGuard().Set());
 }
 
 // An unattended start ends the program with its window: after a record that
@@ -389,8 +388,8 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         dlg_ = std::make_unique<RecorderWindow>();
         dlg_->SetInvisible(true);
         dlg_->ShowRecordInLibrary(path);
-        CmdLine().stayOpen = false;
-        CmdLine().commandLineRun = true;
+        dlg_->CmdLine().stayOpen = false;
+        dlg_->CmdLine().commandLineRun = true;
         bool finished = false;
         QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
         RecorderWindow* dlg = dlg_.get();
@@ -400,7 +399,7 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         dlg_->exec();
         EXPECT_TRUE(finished);
         EXPECT_EQ(host_->Passes(), path == good ? 1 : 0);
-        EXPECT_FALSE(RepeatGuardSet());
+        EXPECT_FALSE(dlg_->RepeatGuard().Set());
         EXPECT_EQ(ProgramExitStatus(), status);
     }
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
