@@ -170,12 +170,15 @@ void OnFault(int signal, siginfo_t* info, void* context) {
 #if defined(__x86_64__)
     facts.exceptionAddress = uint64_t(uc->uc_mcontext.gregs[REG_RIP]);
     facts.framePointer = uint64_t(uc->uc_mcontext.gregs[REG_RBP]);
+    facts.stackPointer = uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
 #elif defined(__aarch64__)
     facts.exceptionAddress = uint64_t(uc->uc_mcontext.pc);
     facts.framePointer = uint64_t(uc->uc_mcontext.regs[29]);
+    facts.stackPointer = uint64_t(uc->uc_mcontext.sp);
 #elif defined(__i386__)
     facts.exceptionAddress = uint64_t(uint32_t(uc->uc_mcontext.gregs[REG_EIP]));
     facts.framePointer = uint64_t(uint32_t(uc->uc_mcontext.gregs[REG_EBP]));
+    facts.stackPointer = uint64_t(uint32_t(uc->uc_mcontext.gregs[REG_ESP]));
 #else
     (void)uc;
 #endif

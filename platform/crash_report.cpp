@@ -64,10 +64,31 @@ int WalkStack(uint64_t framePointer, const CrashMemoryAccess& memory,
     return n;
 }
 
+uint64_t FindFrameOnStack(uint64_t stackPointer, const CrashMemoryAccess& memory) {
+    // A frame of the programs' own code spans far less than this; the scan
+    // covers the deepest library frames between the fault and the caller.
+    constexpr uint64_t kMaxFrameBytes = 64 * 1024;
+    constexpr uint64_t kScanBytes = 64 * 1024;
+    if (stackPointer == 0 || stackPointer % kFrameWord != 0) return 0;
+    auto linksUp = [](uint64_t from, uint64_t to) {
+        return to > from && to - from <= kMaxFrameBytes && to % kFrameWord == 0;
+    };
+    for (uint64_t at = stackPointer; at - stackPointer < kScanBytes; at += kFrameWord) {
+        if (!memory.readable(memory.context, at, 2 * kFrameWord)) return 0;  // the stack's end
+        const uint64_t link = memory.read(memory.context, at);
+        if (!linksUp(at, link) || memory.read(memory.context, at + kFrameWord) == 0) continue;
+        if (!memory.readable(memory.context, link, 2 * kFrameWord)) continue;
+        const uint64_t next = memory.read(memory.context, link);
+        if (next == 0 || linksUp(link, next)) return at;
+    }
+    return 0;
+}
+
 size_t ComposeCrashReport(const CrashFacts& facts, const CrashMemoryAccess& memory, char* out,
                           size_t capacity) {
     StackPair pairs[kMaxStackPairs];
-    const int n = WalkStack(facts.framePointer, memory, pairs);
+    int n = WalkStack(facts.framePointer, memory, pairs);
+    if (n == 0) n = WalkStack(FindFrameOnStack(facts.stackPointer, memory), memory, pairs);
 
     ReportWriter w(out, capacity);
     w.Text("Operating System: ");

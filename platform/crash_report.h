@@ -34,6 +34,7 @@ struct CrashFacts {
     uint32_t exceptionCode = 0;
     uint64_t exceptionAddress = 0;  // the instruction that faulted
     uint64_t framePointer = 0;      // the faulting thread's frame pointer
+    uint64_t stackPointer = 0;      // and its stack pointer (0: unknown)
 };
 
 // One frame of the walk: the saved frame pointer stored at the frame's
@@ -53,6 +54,13 @@ constexpr size_t kFrameWord = sizeof(void*);
 // that loops ends at the limit. Returns the number of pairs stored.
 int WalkStack(uint64_t framePointer, const CrashMemoryAccess& memory,
               StackPair (&pairs)[kMaxStackPairs]);
+
+// Where the frame-pointer chain starts on a stack whose frame pointer register
+// holds no frame (a fault inside a library built without frame pointers, where
+// the register serves other ends): the first word at or above stackPointer,
+// within the scanned bytes, that links to a higher frame nearby whose own
+// link is 0 or higher again. 0 when none is found.
+uint64_t FindFrameOnStack(uint64_t stackPointer, const CrashMemoryAccess& memory);
 
 // Room for the longest report: the header lines and 100 stack lines.
 constexpr size_t kCrashReportCapacity = 8192;

@@ -131,6 +131,37 @@ TEST(CrashReport, StackWalkEndings) {
               (QStringList{"0x7FFC0040,0x401010", "0x7FFC0100,0x401020", "0xDEAD0000,0x401030"}));
 }
 
+// A fault inside a library without frame pointers leaves the register holding
+// something else: the walk then starts at the first frame found on the stack,
+// past the library's own words (a return address, a counter, a pointer up the
+// stack to a word that links nowhere).
+TEST(CrashReport, AFrameRegisterWithoutAFrameFallsBackToTheStack) {
+    FakeMemory memory;
+    const uint64_t sp = 0x7FFC0000;
+    memory.words[sp] = 0x7F0012345678;    // a return address into the library
+    memory.words[sp + 0x08] = 5;          // a counter
+    memory.words[sp + 0x10] = sp + 0x18;  // a pointer up the stack...
+    memory.words[sp + 0x18] = 7;          // ...to a word that is no link
+    memory.Frame(sp + 0x20, sp + 0x80, 0x401010);
+    for (uint64_t a = sp + 0x30; a < sp + 0x80; a += 8) memory.words[a] = 0;
+    memory.Frame(sp + 0x80, 0, 0x401020);
+    CrashFacts f = Facts(0xBAD0);  // unreadable
+    f.stackPointer = sp;
+    const QStringList lines = StackLines(Compose(f, memory));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "0x7FFC0080,0x401010");
+
+    // A frame register that holds a frame keeps its walk; a stack with no
+    // frame on it gives no lines, as before.
+    f.framePointer = sp + 0x80;
+    EXPECT_EQ(StackLines(Compose(f, memory)).size(), 1);
+    FakeMemory bare;
+    bare.words[sp] = 1;
+    bare.words[sp + 8] = 2;
+    f.framePointer = 0xBAD0;
+    EXPECT_TRUE(StackLines(Compose(f, bare)).isEmpty());
+}
+
 TEST(CrashReport, TheReportIsCutToTheBuffer) {
     FakeMemory memory;
     memory.Frame(0x1000, 0x1000, 0x401000);
