@@ -313,7 +313,7 @@ Figures Bench::RunWindow(int intervalMs, int count) {
     Figures f;
     f.asked = size_t(count);
     QTemporaryDir dir;
-    AutoInputPaths& paths = AutoInputFolders();
+    ProgramFolders& paths = AutoInputFolders();
     paths.programFolder = QStringLiteral(VELQUIN_PROGRAM_DIR);
     paths.dataFolder = dir.path();
     paths.settingsFile = dir.path() + "/conf.ini";

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "apps/orrindel/orrindel_identity.h"
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/save_rec_dlg.h"
 
 namespace {

@@ -26,11 +26,11 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "bench/process_memory.h"
 #include "engine/record/record_file.h"
-#include "engine/record/recorder_identity.h"
 #include "frames/recorder/event_editor_dlg.h"
 #include "frames/recorder/event_path_view.h"
 #include "frames/recorder/event_table_model.h"
 #include "frames/recorder/event_timeline.h"
+#include "frames/recorder/recorder_identity.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "bench/process_memory.h"
 #include "engine/record/record_file.h"
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "bench/private_home.h"
 #include "engine/record/record_file.h"
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/clock.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_map_watch.h"

@@ -52,6 +52,7 @@
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay.h"
 #include "engine/replay/replay_status.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/input_seam.h"

@@ -13,7 +13,7 @@ packages=(
   xvfb openbox x11-utils x11-xkb-utils xterm xdotool
   fonts-dejavu-core xdg-utils
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
-  libwayland-dev wayland-protocols libxkbcommon-dev sway wtype
+  libwayland-dev wayland-protocols libxkbcommon-dev sway wtype qt6-wayland weston
 )
 
 # Headless sway refuses to run as root; the Wayland tests run it as this

@@ -5,28 +5,28 @@ const RecorderIdentity& CorvaneIdentity() {
         RecorderIdentity id;
         id.programName = QStringLiteral("Corvane");
         id.dataFolderName = QStringLiteral("Corvane");
-        id.repeatSection = QStringLiteral("CorvaneOpt");
-        id.recordMagic = QStringLiteral("CORV");
+        id.engine.repeatSection = QStringLiteral("CorvaneOpt");
+        id.engine.recordMagic = QStringLiteral("CORV");
         id.recordExtension = QStringLiteral(".corv");
         id.openFileFilter = QStringLiteral("Velquin Mouse Record File(*.corv)");
         id.sampleRecordName.clear();  // no sample record to remove
         id.helpPage = QStringLiteral("/help-Corvane.html");
         id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");  // the same Help image
         id.lockName = QStringLiteral("Kmgzvos_Rpgbzyl_obyx71yxa7");
-        id.serverName = QStringLiteral("VelquinCorvane_JIO9OSE");
+        id.socketName = QStringLiteral("VelquinCorvane_JIO9OSE");
         id.restoreOnActivate = false;
         // Help > Update compares the Orrindel installed beside it.
         id.updateComparedProgram = QStringLiteral("orrindel");
         // Fixed hotkeys: no keys in the settings file.
-        id.hotkeysFromSettings = false;
+        id.engine.hotkeysFromSettings = false;
         id.startRecord = {nullptr, {0x70, HotkeyMod::Shift}};  // Shift + F1
         id.stopRecord = {nullptr, {0x71, HotkeyMod::Shift}};   // Shift + F2
         id.startRepeat = {nullptr, {0x72, HotkeyMod::Shift}};  // Shift + F3
         id.stopRepeat = {nullptr, {0x71, HotkeyMod::Shift}};   // Shift + F2
         id.pauseRepeat = {nullptr, {0, 0}};                    // no pause
-        id.captureKeyboard = false;
-        id.playKeys = false;
-        id.playerTimeCritical = false;
+        id.engine.captureKeyboard = false;
+        id.engine.playKeys = false;
+        id.engine.playerTimeCritical = false;
         id.shutdownPrompt = QStringLiteral("Corvane will shut down the computer in:");
         id.shutdownImmediateId = 1033;
 
@@ -44,12 +44,12 @@ const RecorderIdentity& CorvaneIdentity() {
         // Hand moves never stop a run unless the user unticks "Do not stop
         // repeating if user move mouse by hand"; when they do stop one, the
         // notice says so.
-        id.moveNoStopByDefault = true;
+        id.engine.moveNoStopByDefault = true;
         id.noProgWndBoxId = 1037;
         id.trimFolderSeparators = true;
 
-        id.emptyRecordMessage = false;
-        id.delayStatusEveryPass = true;
+        id.engine.emptyRecordMessage = false;
+        id.engine.delayStatusEveryPass = true;
         id.progressHotkeyLine = false;
         id.pauseHotkey = false;
         return id;

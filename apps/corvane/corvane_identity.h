@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 // Corvane: records and repeats the mouse only, with fixed hotkeys.
 const RecorderIdentity& CorvaneIdentity();

@@ -23,11 +23,15 @@ const AutoInputIdentity& FennickIdentity() {
     static const AutoInputIdentity identity = [] {
         AutoInputIdentity id;
         id.programName = QStringLiteral("Fennick");
-        id.mutexName = QStringLiteral("Velquin_Fennick_eiogk02f");
-        id.windowClass = QStringLiteral("VelquinFennick_BMIRO3T2");
+        id.dataFolderName = id.programName;
+        id.lockName = QStringLiteral("Velquin_Fennick_eiogk02f");
+        id.socketName = QStringLiteral("VelquinFennick_BMIRO3T2");
         id.iconResource = QStringLiteral(":/fennick/icon128.png");
         id.menuImagesResource = QStringLiteral(":/fennick/menu131.png");
         // Its own page: what Fennick does, its hotkeys and settings.
+        // Help > Update compares the Orrindel installed beside it.
+        id.updateComparedProgram = QStringLiteral("orrindel");
+        id.restoreOnActivate = false;
         id.helpPage = QStringLiteral("/help-Fennick.html");
         id.startText = QStringLiteral("Start");  // with its hotkey while registered
         id.stopText = QStringLiteral("Stop");

@@ -5,24 +5,24 @@ const RecorderIdentity& OrrindelIdentity() {
         RecorderIdentity id;
         id.programName = QStringLiteral("Orrindel");
         id.dataFolderName = QStringLiteral("Orrindel");
-        id.repeatSection = QStringLiteral("OrrindelOpt");
-        id.recordMagic = QStringLiteral("ORRK");
+        id.engine.repeatSection = QStringLiteral("OrrindelOpt");
+        id.engine.recordMagic = QStringLiteral("ORRK");
         id.recordExtension = QStringLiteral(".orrk");
         id.openFileFilter = QStringLiteral("Mouse Keyboard Record File(*.orrk)");
         id.sampleRecordName = QStringLiteral("Diroziri_zuv_EV.orrk");
         id.helpPage = QStringLiteral("/help-Orrindel.html");
         id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");
         id.lockName = QStringLiteral("Velquin_Orrindel_tj39fb43f");
-        id.serverName = QStringLiteral("VelquinOrrindel_OJMODNR3R");
+        id.socketName = QStringLiteral("VelquinOrrindel_OJMODNR3R");
         id.restoreOnActivate = true;
-        id.hotkeysFromSettings = true;
+        id.engine.hotkeysFromSettings = true;
         id.startRecord = {"HK_StartRecord", {0x70, HotkeyMod::Alt}};   // Alt + F1
         id.stopRecord = {"HK_StopRecord", {0x71, HotkeyMod::Shift}};   // Shift + F2
         id.startRepeat = {"HK_StartRepeat", {0x72, HotkeyMod::Alt}};   // Alt + F3
         id.stopRepeat = {"HK_StopRepeat", {0x71, HotkeyMod::Alt}};     // Alt + F2
         id.pauseRepeat = {"HK_PauseRepeat", {0x50, HotkeyMod::Ctrl}};  // Ctrl + P
-        id.captureKeyboard = true;
-        id.playerTimeCritical = true;
+        id.engine.captureKeyboard = true;
+        id.engine.playerTimeCritical = true;
         id.shutdownPrompt = QStringLiteral("Orrindel will shutdown the computer in:");
         id.shutdownImmediateId = 1037;
         return id;

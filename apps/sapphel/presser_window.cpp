@@ -23,10 +23,14 @@ const AutoInputIdentity& SapphelIdentity() {
     static const AutoInputIdentity identity = [] {
         AutoInputIdentity id;
         id.programName = QStringLiteral("Sapphel");
-        id.mutexName = QStringLiteral("Velquin_Sapphel_EIOJGO89E");
-        id.windowClass = QStringLiteral("VelquinSapphel_KOEOPWD");
+        id.dataFolderName = id.programName;
+        id.lockName = QStringLiteral("Velquin_Sapphel_EIOJGO89E");
+        id.socketName = QStringLiteral("VelquinSapphel_KOEOPWD");
         id.iconResource = QStringLiteral(":/icons/hicolor/64x64/apps/sapphel.png");
         id.menuImagesResource = QStringLiteral(":/sapphel/menu131.png");
+        // Help > Update compares the Orrindel installed beside it.
+        id.updateComparedProgram = QStringLiteral("orrindel");
+        id.restoreOnActivate = false;
         id.helpPage = QStringLiteral("/help-Sapphel.html");
         id.startText = QStringLiteral("Start");  // with its hotkey while registered
         id.stopText = QStringLiteral("Stop");

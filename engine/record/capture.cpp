@@ -152,7 +152,7 @@ bool InstallCaptureHooks(uint32_t* error) {
         return false;
     }
     s.mouseHook = true;
-    if (!Identity().captureKeyboard) return true;
+    if (!EngineIdentity().captureKeyboard) return true;
     if (!Hooks().InstallKeyboardHook(&KeyboardHookProc, &code)) {
         RemoveCaptureHooks();
         if (error) *error = code;

@@ -98,13 +98,13 @@ QByteArray Utf16Bytes(const QString& text) {
 
 // The magic written: the one given, else the program's; always 4 bytes.
 QByteArray MagicOr(const char* magic) {
-    const QByteArray m = magic ? QByteArray(magic) : Identity().recordMagic.toLatin1();
+    const QByteArray m = magic ? QByteArray(magic) : EngineIdentity().recordMagic.toLatin1();
     return m.leftJustified(4, '\0', true);
 }
 
 // The program the messages name: the one given, else this program.
 QString ProgramOr(const char* program) {
-    return program ? QString::fromUtf8(program) : Identity().programName;
+    return program ? QString::fromUtf8(program) : EngineIdentity().programName;
 }
 
 // A chunk of the file: its head and all of its size.

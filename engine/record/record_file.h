@@ -69,7 +69,7 @@ inline constexpr char16_t kRecordHeaderText[] = u"Velquin Mouse Record File, vel
 static_assert(std::size(kRecordHeaderText) - 1 <= 55, "header text must fit its field");
 
 // A magic or program of nullptr below is this program's own
-// (Identity().recordMagic, Identity().programName); messages name the program.
+// (EngineIdentity().recordMagic, EngineIdentity().programName); messages name the program.
 
 // Writes a complete record file (creating or replacing it atomically: the
 // record that was there survives a failed write). On failure returns false

@@ -47,11 +47,11 @@ constexpr KeyNameRow kKeyNames[] = {
 };
 
 QByteArray ProgramOr(const char* program) {
-    return program ? QByteArray(program) : Identity().programName.toUtf8();
+    return program ? QByteArray(program) : EngineIdentity().programName.toUtf8();
 }
 
 QByteArray MagicOr(const char* magic) {
-    const QByteArray m = magic ? QByteArray(magic) : Identity().recordMagic.toLatin1();
+    const QByteArray m = magic ? QByteArray(magic) : EngineIdentity().recordMagic.toLatin1();
     return m.leftJustified(4, '\0', true);
 }
 

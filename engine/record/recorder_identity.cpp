@@ -1,16 +1,16 @@
 #include "engine/record/recorder_identity.h"
 
 namespace {
-RecorderIdentity& Stored() {
-    static RecorderIdentity identity;
+RecordEngineIdentity& Stored() {
+    static RecordEngineIdentity identity;
     return identity;
 }
 }  // namespace
 
-const RecorderIdentity& Identity() {
+const RecordEngineIdentity& EngineIdentity() {
     return Stored();
 }
 
-void SetRecorderIdentity(const RecorderIdentity& identity) {
+void SetEngineIdentity(const RecordEngineIdentity& identity) {
     Stored() = identity;
 }

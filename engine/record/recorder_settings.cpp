@@ -67,7 +67,7 @@ HotkeyValue ReadHotkey(const QString& key, unsigned defVk, unsigned defMods) {
 }
 
 HotkeyValue ReadHotkey(const HotkeySetting& s) {
-    if (!Identity().hotkeysFromSettings) return s.def;
+    if (!EngineIdentity().hotkeysFromSettings) return s.def;
     return ReadHotkey(s.key, s.def.vk, s.def.mods);
 }
 
@@ -106,7 +106,7 @@ void WriteInt(const QString& section, const QString& key, int value) {
 }
 
 QString ReadRepeatOption(const RepeatOptionKey& k) {
-    return ReadSetting(Identity().repeatSection, k.key, k.def);
+    return ReadSetting(EngineIdentity().repeatSection, k.key, k.def);
 }
 
 bool ReadRepeatFlag(const RepeatOptionKey& k) {
@@ -118,22 +118,22 @@ std::optional<int> ReadRepeatInt(const RepeatOptionKey& k) {
 }
 
 void WriteRepeatOption(const RepeatOptionKey& k, const QString& value) {
-    WriteSetting(Identity().repeatSection, k.key, value);
+    WriteSetting(EngineIdentity().repeatSection, k.key, value);
 }
 
 void WriteRepeatFlag(const RepeatOptionKey& k, bool on) {
-    WriteFlag(Identity().repeatSection, k.key, on);
+    WriteFlag(EngineIdentity().repeatSection, k.key, on);
 }
 
 void WriteRepeatInt(const RepeatOptionKey& k, int value) {
-    WriteInt(Identity().repeatSection, k.key, value);
+    WriteInt(EngineIdentity().repeatSection, k.key, value);
 }
 
 void WriteRepeatOptions(const RepeatOptionValues& values) {
     std::vector<ProfileChange> changes;
     changes.reserve(values.size());
     for (const auto& [k, value] : values)
-        changes.push_back({Identity().repeatSection, QString::fromLatin1(k.key), value});
+        changes.push_back({EngineIdentity().repeatSection, QString::fromLatin1(k.key), value});
     // A failed write is not reported, as for single keys.
     ProfileWriteStrings(changes, Settings());
 }
@@ -147,7 +147,7 @@ QString RepeatIntText(int value) {
 }
 
 bool MoveNoStop() {
-    return ReadFlag(kSectionOption, kKeyMoveNoStop, Identity().moveNoStopByDefault);
+    return ReadFlag(kSectionOption, kKeyMoveNoStop, EngineIdentity().moveNoStopByDefault);
 }
 
 bool NoProgWnd() {

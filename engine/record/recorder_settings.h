@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "engine/record/recorder_identity.h"
+#include "platform/program_folders.h"
 
 // The process-wide folders and paths of a recorder program, fixed at start-up
 // (the records folder may later be changed by the options dialog), and the
 // settings file's keys read and written one at a time with no cache.
 
-struct RecorderFolders {
-    QString programFolder;  // folder of the executable
-    QString dataFolder;     // <config>/Velquin/<program>
-    QString settingsFile;   // <data folder>/conf.ini
+struct RecorderFolders : ProgramFolders {
     QString recordsFolder;  // RecordDirectory, else <documents>/Velquin/Records
     int osMajor = 0;        // kernel version, major and minor
     int osMinor = 0;
@@ -30,7 +28,7 @@ inline constexpr const char* kSectionOption = "Option";
 // Reads key from section Option as "%X,%X"; the defaults unless exactly two
 // numbers are found.
 HotkeyValue ReadHotkey(const QString& key, unsigned defVk, unsigned defMods);
-// One of the program's hotkeys (Identity().startRecord and the others): read
+// One of the program's hotkeys (the frame's RecorderIdentity::startRecord and the others): read
 // as above, or its fixed value where the program's hotkeys are not settings.
 HotkeyValue ReadHotkey(const HotkeySetting& s);
 // Writes "%X,%X" into section Option.
@@ -107,6 +105,6 @@ QString RepeatFlagText(bool on);
 QString RepeatIntText(int value);
 
 // Options of section Option.
-bool MoveNoStop();   // MoveNoStop; a missing key: Identity().moveNoStopByDefault
+bool MoveNoStop();   // MoveNoStop; a missing key: EngineIdentity().moveNoStopByDefault
 bool NoProgWnd();    // NoProgWnd
 bool UserCtrlTip();  // UserCtrlTip: set unless exactly "0"

@@ -189,7 +189,7 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
         input.SetCursorPos(x, y);
         input.MouseEvent(flag, 0, 0, 0);
     };
-    if (!Identity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
+    if (!EngineIdentity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
         return;  // a mouse-only replay skips keys, and their waits
     switch (event.kind) {
         case Move:

@@ -134,7 +134,7 @@ bool UseAbsoluteMoves();
 
 // Performs one event and then waits factor x delay through the poll. Kinds
 // above KeyUp do nothing and do not wait, nor do keys where the program does
-// not play them (Identity().playKeys). With a timeline the wait ends on
+// not play them (EngineIdentity().playKeys). With a timeline the wait ends on
 // the timeline's next deadline, otherwise that long after the action.
 void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline = nullptr);
@@ -190,4 +190,5 @@ int PlayerThread(ReplayContext& context);
 // its next look at the flags. timeCritical asks for real-time scheduling;
 // otherwise the thread keeps normal priority. The context must outlive the
 // thread.
-void StartPlayerThread(ReplayContext& context, bool timeCritical = Identity().playerTimeCritical);
+void StartPlayerThread(ReplayContext& context,
+                       bool timeCritical = EngineIdentity().playerTimeCritical);

@@ -1,9 +1,7 @@
 #include "frames/autoinput/autoinput_about_dlg.h"
 
-#include "frames/autoinput/autoinput_window.h"
-#include "platform/version_info.h"
+#include "frames/autoinput/autoinput_app.h"
+#include "frames/shell/program_commands.h"
 
 AutoInputAboutDlg::AutoInputAboutDlg(const AutoInputIdentity& identity, QWidget* parent)
-    : CAboutBox({identity.programName, ProductVersion().Dotted(), AutoInputVendorSite(),
-                 AutoInputIcon(identity), kVersionId, kLinkId},
-                parent) {}
+    : CAboutBox(ProgramAboutContent(identity, AutoInputFolders(), kVersionId, kLinkId), parent) {}

@@ -1,67 +1,34 @@
 #include "frames/autoinput/autoinput_app.h"
 
-#include <QApplication>
-
-#include <cstdio>
-
 #include "frames/autoinput/autoinput_window.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
 #include "platform/input_seam.h"
 #include "platform/quit_signals.h"
-#include "resources/resources.h"
 #include "ui/message_box.h"
-#include "ui/window_forward.h"
 
-namespace {
-// The recorders' numbers for the same failures (frames/recorder/exit_status.h):
-// one table of exit statuses for the suite.
-constexpr int kExitNoDisplay = 1;
-constexpr int kExitNoInputSupport = 2;
-}  // namespace
-
-AutoInputPaths& AutoInputFolders() {
-    static AutoInputPaths paths;
-    return paths;
-}
-
-void InitAutoInputFolders(const QString& programName) {
-    AutoInputPaths& p = AutoInputFolders();
-    p.programFolder = ProgramFolder();
-    p.dataFolder = ConfigFolder() + QStringLiteral("/Velquin/") + programName;
-    CreateFolderTree(p.dataFolder);
-    // Temporaries of settings saves that were killed.
-    RemoveStaleTemporaries(p.dataFolder);
-    // The profile functions create the file on the first write.
-    p.settingsFile = p.dataFolder + QStringLiteral("/conf.ini");
-    p.recorderExecutable = p.programFolder + QStringLiteral("/orrindel");
+ProgramFolders& AutoInputFolders() {
+    static ProgramFolders folders;
+    return folders;
 }
 
 AutoInputApp::AutoInputApp(const AutoInputIdentity& identity, WindowFactory makeWindow)
-    : identity_(identity),
-      makeWindow_(std::move(makeWindow)),
-      instance_(identity.mutexName, identity.windowClass) {}
+    : identity_(identity), makeWindow_(std::move(makeWindow)), instance_(identity) {}
 
 AutoInputApp::~AutoInputApp() = default;
 
 bool AutoInputApp::InitInstance() {
     // One copy per user; a second one brings the first one's window forward
     // as it is (a minimised window stays minimised) and leaves.
-    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    const SingleInstance::Claim claim = instance_.Claim();
     if (claim == SingleInstance::Claim::Failed) {
-        // Without the lock one copy could not tell another: nothing runs.
-        const QString text = QStringLiteral("%1 cannot start.\n%2")
-                                 .arg(identity_.programName, instance_.FailureText());
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, MbIcon::Error);
-        exitStatus_ = kNoPrivateFolderStatus;
+        TellStartFailure(StartNotices::Waiting, instance_.StartFailureText(), MbIcon::Error);
+        exitStatus_ = StartStatus::NoPrivateFolder;
         return false;
     }
     if (claim == SingleInstance::Claim::Second) {
         instance_.AskFirstToActivate();
         return false;
     }
-    InitAutoInputFolders(identity_.programName);
+    AutoInputFolders() = MakeProgramFolders(identity_.dataFolderName);
 
     std::unique_ptr<AutoInputWindow> window = makeWindow_();
     window->InitDialog();
@@ -73,8 +40,7 @@ bool AutoInputApp::InitInstance() {
         EndModalWindowsForQuit(w);
         w->close();
     });
-    QObject::connect(&instance_, &SingleInstance::activationRequested, w,
-                     [w] { BringWindowForward(w, false); });
+    instance_.BringForwardOnRequest(w);
     window->exec();
     return false;
 }
@@ -82,7 +48,7 @@ bool AutoInputApp::InitInstance() {
 AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
                                           bool opened, const QString& displayName,
                                           const QStringList& missing) {
-    AutoInputDisplay display;
+    AutoInputDisplay display{};
     display.opened = opened;
     if (!opened) {
         display.missingText = QStringLiteral(
@@ -100,26 +66,11 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
 
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
-    if (!display.opened) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        return kExitNoDisplay;
-    }
-    // Windows, hotkeys and injection all live on the X display, also in a
-    // Wayland session (through Xwayland).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    // Window titles stand as each window gives them: no display name for Qt
-    // to append; message boxes take the program's name as their caption.
-    SetDefaultMessageBoxCaption(identity.programName);
-    InitVelquinResources();
-    if (!display.missingText.isEmpty()) {
-        std::fprintf(stderr, "%s\n", display.missingText.toLocal8Bit().constData());
-        ShowClosingMessageBox(nullptr, display.missingText, kUnattendedBoxMs);
-        return kExitNoInputSupport;
-    }
-    AutoInputApp theApp(identity, std::move(makeWindow));
-    theApp.InitInstance();
-    // A button a "Button Down" run left held goes up with the program.
-    ReleaseHeldInput();
-    return theApp.ExitStatus();
+    return RunProgram(argc, argv, identity, display, StartNotices::Waiting, [&] {
+        AutoInputApp theApp(identity, std::move(makeWindow));
+        theApp.InitInstance();
+        // A button a "Button Down" run left held goes up with the program.
+        ReleaseHeldInput();
+        return theApp.ExitStatus();
+    });
 }

@@ -7,26 +7,14 @@
 #include <memory>
 
 #include "frames/autoinput/autoinput_identity.h"
-#include "platform/single_instance.h"
+#include "frames/shell/program_instance.h"
+#include "frames/shell/program_start.h"
+#include "platform/program_folders.h"
 
 class AutoInputWindow;
 
-// The status Fennick and Sapphel end with when the folder of their
-// single-instance lock is not the user's private one (as the recorders).
-inline constexpr int kNoPrivateFolderStatus = 7;
-
-// The process-wide paths of an auto-input program, fixed at start-up.
-struct AutoInputPaths {
-    QString programFolder;       // folder of the executable, no trailing "/"
-    QString dataFolder;          // <config>/Velquin/<program name>
-    QString settingsFile;        // <data folder>/conf.ini (not created at start)
-    QString recorderExecutable;  // <program folder>/orrindel, whose version the update check reads
-};
-AutoInputPaths& AutoInputFolders();
-
-// Fills AutoInputFolders() for the program and creates the data folder with
-// every missing parent (failures are silent).
-void InitAutoInputFolders(const QString& programName);
+// The process-wide folders of an auto-input program, fixed at start-up.
+ProgramFolders& AutoInputFolders();
 
 // The application object of Fennick and Sapphel: one copy per user (a
 // second copy brings the first one's window to the front, without restoring
@@ -45,24 +33,21 @@ class AutoInputApp {
     // Always false: another copy runs, or the main window was shown and
     // closed.
     bool InitInstance();
-    // 0, or kNoPrivateFolderStatus when the single-instance lock could not
-    // be taken.
+    // 0, or StartStatus::NoPrivateFolder when the single-instance lock
+    // could not be taken.
     int ExitStatus() const { return exitStatus_; }
 
   private:
     int exitStatus_ = 0;
     AutoInputIdentity identity_;
     WindowFactory makeWindow_;
-    SingleInstance instance_;
+    ProgramInstance instance_;
 };
 
 // What the display offers the program, as its main found it before Qt
 // started: whether it could be opened, and the text of what it lacks (empty
 // when it offers all the program needs).
-struct AutoInputDisplay {
-    bool opened = false;
-    QString missingText;
-};
+using AutoInputDisplay = ProgramDisplay;
 
 // What the display lacks for a program that only injects (it needs the
 // display and XTEST): action names what the program does in the texts
@@ -72,9 +57,8 @@ AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QStr
                                           const QStringList& missing);
 
 // The rest of an auto-input program's main() once its backend is installed:
-// without a display it prints why and returns 1; else it starts Qt on X,
-// loads the compiled-in resources, names message boxes after the program,
-// shows what the display lacks (returning 2; the box closes by itself after
-// 10 s), or runs the application object. Returns the exit code.
+// the shell's start-up (RunProgram; what the display lacks is shown in a box
+// that closes by itself after 10 s) with the application object, and the
+// release of input a run left held. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
                         const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);

@@ -2,18 +2,17 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "frames/autoinput/autoinput_about_dlg.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "frames/shell/program_commands.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "platform/keys_up_wait.h"
@@ -26,30 +25,6 @@
 #include "ui/hotkey_text.h"
 #include "ui/menu_ex.h"
 #include "ui/message_box.h"
-#include "ui/update_dlg.h"
-
-namespace {
-
-constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
-
-}  // namespace
-
-QIcon AutoInputIcon(const AutoInputIdentity& identity) {
-    QIcon application = QGuiApplication::windowIcon();
-    // The application's icon is set only after the first paint, later than
-    // the window is made: take the same pictures directly.
-    if (application.isNull()) application = ProgramIcon(QCoreApplication::applicationName());
-    return application.isNull() ? QIcon(identity.iconResource) : application;
-}
-
-QString AutoInputVendorSite() {
-    QString site =
-        ProfileGetString(QStringLiteral("Option"), QStringLiteral("VendorSite"),
-                         QLatin1String(kDefaultVendorSite), AutoInputFolders().settingsFile)
-            .trimmed();
-    while (site.endsWith(u'/')) site.chop(1);
-    return site.isEmpty() ? QLatin1String(kDefaultVendorSite) : site;
-}
 
 AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* parent)
     : QDialog(parent), identity_(identity) {
@@ -59,7 +34,7 @@ AutoInputWindow::AutoInputWindow(const AutoInputIdentity& identity, QWidget* par
     // The application's icon is set after the first paint, and the window
     // takes it then: decoding its pictures first would cost a look through
     // Qt's image plugins on the way to the window's first showing.
-    if (!QGuiApplication::windowIcon().isNull()) setWindowIcon(AutoInputIcon(identity_));
+    if (!QGuiApplication::windowIcon().isNull()) setWindowIcon(ProgramWindowIcon(identity_));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (identity_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
@@ -184,10 +159,10 @@ bool AutoInputWindow::OnCommand(int id) {
             ShowAbout();
             return true;
         case AutoInputCmd::Update:
-            ShowUpdate();
+            RunProgramUpdateCheck(this, identity_, AutoInputFolders());
             return true;
         case AutoInputCmd::Help:
-            OpenHelp();
+            OpenProgramHelp(identity_, AutoInputFolders());
             return true;
         default:
             return OnProgramCommand(id);
@@ -280,24 +255,6 @@ void AutoInputWindow::BringToForeground() {
 void AutoInputWindow::ShowAbout() {
     AutoInputAboutDlg dlg(identity_, this);
     dlg.exec();
-}
-
-// The latest published version against that of the recorder beside the
-// program (0.0 when it is missing).
-void AutoInputWindow::ShowUpdate() {
-    RunUpdateCheck(this, identity_.programName, AutoInputFolders().recorderExecutable,
-                   AutoInputVendorSite());
-}
-
-// The help page that ships with the programs, so help works offline; the
-// vendor's copy when it is missing.
-void AutoInputWindow::OpenHelp() {
-    const QString local =
-        AutoInputFolders().programFolder + QStringLiteral("/help") + identity_.helpPage;
-    if (QFileInfo::exists(local))
-        OpenUrl(QUrl::fromLocalFile(local).toString());
-    else
-        OpenUrl(AutoInputVendorSite() + identity_.helpPage);
 }
 
 // Keys and closing.

@@ -140,8 +140,6 @@ class AutoInputWindow : public QDialog {
     void ShowHotkeyCaptions();
     void UnregisterHotkeys();
     void ShowAbout();
-    void ShowUpdate();
-    void OpenHelp();
     void CloseWindow();
 
     AutoInputIdentity identity_;
@@ -158,12 +156,3 @@ class AutoInputWindow : public QDialog {
     WakingFlag stopFlag_{0};
     bool closing_ = false;
 };
-
-// The program icon the about box shows (and the window, when it is made
-// after the application's icon is set): the application's (every size of the
-// icon theme's files), else the identity's picture.
-QIcon AutoInputIcon(const AutoInputIdentity& identity);
-
-// The vendor's web site: setting VendorSite of section Option of the
-// program's settings file, else the built-in address. No trailing slash.
-QString AutoInputVendorSite();

@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QMetaObject>
 
-#include "engine/record/recorder_identity.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "ui/message_box.h"
 

@@ -20,12 +20,12 @@
 
 #include "engine/record/record_file.h"
 #include "engine/record/record_text.h"
-#include "engine/record/recorder_identity.h"
 #include "frames/recorder/event_path_view.h"
 #include "frames/recorder/event_table_model.h"
 #include "frames/recorder/event_timeline.h"
 #include "frames/recorder/insert_event_dlg.h"
 #include "frames/recorder/record_library.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"
 #include "platform/folders.h"

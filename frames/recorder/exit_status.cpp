@@ -1,7 +1,5 @@
 #include "frames/recorder/exit_status.h"
 
-#include <cstdio>
-
 namespace {
 int g_status = ExitStatus::Finished;
 }  // namespace
@@ -18,13 +16,7 @@ void ResetProgramExitStatus() {
     g_status = ExitStatus::Finished;
 }
 
-void WriteToStandardError(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 void ReportStartFailure(QWidget*, const QString& text, int status, MbIcon icon) {
     SetProgramExitStatus(status);
-    WriteToStandardError(text);
-    ShowNoticeWithoutWaiting(text, icon);
+    TellStartFailure(StartNotices::ByCopy, text, icon);
 }

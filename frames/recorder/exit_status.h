@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "frames/shell/program_start.h"
 #include "platform/crash_guard.h"
 #include "ui/message_box.h"
 
@@ -15,14 +16,16 @@ class QWidget;
 // test), the man pages, the help pages and the README list them as one
 // table; keep them in step.
 namespace ExitStatus {
-constexpr int Finished = 0;          // the run ended as asked, or the window was closed
-constexpr int NoDisplay = 1;         // no X display could be opened
-constexpr int NoInputSupport = 2;    // the X server lacks the XTEST or RECORD extension
+constexpr int Finished = 0;  // the run ended as asked, or the window was closed
+constexpr int NoDisplay = StartStatus::NoDisplay;  // no X display could be opened
+// the X server lacks the XTEST or RECORD extension
+constexpr int NoInputSupport = StartStatus::NoInputSupport;
 constexpr int InvalidArguments = 3;  // an unknown option, or "<" without ">"
 constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
 constexpr int RecordEmpty = 5;       // the record holds no events
 constexpr int AnotherCopy = 6;       // another copy runs: this start did nothing
-constexpr int NoPrivateFolder = 7;   // the lock's folder is not the user's private one
+// the lock's folder is not the user's private one
+constexpr int NoPrivateFolder = StartStatus::NoPrivateFolder;
 constexpr int TextNotConverted = 8;  // --import or --export failed: nothing was written
 constexpr int Hangup = 129;          // SIGHUP (a closed terminal) ended the run
 constexpr int Interrupted = 130;     // SIGINT (Ctrl + C) ended the run
@@ -72,6 +75,3 @@ void ResetProgramExitStatus();
 // program and closes by itself (ShowNoticeWithoutWaiting).
 void ReportStartFailure(QWidget* parent, const QString& text, int status,
                         MbIcon icon = MbIcon::None);
-
-// Writes text and a line break to standard error, in the locale's encoding.
-void WriteToStandardError(const QString& text);

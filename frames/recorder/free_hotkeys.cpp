@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/hotkeys.h"
 #include "ui/hotkey_text.h"
 #include "ui/message_box.h"

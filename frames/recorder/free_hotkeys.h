@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 class QWidget;
 

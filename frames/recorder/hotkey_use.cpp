@@ -1,12 +1,13 @@
 #include "frames/recorder/hotkey_use.h"
 
 #include "frames/recorder/exit_status.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "ui/hotkey_text.h"
 #include "ui/message_box.h"
 
 QString HowToChangeHotkey() {
-    if (Identity().hotkeysFromSettings)
+    if (EngineIdentity().hotkeysFromSettings)
         return QStringLiteral("Choose another hotkey in Tools > Options.");
     return QStringLiteral(
                "%1's hotkeys are fixed: free it in the program or the desktop's keyboard "

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 class QObject;
 class QWidget;

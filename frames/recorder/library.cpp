@@ -9,6 +9,7 @@
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/record_library.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"

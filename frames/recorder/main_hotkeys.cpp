@@ -8,6 +8,7 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/free_hotkeys.h"
 #include "frames/recorder/hotkey_use.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
 #include "ui/hotkey_text.h"

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/hotkey_ctrl.h"
@@ -75,7 +76,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
     folderRow->addWidget(browse);
 
     QGroupBox* hotkeyBox = nullptr;
-    if (Identity().hotkeysFromSettings) {
+    if (EngineIdentity().hotkeysFromSettings) {
         hotkeyBox = new QGroupBox(QStringLiteral("Hotkey Setting"), this);
         auto* grid = new QGridLayout(hotkeyBox);
         for (int i = 0; i < 5; ++i) {

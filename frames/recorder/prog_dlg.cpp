@@ -8,6 +8,7 @@
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay_status.h"
 #include "frames/recorder/hotkey_use.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/hotkeys.h"
 #include "ui/control_ids.h"
 #include "ui/hotkey_text.h"

@@ -16,6 +16,7 @@
 #include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/record_library.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/save_rec_dlg.h"
 #include "frames/recorder/save_record.h"

@@ -1,6 +1,6 @@
 #include "frames/recorder/record_library.h"
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/file_names.h"
 
 #include <QCollator>

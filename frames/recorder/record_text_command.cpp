@@ -6,8 +6,8 @@
 
 #include "engine/record/record_file.h"
 #include "engine/record/record_text.h"
-#include "engine/record/recorder_identity.h"
 #include "frames/recorder/exit_status.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/atomic_file.h"
 
 namespace {

@@ -7,29 +7,22 @@
 #include "engine/record/recorder_settings.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/program_folders.h"
 #include "platform/quit_signals.h"
 #include "ui/message_box.h"
-#include "ui/window_forward.h"
 
 #include <cstdio>
 
 void InitRecorderFolders(const QString& programName, OsVersion os) {
     RecorderFolders& f = Folders();
+    static_cast<ProgramFolders&>(f) = MakeProgramFolders(programName);
     f.osMajor = os.major;
     f.osMinor = os.minor;
-    f.programFolder = ProgramFolder();
-    f.dataFolder = ConfigFolder() + QStringLiteral("/Velquin/") + programName;
-    CreateFolderTree(f.dataFolder);
-    // The profile functions create the file on the first write.
-    f.settingsFile = f.dataFolder + QStringLiteral("/conf.ini");
-
-    // Temporaries left by saves that were killed go at start-up too, not
-    // only before the next save in their folder.
-    RemoveStaleTemporaries(f.dataFolder);
 
     const QString configured =
         ProfileGetString(QString::fromLatin1(kSectionOption),
@@ -50,7 +43,7 @@ namespace {
 RecorderApp* g_app = nullptr;
 }  // namespace
 
-RecorderApp::RecorderApp() : instance_(Identity().lockName, Identity().serverName) {
+RecorderApp::RecorderApp() : instance_(Identity()) {
     g_app = this;
 }
 
@@ -67,13 +60,10 @@ bool RecorderApp::InitInstance() {
     // forward and leaves, with no other effect. A second one with a command
     // line (a scheduler's start) fails instead: the first copy's window holds
     // the user's own settings and work, so the run is not handed to it.
-    const SingleInstance::Claim claim = instance_.ClaimInstance();
+    const SingleInstance::Claim claim = instance_.Claim();
     if (claim == SingleInstance::Claim::Failed) {
-        // Without the lock one copy could not tell another: nothing runs.
-        ReportStartFailure(nullptr,
-                           QStringLiteral("%1 cannot start.\n%2")
-                               .arg(Identity().programName, instance_.FailureText()),
-                           ExitStatus::NoPrivateFolder, MbIcon::Error);
+        ReportStartFailure(nullptr, instance_.StartFailureText(), ExitStatus::NoPrivateFolder,
+                           MbIcon::Error);
         return false;
     }
     if (claim == SingleInstance::Claim::Second) {
@@ -122,7 +112,7 @@ bool RecorderApp::InitInstance() {
     // A first start (no settings file yet) on a desktop whose own shortcuts
     // take the default hotkeys is offered free ones; a person is there to
     // answer only when no command line started the program.
-    if (commandLine.isEmpty() && Identity().hotkeysFromSettings &&
+    if (commandLine.isEmpty() && EngineIdentity().hotkeysFromSettings &&
         !QFileInfo::exists(Folders().settingsFile))
         dlg.OfferFreeHotkeysAtFirstGrab();
     // Asked to end from outside (logout, kill, Ctrl + C): closed as by its
@@ -136,9 +126,7 @@ bool RecorderApp::InitInstance() {
         dlg.reject();
     });
     if (!InitMainWindow(&dlg, commandLine)) return false;
-    const bool restore = Identity().restoreOnActivate;
-    QObject::connect(&instance_, &SingleInstance::activationRequested, &dlg,
-                     [&dlg, restore] { BringWindowForward(&dlg, restore); });
+    instance_.BringForwardOnRequest(&dlg);
     // Hiding a modal dialog ends its loop, and recording and repeating hide
     // the window while they run: the loop is entered again until the window
     // is really closed.

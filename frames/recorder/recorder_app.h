@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include "frames/shell/program_instance.h"
 #include "platform/os_version.h"
-#include "platform/single_instance.h"
 
 // Fills the process-wide folders of a recorder (Folders()): program folder,
 // data folder <config>/Velquin/<program> (created with every missing parent),
@@ -41,7 +41,7 @@ class RecorderApp {
     const QFont& BoldFont() const { return boldFont_; }
 
   private:
-    SingleInstance instance_;
+    ProgramInstance instance_;
     QFont dialogFont_;
     QFont boldFont_;
 };

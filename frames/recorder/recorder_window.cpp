@@ -25,6 +25,8 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/recorder_identity.h"
+#include "frames/shell/program_commands.h"
 #include "platform/scan_int.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -432,10 +434,10 @@ bool RecorderWindow::OnCommand(int id) {
             ShowAbout();
             return true;
         case MainCmd::Help:
-            OpenHelp();
+            OpenProgramHelp(Identity(), Folders());
             return true;
         case MainCmd::Update:
-            ShowUpdate();
+            RunProgramUpdateCheck(this, Identity(), Folders());
             return true;
         case MainCmd::Upgrade:
             ShowUpgrade();

@@ -233,9 +233,7 @@ class RecorderWindow : public QDialog {
     void ShowLibraryMenu(const QPoint& at);
     void ShowOptions();
     void ShowAbout();
-    void ShowUpdate();
     void ShowUpgrade();
-    void OpenHelp();
     void StartTool(const QString& name);
     bool CheckLibrarySelection(const QString& noSelectionText);
     int AppendRecordRow(const QString& name, const QString& path);

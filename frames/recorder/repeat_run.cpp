@@ -18,6 +18,7 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/exit_status.h"
 #include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
@@ -87,7 +88,7 @@ void AwaitPreviousPass() {
 void ReleaseAfterPass() {
     AwaitPreviousPass();
     ReleaseHeldInput();
-    if (!Identity().playKeys) return;
+    if (!EngineIdentity().playKeys) return;
     InputSeam& input = Input();
     for (uint8_t vk : {uint8_t(Vk::Shift), uint8_t(Vk::Control), uint8_t(Vk::Alt)})
         input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
@@ -198,7 +199,7 @@ void RepeatRun(RecorderWindow* dlg) {
     }
     context.file = file;
     if (file->Count() == 0) {
-        if (Identity().emptyRecordMessage)
+        if (EngineIdentity().emptyRecordMessage)
             TellRunFailure(dlg, QString("Record: '%1' is empty!").arg(path),
                            ExitStatus::RecordEmpty);
         // An unattended start (invisible window) has nothing else to do either.
@@ -216,7 +217,7 @@ void RepeatRun(RecorderWindow* dlg) {
     // meanwhile it opens its own connection to the display while this
     // thread makes the progress window.
     flags.PassRequest = 0;
-    StartPlayerThread(context, Identity().playerTimeCritical);
+    StartPlayerThread(context, EngineIdentity().playerTimeCritical);
     ReplayShared& replay = Replay();
     replay.DetectHandMoves = !MoveNoStop();
 
@@ -307,7 +308,7 @@ void RepeatRun(RecorderWindow* dlg) {
         progress->SetProgressPos(BarValue(total));
         Pump();
 
-        if ((settings.delayOn || Identity().delayStatusEveryPass) && !flags.Stop) {
+        if ((settings.delayOn || EngineIdentity().delayStatusEveryPass) && !flags.Stop) {
             setStatus(kDelayStatusText);
             Pump();
         }

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "engine/record/description_lines.h"
-#include "engine/record/recorder_identity.h"
 #include "frames/recorder/options_dlg.h"
 #include "frames/recorder/record_library.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "ui/control_ids.h"

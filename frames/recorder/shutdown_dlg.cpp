@@ -1,6 +1,6 @@
 #include "frames/recorder/shutdown_dlg.h"
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 

@@ -1,6 +1,7 @@
 #include "frames/recorder/stop_wnd.h"
 
 #include <QFontMetrics>
+#include "frames/recorder/recorder_identity.h"
 #include "ui/xp_button.h"
 
 #include "engine/record/recorder_settings.h"

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/record/recorder_identity.h"
-#include "frames/recorder/vendor_site.h"
+#include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
+#include "frames/shell/program_commands.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
 #include "ui/hyper_link.h"
@@ -28,7 +29,7 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent) : QDialog(parent) {
             .arg(Identity().programName),
         this);
     text->setWordWrap(true);
-    const QString page = VendorPage(QStringLiteral("/tessary.html"));
+    const QString page = VendorSite(Folders()) + QStringLiteral("/tessary.html");
     auto* link = new CHyperLink(QStringLiteral("Learn more about Tessary"), this);
     SetControlId(link, kLinkId);
     link->SetUrl(page);

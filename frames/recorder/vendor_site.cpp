@@ -3,22 +3,6 @@
 #include "engine/record/recorder_settings.h"
 #include "ui/error_dlg.h"
 
-namespace {
-constexpr const char* kDefaultVendorSite = "https://www.velquin.example";
-}
-
-QString VendorSite() {
-    QString site = ReadSetting(QLatin1String(kSectionOption), QStringLiteral("VendorSite"),
-                               QLatin1String(kDefaultVendorSite))
-                       .trimmed();
-    while (site.endsWith(u'/')) site.chop(1);
-    return site.isEmpty() ? QLatin1String(kDefaultVendorSite) : site;
-}
-
-QString VendorPage(const QString& path) {
-    return VendorSite() + path;
-}
-
 QString SupportAddress() {
     const QString address =
         ReadSetting(QLatin1String(kSectionOption), QStringLiteral("SupportAddress"),

@@ -2,17 +2,9 @@
 
 #include <QSocketNotifier>
 
-#include <libevdev/libevdev.h>
+#include <algorithm>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <vector>
+#include "platform/evdev/evdev_devices.h"
 
 #include "platform/virtual_keys.h"
 
@@ -216,23 +208,6 @@ void EvdevTranslator::Key(unsigned code, bool down, uint32_t timeMs) {
 
 namespace {
 
-EvdevDeviceInfo ReadInfo(libevdev* dev) {
-    EvdevDeviceInfo info;
-    const char* name = libevdev_get_name(dev);
-    info.name = name ? name : "";
-    info.bustype = uint16_t(libevdev_get_id_bustype(dev));
-    info.vendor = uint16_t(libevdev_get_id_vendor(dev));
-    info.product = uint16_t(libevdev_get_id_product(dev));
-    ClassifyEvdevDevice(&info, [dev](unsigned type, unsigned code) {
-        return libevdev_has_event_code(dev, type, code) != 0;
-    });
-    if (info.absolute) {
-        info.absX = *libevdev_get_abs_info(dev, ABS_X);
-        info.absY = *libevdev_get_abs_info(dev, ABS_Y);
-    }
-    return info;
-}
-
 class EvdevInputHooks final : public InputHooks {
   public:
     explicit EvdevInputHooks(EvdevCaptureSettings settings) : settings_(std::move(settings)) {}
@@ -249,25 +224,17 @@ class EvdevInputHooks final : public InputHooks {
         return true;
     }
     void RemoveMouseHook() override {
-        DrainAll();
+        if (devices_) devices_->DrainAll();
         mouseProc_ = nullptr;
         if (!keyProc_) Stop();
     }
     void RemoveKeyboardHook() override {
-        DrainAll();
+        if (devices_) devices_->DrainAll();
         keyProc_ = nullptr;
         if (!mouseProc_) Stop();
     }
 
   private:
-    struct Open {
-        int id = 0;
-        int fd = -1;
-        std::string node;
-        libevdev* dev = nullptr;
-        std::unique_ptr<QSocketNotifier> notifier;
-    };
-
     bool Start(uint32_t* error) {
         if (translator_) return true;
         keymap_ = EvdevKeymap::FromNames(settings_.keyboard);
@@ -282,27 +249,35 @@ class EvdevInputHooks final : public InputHooks {
         });
         translator_->Start();
 
-        // Watch before listing, so that a device plugged in between is seen.
-        inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (inotify_ < 0 ||
-            inotify_add_watch(inotify_, settings_.deviceFolder.c_str(),
-                              IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_DELETE) < 0) {
+        EvdevDevices::Callbacks callbacks;
+        callbacks.added = [this](int id, int fd, const EvdevDeviceInfo& info) {
+            auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(n.get(), &QSocketNotifier::activated, n.get(),
+                             [this, id] { devices_->Drain(id); });
+            notifiers_[id] = std::move(n);
+            translator_->AddDevice(id, info);
+        };
+        callbacks.removed = [this](int id) {
+            auto it = notifiers_.find(id);
+            if (it != notifiers_.end()) {
+                // The notifier may be the caller: let it go once it has returned.
+                it->second->setEnabled(false);
+                it->second.release()->deleteLater();
+                notifiers_.erase(it);
+            }
+            translator_->RemoveDevice(id);
+        };
+        callbacks.event = [this](int id, const input_event& ev) { translator_->Feed(id, ev); };
+        devices_ = std::make_unique<EvdevDevices>(settings_.deviceFolder, &IsRecordedDevice,
+                                                  std::move(callbacks));
+        if (!devices_->Open()) {
             Stop();
             return Fail(error, EvdevHookError::NoWatch);
         }
-        watch_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
+        watch_ = std::make_unique<QSocketNotifier>(devices_->WatchFd(), QSocketNotifier::Read);
         QObject::connect(watch_.get(), &QSocketNotifier::activated, watch_.get(),
-                         [this] { ServeFolder(); });
-
-        if (DIR* dir = opendir(settings_.deviceFolder.c_str())) {
-            std::vector<std::string> nodes;
-            while (dirent* e = readdir(dir)) {
-                if (std::strncmp(e->d_name, "event", 5) == 0) nodes.emplace_back(e->d_name);
-            }
-            closedir(dir);
-            for (const std::string& node : nodes) OpenDevice(node);
-        }
-        if (opened_.empty()) {
+                         [this] { devices_->ServeFolder(); });
+        if (devices_->Count() == 0) {
             Stop();
             return Fail(error, EvdevHookError::NoDevices);
         }
@@ -314,111 +289,11 @@ class EvdevInputHooks final : public InputHooks {
         return false;
     }
 
-    void OpenDevice(const std::string& node) {
-        for (const auto& o : opened_)
-            if (o->node == node) return;
-        const std::string path = settings_.deviceFolder + "/" + node;
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;  // not ours to read; a later change of its mode tells again
-        libevdev* dev = nullptr;
-        if (libevdev_new_from_fd(fd, &dev) < 0) {
-            close(fd);
-            return;
-        }
-        const EvdevDeviceInfo info = ReadInfo(dev);
-        if (!IsRecordedDevice(info)) {
-            libevdev_free(dev);
-            close(fd);
-            return;
-        }
-        // Monotonic stamps: a change of the wall clock moves no delay.
-        libevdev_set_clock_id(dev, CLOCK_MONOTONIC);
-        auto o = std::make_unique<Open>();
-        o->id = ++lastId_;
-        o->fd = fd;
-        o->node = node;
-        o->dev = dev;
-        o->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        const int id = o->id;
-        QObject::connect(o->notifier.get(), &QSocketNotifier::activated, o->notifier.get(),
-                         [this, id] { Drain(id); });
-        translator_->AddDevice(id, info);
-        opened_.push_back(std::move(o));
-    }
-
-    void ServeFolder() {
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            const ssize_t n = read(inotify_, buf, sizeof buf);
-            if (n <= 0) return;
-            for (ssize_t off = 0; off < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
-                off += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->len == 0 || std::strncmp(e->name, "event", 5) != 0) continue;
-                const std::string node = e->name;
-                if (e->mask & IN_DELETE) {
-                    CloseNode(node);
-                } else {
-                    OpenDevice(node);
-                }
-            }
-        }
-    }
-
-    void Drain(int id) {
-        Open* o = Find(id);
-        if (!o) return;
-        input_event ev;
-        unsigned flag = LIBEVDEV_READ_FLAG_NORMAL;
-        for (;;) {
-            const int rc = libevdev_next_event(o->dev, flag, &ev);
-            if (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC) {
-                // After a dropped stretch libevdev replays the state changes.
-                flag = rc == LIBEVDEV_READ_STATUS_SYNC ? LIBEVDEV_READ_FLAG_SYNC
-                                                       : LIBEVDEV_READ_FLAG_NORMAL;
-                translator_->Feed(id, ev);
-                continue;
-            }
-            if (rc == -EAGAIN && flag == LIBEVDEV_READ_FLAG_SYNC) {
-                flag = LIBEVDEV_READ_FLAG_NORMAL;
-                continue;
-            }
-            if (rc != -EAGAIN) CloseNode(o->node);  // unplugged
-            return;
-        }
-    }
-
-    void DrainAll() {
-        std::vector<int> ids;
-        for (const auto& o : opened_) ids.push_back(o->id);
-        for (int id : ids) Drain(id);
-    }
-
-    Open* Find(int id) {
-        for (const auto& o : opened_)
-            if (o->id == id) return o.get();
-        return nullptr;
-    }
-
-    void CloseNode(const std::string& node) {
-        for (auto it = opened_.begin(); it != opened_.end(); ++it) {
-            if ((*it)->node != node) continue;
-            // The notifier may be the caller: let it go once it has returned.
-            (*it)->notifier->setEnabled(false);
-            (*it)->notifier.release()->deleteLater();
-            translator_->RemoveDevice((*it)->id);
-            libevdev_free((*it)->dev);
-            close((*it)->fd);
-            opened_.erase(it);
-            return;
-        }
-    }
-
     void Stop() {
-        while (!opened_.empty()) CloseNode(opened_.front()->node);
         watch_.reset();
-        if (inotify_ >= 0) close(inotify_);
-        inotify_ = -1;
+        if (devices_) devices_->Close();
+        devices_.reset();
+        notifiers_.clear();
         translator_.reset();
         keymap_.reset();
     }
@@ -426,10 +301,9 @@ class EvdevInputHooks final : public InputHooks {
     EvdevCaptureSettings settings_;
     std::unique_ptr<EvdevKeymap> keymap_;
     std::unique_ptr<EvdevTranslator> translator_;
-    std::vector<std::unique_ptr<Open>> opened_;
+    std::unique_ptr<EvdevDevices> devices_;
+    std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
     std::unique_ptr<QSocketNotifier> watch_;
-    int inotify_ = -1;
-    int lastId_ = 0;
     MouseProc mouseProc_;
     KeyProc keyProc_;
 };

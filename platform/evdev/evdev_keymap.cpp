@@ -149,6 +149,16 @@ bool EvdevKeymap::ControlActive() const {
     return xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
+bool EvdevKeymap::ShiftActive() const {
+    return xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+bool EvdevKeymap::OtherModifiersActive() const {
+    for (const char* name : {XKB_MOD_NAME_LOGO, "Mod5"})
+        if (xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0) return true;
+    return false;
+}
+
 unsigned EvdevKeymap::EvdevKeyOfVk(unsigned vk) const {
     const unsigned keycode = Layout(CurrentLayout()).KeycodeOfVk(vk);
     return keycode >= 8 ? keycode - 8 : 0;

@@ -55,6 +55,9 @@ class EvdevKeymap {
     bool IsAltKey(unsigned evdevCode) const;
     bool AltActive() const;
     bool ControlActive() const;
+    bool ShiftActive() const;
+    // Super or AltGr (the third level) held.
+    bool OtherModifiersActive() const;
     // The evdev key code that produces the virtual key on the layout in
     // force; 0 when none does.
     unsigned EvdevKeyOfVk(unsigned vk) const;

@@ -71,16 +71,16 @@ EvdevCapabilities JudgeEvdev(const EvdevFacts& f) {
     if (!c.canCapture) {
         if (!f.inputFolder || f.eventNodes == 0) {
             c.missing.push_back({"Recording: this system has no input devices in /dev/input.",
-                                 "sudo modprobe evdev"});
+                                 "sudo modprobe evdev", true});
         } else if (f.listedInInputGroup && !f.inInputGroup) {
             c.missing.push_back(
                 {"Recording: you are in the input group, but this session started before you "
                  "were added.",
-                 "log out and log in again"});
+                 "log out and log in again", true});
         } else {
             c.missing.push_back(
                 {"Recording: reading the input devices needs membership of the input group.",
-                 "sudo usermod -aG input $USER (then log out and log in again)"});
+                 "sudo usermod -aG input $USER (then log out and log in again)", true});
         }
     }
     if (!c.canInject) {
@@ -100,4 +100,42 @@ EvdevCapabilities JudgeEvdev(const EvdevFacts& f) {
         }
     }
     return c;
+}
+
+BackendCapabilities EvdevBackendCapabilities(const EvdevCapabilities& caps, bool inUse) {
+    BackendCapabilities b;
+    b.backend = "Input devices (evdev and uinput)";
+    b.inUse = inUse;
+    const EvdevMissing* capture = nullptr;
+    const EvdevMissing* inject = nullptr;
+    for (const EvdevMissing& m : caps.missing) (m.recording ? capture : inject) = &m;
+    // The texts of the missing pieces name their ability first.
+    auto why = [](const EvdevMissing* m) {
+        const size_t colon = m->what.find(": ");
+        return colon == std::string::npos ? m->what : m->what.substr(colon + 2);
+    };
+    auto item = [&](const char* ability, bool ok, const EvdevMissing* m, const char* how,
+                    const char* needs) {
+        CapabilityItem i;
+        i.ability = ability;
+        i.available = ok;
+        if (ok) {
+            i.detail = how;
+        } else if (m) {
+            i.detail = needs ? needs + std::string(" ") + why(m) : why(m);
+            i.fix = m->fix;
+        }
+        b.items.push_back(i);
+    };
+    item(kAbilityRecording, caps.canCapture, capture,
+         "from the keyboards and mice in /dev/input, ones plugged in later included", nullptr);
+    item(kAbilityRepeating, caps.canInject, inject,
+         "through a keyboard and an absolute pointer made in /dev/uinput for each run", nullptr);
+    item("Hotkeys", caps.canCapture, capture,
+         "read from the keyboards: the key also reaches the window in front",
+         "Hotkeys are read from the keyboards, as recording reads them:");
+    item("Hand-move detection", caps.canCapture, capture,
+         "from the mice's own motion; a replay's own pointer is left out",
+         "It reads the mice, as recording does:");
+    return b;
 }

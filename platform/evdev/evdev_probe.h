@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+
 #include <vector>
+#include "platform/capability_check.h"
 
 // What this machine lets the evdev backend do, for a program's check and its
 // window: capture needs the event devices readable (membership of the input
@@ -24,6 +26,7 @@ struct EvdevFacts {
 struct EvdevMissing {
     std::string what;
     std::string fix;
+    bool recording = false;  // else repeating
 };
 
 struct EvdevCapabilities {
@@ -40,3 +43,8 @@ EvdevCapabilities JudgeEvdev(const EvdevFacts& facts);
 inline EvdevCapabilities ProbeEvdev() {
     return JudgeEvdev(ReadEvdevFacts());
 }
+
+// The abilities of the evdev backend for --check and the window: recording,
+// repeating, hotkeys (read, not taken from the window in front) and the
+// hand-move detection of a replay.
+BackendCapabilities EvdevBackendCapabilities(const EvdevCapabilities& caps, bool inUse);

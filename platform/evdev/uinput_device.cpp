@@ -2,12 +2,14 @@
 
 #include <linux/uinput.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/evdev/evdev_capture.h"
 
@@ -74,6 +76,29 @@ int CreateDevice(const char* name, uint16_t product, const std::vector<std::pair
         return -1;
     }
     return fd;
+}
+
+// A compositor takes up a new device once udev has handled it (libinput
+// hears of it from udev): the first events written before are lost. Waits,
+// a second at most, until udev has the device's event node in its data;
+// where there is no udev (a console without it) there is nothing to wait for.
+void WaitForUdev(int fd) {
+    char sys[64] = {};
+    if (ioctl(fd, UI_GET_SYSNAME(sizeof sys - 1), sys) < 0 || !sys[0]) return;
+    if (access("/run/udev/data", F_OK) != 0) return;
+    const std::string folder = std::string("/sys/devices/virtual/input/") + sys;
+    std::string dev;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (std::strncmp(e->d_name, "event", 5) != 0) continue;
+            std::ifstream in(folder + "/" + e->d_name + "/dev");
+            std::getline(in, dev);  // "13:67"
+        }
+        closedir(dir);
+    }
+    if (dev.empty()) return;
+    const std::string data = "/run/udev/data/c" + dev;
+    for (int i = 0; i < 100 && access(data.c_str(), F_OK) != 0; ++i) usleep(10000);
 }
 
 void Destroy(int* fd) {
@@ -190,6 +215,8 @@ bool UinputInjector::Open(std::string* error) {
         if (error) *error = reason;
         return false;
     }
+    WaitForUdev(keyboard_);
+    WaitForUdev(pointer_);
     return true;
 }
 
@@ -228,14 +255,19 @@ bool UinputInjector::Key(unsigned vk, bool down) {
     return true;
 }
 
-void UinputInjector::ReleaseHeld() {
+int UinputInjector::ReleaseHeld() {
     const std::vector<input_event> keys = encoder_.ReleaseKeys();
+    const std::vector<input_event> buttons = encoder_.ReleaseButtons();
+    int released = 0;
+    for (const auto* events : {&keys, &buttons})
+        for (const input_event& ev : *events) released += ev.type == EV_KEY;
     if (keymap_) {
         for (const input_event& ev : keys)
             if (ev.type == EV_KEY) keymap_->Update(ev.code, false);
     }
     Write(keyboard_, keys);
-    Write(pointer_, encoder_.ReleaseButtons());
+    Write(pointer_, buttons);
+    return released;
 }
 
 void UinputInjector::Close() {

@@ -57,7 +57,8 @@ class UinputInjector {
     UinputInjector(const UinputInjector&) = delete;
     UinputInjector& operator=(const UinputInjector&) = delete;
 
-    // Creates the devices; false with *error set to what stood in the way.
+    // Creates the devices, and waits until udev has handled them (then the
+    // compositor reads them); false with *error set to what stood in the way.
     bool Open(std::string* error);
     bool IsOpen() const { return pointer_ >= 0 && keyboard_ >= 0; }
 
@@ -67,8 +68,9 @@ class UinputInjector {
     // A key by its virtual key on the layout in force; false when the layout
     // has no key for it.
     bool Key(unsigned vk, bool down);
-    // Releases what is held, on both devices.
-    void ReleaseHeld();
+    // Releases what is held, on both devices; returns how many keys and
+    // buttons it let go.
+    int ReleaseHeld();
     // Releases what is held and destroys the devices. Were the process to
     // end without it, the kernel would destroy them and release their keys.
     void Close();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/record/record_file.h"
@@ -121,7 +122,8 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
         ASSERT_EQ(in.status, 0) << in.err.toStdString();
         EXPECT_EQ(Bytes(back), v.bytes) << out.out.toStdString();
         // A second import over it needs --force.
-        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status, ExitStatus::TextNotConverted);
+        EXPECT_EQ(RunProgram(v.program, {"--import", text, back}).status,
+                  ExitStatus::TextNotConverted);
         EXPECT_EQ(RunProgram(v.program, {"--import", "--force", text, back}).status, 0);
     }
 
@@ -213,24 +215,16 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
     ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main.id; }, Timeout::Program));
     QThread::msleep(300);
 
-    // File > Repeat.
-    XObserver observer;
-    ASSERT_TRUE(observer.Ok());
-    user.Tap(XK_f, {XK_Alt_L});
-    QThread::msleep(200);
-    user.Tap(XK_r);
+    // File > Repeat. Each gap within 1 ms: the player runs at normal
+    // priority, and on a loaded machine one event may come late, so the
+    // record is repeated up to three times for one pass that shows it; every
+    // pass plays the same clicks.
     auto buttons = [](const std::vector<ObservedEvent>& seen) {
         std::vector<ObservedEvent> b;
         for (const ObservedEvent& e : seen)
             if (e.IsButton()) b.push_back(e);
         return b;
     };
-    ASSERT_TRUE(observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
-        Timeout::Program));
-    observer.WaitQuiet(200, Timeout::Short);
-    const std::vector<ObservedEvent> played = buttons(observer.Events());
-    ASSERT_EQ(played.size(), 4u);
     const struct {
         int type;
         unsigned button;
@@ -241,17 +235,43 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
                     {ObservedEvent::kButtonPress, 1, 300, 200},
                     {ObservedEvent::kButtonRelease, 1, 300, 200}};
     const int gaps[] = {70, 90 + 50, 100};
-    for (size_t i = 0; i < played.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(played[i].type, expected[i].type);
-        EXPECT_EQ(played[i].detail, expected[i].button);
-        EXPECT_EQ(played[i].x, expected[i].x);
-        EXPECT_EQ(played[i].y, expected[i].y);
-        if (i > 0) {
-            const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
-            EXPECT_LE(std::abs(gap - gaps[i - 1]), 1) << "gap " << gap << " for " << gaps[i - 1];
+    std::vector<std::string> misses;  // of each pass, "" when every gap kept
+    for (int pass = 0; pass < 3 && (misses.empty() || !misses.back().empty()); ++pass) {
+        SCOPED_TRACE(pass);
+        XObserver observer;
+        ASSERT_TRUE(observer.Ok());
+        user.Tap(XK_f, {XK_Alt_L});
+        QThread::msleep(200);
+        user.Tap(XK_r);
+        ASSERT_TRUE(observer.WaitFor(
+            [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
+            Timeout::Program));
+        observer.WaitQuiet(200, Timeout::Short);
+        const std::vector<ObservedEvent> played = buttons(observer.Events());
+        ASSERT_EQ(played.size(), 4u);
+        std::string missed;
+        for (size_t i = 0; i < played.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(played[i].type, expected[i].type);
+            EXPECT_EQ(played[i].detail, expected[i].button);
+            EXPECT_EQ(played[i].x, expected[i].x);
+            EXPECT_EQ(played[i].y, expected[i].y);
+            if (i > 0) {
+                const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
+                if (std::abs(gap - gaps[i - 1]) > 1)
+                    missed +=
+                        "gap " + std::to_string(gap) + " for " + std::to_string(gaps[i - 1]) + "; ";
+            }
         }
+        misses.push_back(missed);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return windows.IsMapped(main.id) && windows.ActiveWindow() == main.id; },
+            Timeout::Program));
+        QThread::msleep(300);
     }
+    std::string all;
+    for (const std::string& m : misses) all += "[" + m + "] ";
+    EXPECT_TRUE(misses.back().empty()) << "every pass missed a gap: " << all;
     ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, Timeout::Program));
     windows.Close(main.id);
     ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/record/record_file.h"
-#include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -33,8 +33,6 @@
 // layout changed with setxkbmap while the program runs.
 
 namespace {
-
-const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 
 constexpr unsigned kShift = 1;
 constexpr unsigned kAltGr = 2;
@@ -104,50 +102,15 @@ class XtermTarget {
 class KeyboardLayouts : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
-        ASSERT_TRUE(QDir().mkpath(program_.records()));
         ASSERT_TRUE(user_.Ok());
         ASSERT_TRUE(windows_.ok());
         ASSERT_TRUE(watch_.Ok());
-        program_.ForwardErrors(true);
-        process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Slow)));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id()) != 0; }, Timeout::Slow));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow));
-        QThread::msleep(300);
+        ASSERT_TRUE(orrindel_.Ok()) << orrindel_.kind().path.toStdString();
+        ASSERT_TRUE(QDir().mkpath(orrindel_.records()));
+        orrindel_.program().ForwardErrors(true);
+        ASSERT_NE(orrindel_.Start(), 0u) << "main window never shown";
     }
     void TearDown() override { XUser::SetLayout("us"); }
-
-    struct Top {
-        unsigned long window = 0;
-        QString title;
-        QRect geometry;
-        unsigned long id() const { return window; }
-    };
-
-    std::vector<Top> Windows() {
-        std::vector<Top> out;
-        for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
-            out.push_back({w, windows_.Title(w), windows_.Geometry(w)});
-        return out;
-    }
-    Top Find(const QString& title) {
-        for (const Top& w : Windows())
-            if (w.title.startsWith(title) && w.geometry.size() != QSize(120, 50)) return w;
-        return {};
-    }
-    Top OfSize(QSize size) {
-        for (const Top& w : Windows())
-            if (w.geometry.size() == size) return w;
-        return {};
-    }
-    Top StopWindow() { return OfSize(QSize(120, 50)); }
-    Top ProgressWindow() { return OfSize(QSize(260, 78)); }
-    bool MainShown() { return windows_.IsMapped(main_); }
-
-    QStringList Records() const {
-        return QDir(program_.records()).entryList({"*.orrk"}, QDir::Files, QDir::Name);
-    }
 
     void Press(const Stroke& s) {
         const unsigned key = user_.KeycodeAt(s.key);
@@ -169,56 +132,34 @@ class KeyboardLayouts : public ::testing::Test {
         user_.KeyUp(XK_Control_L);
     }
 
-    // Starts a recording with Alt+F1 and waits for the stop window.
-    void StartRecording() {
-        user_.Tap(XK_F1, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id() != 0; }, Timeout::Slow))
-            << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, Timeout::Slow));
-        QThread::msleep(300);
-    }
+    void StartRecording() { ASSERT_TRUE(orrindel_.StartRecording()) << "no recording"; }
 
     // Stops it with a click on the stop window's button (the stop hotkey's
     // keys would be recorded and typed into the target by the replay) and
     // saves under the proposed name; the new record's path.
     QString StopAndSave() {
-        const QStringList before = Records();
-        const QPoint stop = StopWindow().geometry.center();
+        const QPoint stop = windows_.Geometry(orrindel_.StopWindow()).center();
         user_.MoveTo(stop.x(), stop.y());
         user_.Click(1);
-        if (!WaitUntil([&] { return Find("Save Record").id() != 0; }, Timeout::Slow)) return {};
-        const unsigned long save = Find("Save Record").id();
-        if (!WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Slow)) return {};
-        user_.Tap(XK_Return);
-        QString added;
-        WaitUntil(
-            [&] {
-                for (const QString& r : Records())
-                    if (!before.contains(r)) added = r;
-                return !added.isEmpty();
-            },
-            Timeout::Slow);
-        if (added.isEmpty()) return {};
-        WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow);
-        return program_.records() + "/" + added;
+        if (orrindel_.WaitForSaveDialog() == 0) return {};
+        return orrindel_.SaveUnderTheProposedName();
     }
 
     // Starts the selected record with Alt+F3 and waits for its progress window.
     void StartRepeat() {
-        user_.Tap(XK_F3, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return ProgressWindow().id() != 0; }, Timeout::Slow))
+        orrindel_.StartRepeat();
+        ASSERT_TRUE(WaitUntil([&] { return orrindel_.ProgressWindow() != 0; }, Timeout::Slow))
             << "no progress window";
     }
     bool RepeatEnded() {
-        return WaitUntil([&] { return ProgressWindow().id() == 0 && MainShown(); }, Timeout::Slow);
+        return WaitUntil([&] { return orrindel_.ProgressWindow() == 0 && orrindel_.MainShown(); },
+                         Timeout::Slow);
     }
 
-    ProgramUnderTest program_{kProgram};
     XUser user_;
     XWindows windows_;
     XWindowWatcher watch_;
-    QProcess* process_ = nullptr;
-    unsigned long main_ = 0;
+    RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
 };
 
 // On each layout, what the replay types is what the typing typed, level by
@@ -304,7 +245,7 @@ TEST_F(KeyboardLayouts, ReplayTypesWhatWasTypedOnEveryLayout) {
         SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ")");
         ASSERT_TRUE(XUser::SetLayout(c.layout, c.variant));
         QThread::msleep(300);
-        const QString file = program_.root() + QStringLiteral("/typed%1.txt").arg(++n);
+        const QString file = orrindel_.program().root() + QStringLiteral("/typed%1.txt").arg(++n);
         const QString title = QStringLiteral("velquin-target-%1").arg(n);
         XtermTarget xterm(file, title);
         ASSERT_TRUE(xterm.Started());

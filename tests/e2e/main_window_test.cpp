@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "engine/record/record_file.h"
-#include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_windows.h"
@@ -21,30 +21,29 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-
 class MainWindowX : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
         ASSERT_TRUE(windows_.ok());
         ASSERT_TRUE(user_.Ok());
+        ASSERT_TRUE(orrindel_.Ok()) << orrindel_.kind().path.toStdString();
     }
 
-    QString records() const { return program_.root() + "/records"; }
-    long long pid() const { return program_.process()->processId(); }
+    QString records() const { return orrindel_.program().root() + "/records"; }
+    long long pid() const { return orrindel_.process()->processId(); }
 
     // Starts the program over its records folder (empty unless the test put
-    // records there).
-    void Start() {
-        const QString data = program_.config() + "/Velquin/Orrindel";
-        ASSERT_TRUE(QDir().mkpath(data));
-        ASSERT_TRUE(QDir().mkpath(records()));
+    // records there); its main window, shown and active.
+    unsigned long Start() {
+        const QString data = orrindel_.program().config() + "/Velquin/Orrindel";
         QFile conf(data + "/conf.ini");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        if (!QDir().mkpath(data) || !QDir().mkpath(records()) || !conf.open(QIODevice::WriteOnly)) {
+            ADD_FAILURE() << "no settings written";
+            return 0;
+        }
         conf.write("[Option]\nRecordDirectory=" + QFile::encodeName(records()) + "\n");
         conf.close();
-        ASSERT_TRUE(program_.Start()->waitForStarted(TimeoutMs(Timeout::Slow)));
+        return orrindel_.Start();
     }
 
     QStringList Titles() {
@@ -71,17 +70,15 @@ class MainWindowX : public ::testing::Test {
         return WaitUntil([&] { return !windows_.IsMapped(w); }, Timeout::Slow);
     }
 
-    ProgramUnderTest program_{kProgram};
     XWindows windows_;
     XUser user_;
+    RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
 };
 
 // Each title exactly as the window names itself, with nothing appended.
 TEST_F(MainWindowX, DialogsAndMessageBoxesShowTheirOwnCaptions) {
-    Start();
-    const unsigned long main = WaitForTitle("Orrindel");
-    ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
-    ASSERT_TRUE(WaitUntilActive(main));
+    const unsigned long main = Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
 
     // Tools > Options.
     user_.Tap(XK_t, {XK_Alt_L});
@@ -113,10 +110,8 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     events.Append(RecordEvent{Move, 10, 20, 0, 0});
     ASSERT_TRUE(QDir().mkpath(records()));
     ASSERT_TRUE(SaveRecordFile(records() + "/mine.orrk", "d", events));
-    Start();
-    const unsigned long main = WaitForTitle("Orrindel");
-    ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
-    ASSERT_TRUE(WaitUntilActive(main));
+    const unsigned long main = Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
 
     // Edit > Edit Record on the selected record.
     user_.Tap(XK_e, {XK_Alt_L});
@@ -126,17 +121,10 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
     ASSERT_TRUE(WaitUntilActive(edit));
 
     // Record from inside it: the main window goes while recording.
-    user_.Tap(XK_F1, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntilGone(main));
-    // Input counts, and the stop hotkey works, once the stop window is up.
-    ASSERT_NE(
-        windows_.WaitForWindowOfPid(
-            pid(), [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-            Timeout::Slow),
-        0u);
+    ASSERT_TRUE(orrindel_.StartRecording()) << "no recording";
     user_.MoveTo(300, 300);
     user_.MoveTo(320, 310);
-    user_.Tap(XK_F2, {XK_Shift_L});
+    orrindel_.StopRecording();
     // The new record's save dialog, on top of the main window; saved.
     unsigned long save = 0;
     ASSERT_TRUE(WaitUntil(
@@ -168,13 +156,8 @@ TEST_F(MainWindowX, EditDialogComesBackOnTopAfterARecordingFromInsideIt) {
 // was, also when the user had moved it (it once came back 10 pixels right
 // and 40 down, the first time).
 TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
-    Start();
-    const unsigned long main = WaitForTitle("Orrindel");
-    ASSERT_NE(main, 0u) << Titles().join(" | ").toStdString();
-    ASSERT_TRUE(WaitUntilActive(main));
-    // The hotkeys are grabbed once the window has painted, a moment after it
-    // is active; probing the grab would race the program's own.
-    QThread::msleep(300);
+    const unsigned long main = Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
     for (const bool movedByUser : {false, true}) {
         SCOPED_TRACE(movedByUser);
         if (movedByUser) {
@@ -195,17 +178,10 @@ TEST_F(MainWindowX, TheWindowStaysWhereItWasAfterARecording) {
             QThread::msleep(300);
         }
         const QRect before = windows_.Geometry(main);
-        user_.Tap(XK_F1, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntilGone(main));
-        ASSERT_NE(
-            windows_.WaitForWindowOfPid(
-                pid(),
-                [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-                Timeout::Slow),
-            0u);
+        ASSERT_TRUE(orrindel_.StartRecording()) << "no recording";
         user_.MoveTo(300, 300);
         user_.MoveTo(320, 310);
-        user_.Tap(XK_F2, {XK_Shift_L});
+        orrindel_.StopRecording();
         const unsigned long save = WaitForTitle("Save Record");
         ASSERT_NE(save, 0u) << Titles().join(" | ").toStdString();
         ASSERT_TRUE(WaitUntilActive(save));

@@ -11,7 +11,7 @@
 
 #include "frames/recorder/recorder_window.h"
 #include "tests/support/mouse_steps.h"
-#include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
@@ -44,7 +44,6 @@ QPoint RepeatButtonOnScreen(const QRect& window) {
     return window.topLeft() + button->mapTo(&layout, button->rect().center());
 }
 
-const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
 // Steps are timed by when the server handed them to the recording.
 constexpr uint32_t ObservedEvent::*kTime = &ObservedEvent::serverTimeMs;
 
@@ -74,26 +73,19 @@ void DoTheUsersPart(XUser& user) {
 class RecordAndRepeat : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
-        ASSERT_TRUE(QDir().mkpath(program_.home() + "/Documents"));
-        program_.ForwardErrors(true);
         ASSERT_TRUE(user_.Ok());
-        ASSERT_TRUE(watch_.Ok());
+        ASSERT_TRUE(windows_.ok());
+        ASSERT_TRUE(orrindel_.Ok()) << orrindel_.kind().path.toStdString();
+        ASSERT_TRUE(QDir().mkpath(orrindel_.program().home() + "/Documents"));
+        orrindel_.program().ForwardErrors(true);
         user_.MoveTo(10, 10);
     }
 
-    void Start(const QStringList& args) {
-        process_ = program_.Start(args);
-        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
-    }
+    QString records() const { return orrindel_.records(); }
 
-    QString records() const { return program_.records(); }
-
-    ProgramUnderTest program_{kProgram};
     XUser user_;
     XWindows windows_;
-    XWindowWatcher watch_;
-    QProcess* process_ = nullptr;
+    RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
 };
 
 // Gaps of the repeat against the recording's: each within 2 ms of the
@@ -129,22 +121,11 @@ void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<M
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     XTargetWindow target;
     QThread::msleep(200);
-    Start({});
-    MappedWindow main;
-    ASSERT_TRUE(watch_.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; },
-                               Timeout::Program, &main));
-    QThread::msleep(300);
+    const unsigned long main = orrindel_.Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
 
     // Record.
-    user_.Tap(XK_F1, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(main.id); }, Timeout::Program));
-    // Input counts, and the stop hotkey works, once the stop window is up.
-    ASSERT_NE(windows_.WaitForWindowOfPid(
-                  process_->processId(),
-                  [&](unsigned long w) { return windows_.Geometry(w).size() == QSize(120, 50); },
-                  Timeout::Program),
-              0u);
-    QThread::msleep(300);
+    ASSERT_TRUE(orrindel_.StartRecording()) << "no recording";
     std::vector<MouseStep> recorded;
     {
         XObserver observer;
@@ -154,25 +135,19 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         recorded = MouseSteps(observer.Events(), kTime);
         EXPECT_TRUE(KeyComboGrabbed(user_.display(), XK_F2, ShiftMask));
         QThread::msleep(150);
-        user_.Tap(XK_F2, {XK_Shift_L});
+        orrindel_.StopRecording();
     }
     ASSERT_GE(recorded.size(), 9u);
-    MappedWindow save;
-    ASSERT_TRUE(
-        watch_.WaitFor([](const MappedWindow& w) { return w.title.startsWith("Save Record"); },
-                       Timeout::Program, &save));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save.id; }, Timeout::Program));
-    user_.Tap(XK_Return);
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u) << "no save dialog";
     const QString path = records() + "/NewRecord1.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main.id; }, Timeout::Program));
+    ASSERT_EQ(orrindel_.SaveUnderTheProposedName(), path);
     user_.MoveTo(10, 10);
 
     // Repeat at normal speed.
     {
         XObserver observer;
         ASSERT_TRUE(observer.Ok());
-        const QPoint repeat = RepeatButtonOnScreen(windows_.Geometry(main.id));
+        const QPoint repeat = RepeatButtonOnScreen(windows_.Geometry(main));
         user_.MoveTo(repeat.x(), repeat.y());
         user_.Click(1);
         ASSERT_TRUE(observer.WaitFor(
@@ -190,10 +165,8 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         repeated.erase(repeated.begin(), first);
         ExpectSameSteps(recorded, repeated, 1);
     }
-    ASSERT_TRUE(WaitUntil([&] { return windows_.IsMapped(main.id); }, Timeout::Program));
-    windows_.Close(main.id);
-    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
-    EXPECT_EQ(process_->exitCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return orrindel_.MainShown(); }, Timeout::Program));
+    EXPECT_TRUE(orrindel_.Close());
 
     // The same record from the command line at speed 10, once the first
     // copy is wholly gone (a second copy would only wake the first).
@@ -201,9 +174,9 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     user_.MoveTo(10, 10);
     XObserver observer;
     ASSERT_TRUE(observer.Ok());
-    Start({"<s 10> " + path});
-    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)));
-    EXPECT_EQ(process_->exitCode(), 0);
+    QProcess* process = orrindel_.Launch({"<s 10> " + path});
+    ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));
+    EXPECT_EQ(process->exitCode(), 0);
     observer.WaitQuiet(200, Timeout::Short);
     std::vector<MouseStep> fast = MouseSteps(observer.Events(), kTime);
     auto first = std::find_if(fast.begin(), fast.end(),

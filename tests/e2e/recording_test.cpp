@@ -7,12 +7,13 @@
 #include <QRect>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "engine/record/record_file.h"
 #include "platform/clock.h"
-#include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_target_window.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-
-struct TopWindow {
-    unsigned long id = 0;
-    QString name;
-    QRect geometry;  // in root coordinates
-};
-
 struct Ev {
     uint16_t kind;
     int x, y, wheel;
@@ -50,72 +43,18 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 class Recording : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
-        ASSERT_TRUE(QDir().mkpath(records()));
         ASSERT_TRUE(user_.Ok());
         ASSERT_TRUE(windows_.ok());
+        ASSERT_TRUE(orrindel_.Ok()) << orrindel_.kind().path.toStdString();
+        ASSERT_TRUE(QDir().mkpath(records()));
         user_.MoveTo(500, 400);
     }
 
-    QString records() const { return program_.records(); }
+    QString records() const { return orrindel_.records(); }
 
-    void Start() {
-        process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Slow)));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = Find("Orrindel").id) != 0; }, Timeout::Slow))
-            << "main window never mapped";
-        // Let the main window take the focus and its hotkeys settle.
-        QThread::msleep(300);
-    }
-
-    // The mapped top-level windows of the program, as the window manager
-    // lists them.
-    std::vector<TopWindow> Windows() {
-        std::vector<TopWindow> out;
-        for (unsigned long w : windows_.MappedWindowsOfPid(process_->processId()))
-            out.push_back({w, windows_.Title(w), windows_.Geometry(w)});
-        return out;
-    }
-
-    // A mapped window whose title begins with title (the window manager
-    // may add the program's name to it).
-    TopWindow Find(const QString& title) {
-        for (const TopWindow& w : Windows()) {
-            if (w.name.startsWith(title) && w.geometry.size() != QSize(120, 50)) return w;
-        }
-        return {};
-    }
-
-    bool MainShown() {
-        for (const TopWindow& w : Windows()) {
-            if (w.id == main_) return true;
-        }
-        return false;
-    }
-
-    TopWindow StopWindow() {
-        for (const TopWindow& w : Windows()) {
-            if (w.geometry.size() == QSize(120, 50)) return w;
-        }
-        return {};
-    }
-
-    int StopWindowCount() {
-        int n = 0;
-        for (const TopWindow& w : Windows()) n += w.geometry.size() == QSize(120, 50);
-        return n;
-    }
-
-    // Alt+F1, then the main window goes and the stop window comes.
-    void StartRecording() {
-        user_.Tap(XK_F1, {XK_Alt_L});
-        ASSERT_TRUE(WaitUntil([&] { return StopWindow().id != 0; }, Timeout::Slow))
-            << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainShown(); }, Timeout::Slow))
-            << "main window still shown";
-    }
-
-    void StopRecording() { user_.Tap(XK_F2, {XK_Shift_L}); }
+    void Start() { ASSERT_NE(orrindel_.Start(), 0u) << "main window never shown"; }
+    void StartRecording() { ASSERT_TRUE(orrindel_.StartRecording()) << "no recording"; }
+    void StopRecording() { orrindel_.StopRecording(); }
 
     QStringList RecordFiles() const {
         return QDir(records()).entryList({"*.orrk"}, QDir::Files, QDir::Name);
@@ -128,11 +67,9 @@ class Recording : public ::testing::Test {
         f.write("ORRK");
     }
 
-    ProgramUnderTest program_{kProgram};
     XUser user_;
     XWindows windows_;
-    QProcess* process_ = nullptr;
-    unsigned long main_ = 0;
+    RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
 };
 
 TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
@@ -143,7 +80,7 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     Start();
 
     StartRecording();
-    const QRect stop = StopWindow().geometry;
+    const QRect stop = windows_.Geometry(orrindel_.StopWindow());
     const QRect screen(0, 0, DisplayWidth(user_.display(), 0), DisplayHeight(user_.display(), 0));
     EXPECT_EQ(stop.bottomRight(), screen.bottomRight()) << "stop window not at the bottom right";
 
@@ -179,16 +116,14 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     QThread::msleep(150);
     StopRecording();
 
-    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, Timeout::Slow))
+    ASSERT_TRUE(WaitUntil([&] { return orrindel_.Window("Save Record") != 0; }, Timeout::Slow))
         << "no save dialog";
     const std::vector<ObservedEvent> observed = observer.Events();
-    EXPECT_EQ(StopWindow().id, 0u) << "stop window still shown";
-    EXPECT_TRUE(MainShown()) << "main window not back";
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; },
-                          Timeout::Slow));
-    user_.Tap(XK_Return);  // OK with the proposed name
+    EXPECT_EQ(orrindel_.StopWindow(), 0u) << "stop window still shown";
+    EXPECT_TRUE(orrindel_.MainShown()) << "main window not back";
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u);
     const QString path = records() + "/NewRecord4.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Slow))
+    ASSERT_EQ(orrindel_.SaveUnderTheProposedName(), path)  // OK with the proposed name
         << RecordFiles().join(",").toStdString();
 
     // What reached the display, as a record would hold it.
@@ -246,7 +181,6 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
         EXPECT_NEAR(double(e.delay), double(gap), 2.0) << "delay after event " << i;
     }
     // The new record is the selected row: Delete Record removes its file.
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Slow));
     XWindowWatcher menus;
     user_.Tap(XK_e, {XK_Alt_L});
     // The Edit menu is the next window to be mapped.
@@ -258,11 +192,9 @@ TEST_F(Recording, RecordsWhatTheUserDoesAndSavesItUnderTheNextFreeName) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             const unsigned long active = windows_.ActiveWindow();
-            if (active == 0 || active == main_) return false;
-            for (const TopWindow& w : Windows()) {
-                if (w.id == active) return true;
-            }
-            return false;
+            if (active == 0 || active == orrindel_.main()) return false;
+            const std::vector<unsigned long> mine = orrindel_.Windows();
+            return std::find(mine.begin(), mine.end(), active) != mine.end();
         },
         Timeout::Slow))
         << "no question";
@@ -279,11 +211,11 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
     // Nothing for five seconds: the recording ends, no dialog, no file.
     const int64_t started = NowMs();  // before the recording starts
     StartRecording();
-    ASSERT_TRUE(WaitUntil([&] { return StopWindow().id == 0; }, Timeout::Slow));
+    ASSERT_TRUE(WaitUntil([&] { return orrindel_.StopWindow() == 0; }, Timeout::Slow));
     EXPECT_GE(NowMs() - started, 5000);
-    EXPECT_TRUE(WaitUntil([&] { return MainShown(); }, Timeout::Slow));
+    EXPECT_TRUE(WaitUntil([&] { return orrindel_.MainShown(); }, Timeout::Slow));
     QThread::msleep(1000);
-    EXPECT_EQ(Find("Save Record").id, 0u);
+    EXPECT_EQ(orrindel_.Window("Save Record"), 0u);
     EXPECT_TRUE(RecordFiles().isEmpty());
 
     // One move within the five seconds keeps it going well past them; a
@@ -293,21 +225,19 @@ TEST_F(Recording, IdleRecordingEndsUnsavedAndOneMoveKeepsItGoing) {
     QThread::msleep(2000);
     user_.Tap(XK_F1, {XK_Alt_L});
     QThread::msleep(5000);
-    EXPECT_EQ(StopWindowCount(), 1);
-    EXPECT_FALSE(MainShown());
-    EXPECT_EQ(Find("Save Record").id, 0u);
+    EXPECT_EQ(orrindel_.StopWindowCount(), 1);
+    EXPECT_FALSE(orrindel_.MainShown());
+    EXPECT_EQ(orrindel_.Window("Save Record"), 0u);
 
     // Stopped by the hotkey and cancelled in the save dialog: nothing is written.
     StopRecording();
-    ASSERT_TRUE(WaitUntil([&] { return Find("Save Record").id != 0; }, Timeout::Slow));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == Find("Save Record").id; },
-                          Timeout::Slow));
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u) << "no save dialog";
     user_.Tap(XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return Find("Save Record").id == 0; }, Timeout::Slow));
+    EXPECT_TRUE(WaitUntil([&] { return orrindel_.Window("Save Record") == 0; }, Timeout::Slow));
     QThread::msleep(300);
     EXPECT_TRUE(RecordFiles().isEmpty());
-    EXPECT_TRUE(MainShown());
-    EXPECT_EQ(process_->state(), QProcess::Running);
+    EXPECT_TRUE(orrindel_.MainShown());
+    EXPECT_EQ(orrindel_.process()->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "apps/orrindel/orrindel_identity.h"
 #include "engine/record/record_file.h"
+#include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
+#include "tests/support/scoped_identity.h"
 #include "tests/support/wait.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
@@ -23,28 +31,39 @@
 
 // How recordings and repeats end as a user meets them, with the real program
 // under openbox: the hotkeys' keystrokes kept out of what is replayed into
-// another program (an xterm), close requests sent to the hidden main window
-// as a task bar may send them, a records folder that cannot be written, and
-// a shutdown the system refuses (no test process reaches a system bus).
+// another program (an xterm), each way a run is ended from outside (a close
+// request to the hidden main window as a task bar may send it, the quit
+// signals of a logout, kill or Ctrl+C), a records folder that cannot be
+// written, and a shutdown the system refuses (no test process reaches a
+// system bus).
 
 namespace {
-
-const QString kProgram = QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel");
-const QSize kStopWindowSize(120, 50);
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A way to end a run from outside the program.
+struct Ending {
+    const char* name;
+    int signal;  // 0: a close request to the main window
+};
+const Ending kEndings[] = {
+    {"close request", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+bool IsMessageBox(const MappedWindow& w, const QString& title) {
+    return w.title == title && w.transient && w.height < 300;
+}
+
 class RunEndings : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.Ok()) << kProgram.toStdString();
-        ASSERT_TRUE(QDir().mkpath(records()));
         ASSERT_TRUE(user_.Ok());
         ASSERT_TRUE(windows_.ok());
-        program_.ForwardErrors(true);
+        ASSERT_TRUE(orrindel_.Ok()) << orrindel_.kind().path.toStdString();
+        ASSERT_TRUE(QDir().mkpath(records()));
+        orrindel_.program().ForwardErrors(true);
     }
     void TearDown() override {
         if (xterm_.state() != QProcess::NotRunning) {
@@ -53,49 +72,29 @@ class RunEndings : public ::testing::Test {
         }
     }
 
-    QString records() const { return program_.records(); }
+    QString records() const { return orrindel_.records(); }
 
     // conf.ini with these lines in section OrrindelOpt.
     void WriteRepeatOptions(const QByteArray& lines) {
-        const QString data = program_.config() + "/Velquin/Orrindel";
+        const QString data = orrindel_.program().config() + "/Velquin/Orrindel";
         ASSERT_TRUE(QDir().mkpath(data));
         QFile conf(data + "/conf.ini");
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write("[OrrindelOpt]\n" + lines);
     }
 
-    void Start() {
-        process_ = program_.Start();
-        ASSERT_TRUE(process_->waitForStarted(TimeoutMs(Timeout::Program)));
-        ASSERT_TRUE(WaitUntil([&] { return (main_ = MainWindow()) != 0; }, Timeout::Program))
-            << "main window never mapped";
-        QThread::msleep(300);  // the hotkeys settle
-    }
+    void Start() { ASSERT_NE(orrindel_.Start(), 0u) << "main window never shown"; }
 
-    std::vector<unsigned long> Mapped() {
-        return windows_.MappedWindowsOfPid(process_->processId());
+    // Ends the run the way given.
+    void End(RecorderDriver& recorder, const Ending& ending) {
+        if (ending.signal == 0)
+            windows_.Close(recorder.main());
+        else
+            ASSERT_EQ(::kill(pid_t(recorder.process()->processId()), ending.signal), 0);
     }
-    unsigned long MainWindow() {
-        for (unsigned long w : Mapped())
-            if (windows_.Title(w) == "Orrindel" && windows_.Geometry(w).height() >= 300) return w;
-        return 0;
-    }
-    unsigned long WindowTitled(const QString& title) {
-        for (unsigned long w : Mapped())
-            if (windows_.Title(w).startsWith(title) &&
-                windows_.Geometry(w).size() != kStopWindowSize)
-                return w;
-        return 0;
-    }
-    bool StopWindowShown() {
-        for (unsigned long w : Mapped())
-            if (windows_.Geometry(w).size() == kStopWindowSize) return true;
-        return false;
-    }
-    bool MainMapped() { return main_ != 0 && windows_.IsMapped(main_); }
 
     // Alt+F1 as a person presses it; the recording runs once the stop window is up.
-    void StartRecording() {
+    void StartRecordingLikeAPerson() {
         user_.KeyDown(XK_Alt_L);
         QThread::msleep(40);
         user_.KeyDown(XK_F1);
@@ -103,10 +102,7 @@ class RunEndings : public ::testing::Test {
         user_.KeyUp(XK_F1);
         QThread::msleep(30);
         user_.KeyUp(XK_Alt_L);
-        ASSERT_TRUE(WaitUntil([&] { return StopWindowShown(); }, Timeout::Program))
-            << "no stop window";
-        ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program));
-        QThread::msleep(300);
+        ASSERT_TRUE(orrindel_.WaitForRecording()) << "no recording";
     }
 
     // Shift+F2 held as a person holds it: F2 is let go well after its press
@@ -119,14 +115,6 @@ class RunEndings : public ::testing::Test {
         user_.KeyUp(XK_F2);
         QThread::msleep(40);
         user_.KeyUp(XK_Shift_L);
-    }
-
-    // The save dialog once it has the keyboard.
-    unsigned long WaitForActiveSaveDialog() {
-        unsigned long save = 0;
-        WaitUntil([&] { return (save = WindowTitled("Save Record")) != 0; }, Timeout::Program);
-        if (save) WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Program);
-        return save;
     }
 
     // An xterm at the top right whose shell writes every byte it gets to out.
@@ -148,25 +136,20 @@ class RunEndings : public ::testing::Test {
             WaitUntil([&] { return windows_.ActiveWindow() == xtermWindow_; }, Timeout::Program));
     }
 
-    // No key and no button reads as down on the server.
-    void ExpectNothingHeld() {
-        char keys[32] = {};
-        XQueryKeymap(user_.display(), keys);
-        for (int i = 0; i < 256; ++i)
-            EXPECT_FALSE(keys[i / 8] & (1 << (i % 8))) << "keycode " << i << " is down";
-        Window root = 0, child = 0;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(user_.display(), DefaultRootWindow(user_.display()), &root, &child, &rx, &ry,
-                      &wx, &wy, &mask);
-        EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask), 0u);
+    // No key and no button reads as down on the server; what is down, else empty.
+    std::string Held() {
+        std::string held;
+        for (unsigned keycode : user_.KeysDown())
+            held += "keycode " + std::to_string(keycode) + " ";
+        if (const unsigned buttons = ButtonsDownOnServer(user_.display()))
+            held += "buttons " + std::to_string(buttons);
+        return held;
     }
+    void ExpectNothingHeld() { EXPECT_EQ(Held(), "") << "held on the server"; }
 
-    ProgramUnderTest program_{kProgram};
     XUser user_;
     XWindows windows_;
-    QProcess* process_ = nullptr;
-    unsigned long main_ = 0;
+    RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
     QProcess xterm_;
     unsigned long xtermWindow_ = 0;
 };
@@ -178,22 +161,21 @@ class RunEndings : public ::testing::Test {
 // stays down afterwards.
 TEST_F(RunEndings, HotkeysStayOutOfTheRecordAndNothingStaysDown) {
     WriteRepeatOptions("RepeatType=Times\nRepeatTimes=3\n");
-    const QString typed = program_.root() + "/typed";
+    const QString typed = orrindel_.program().root() + "/typed";
     StartXterm(typed);
     Start();
 
     FocusXterm();
-    StartRecording();
+    StartRecordingLikeAPerson();
     user_.Tap(XK_a);
     QThread::msleep(80);
     user_.Tap(XK_b);
     QThread::msleep(150);
     StopRecordingLikeAPerson();
-    ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
-    user_.Tap(XK_Return);
-    const QString path = records() + "/NewRecord1.orrk";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program));
-    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main_; }, Timeout::Program));
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u) << "no save dialog";
+    const QString path = orrindel_.SaveUnderTheProposedName();
+    EXPECT_EQ(path, records() + "/NewRecord1.orrk");
+    ASSERT_FALSE(path.isEmpty()) << "not saved";
     EXPECT_EQ(ReadAll(typed), "ab");
 
     EventList events;
@@ -208,87 +190,103 @@ TEST_F(RunEndings, HotkeysStayOutOfTheRecordAndNothingStaysDown) {
     }
 
     FocusXterm();
-    user_.Tap(XK_F3, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program))
+    orrindel_.StartRepeat();
+    ASSERT_TRUE(WaitUntil([&] { return !orrindel_.MainShown(); }, Timeout::Program))
         << "the repeat did not start";
-    ASSERT_TRUE(WaitUntil([&] { return MainMapped(); }, Timeout::Program))
+    ASSERT_TRUE(WaitUntil([&] { return orrindel_.MainShown(); }, Timeout::Program))
         << "the window did not come back";
-    QThread::msleep(500);
-    EXPECT_EQ(ReadAll(typed), "abababab");
+    // The run has sent everything by the time its window is back; a stray
+    // byte after the letters fails the wait as much as a missing one.
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(typed) == "abababab"; }, Timeout::Normal))
+        << ReadAll(typed).toStdString();
     ExpectNothingHeld();
 }
 
-// A close request to the hidden main window during a recording: the
-// recording stops, the save dialog is still offered, and once it is answered
-// the program ends (with status 0), the record saved.
-TEST_F(RunEndings, ACloseRequestDuringARecordingEndsTheProgramAfterTheSaveDialog) {
-    Start();
-    StartRecording();
-    user_.MoveTo(700, 500);
-    QThread::msleep(50);
-    user_.MoveTo(720, 510);
-    QThread::msleep(100);
-    windows_.Close(main_);
-    ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
-    EXPECT_FALSE(MainMapped());
-    EXPECT_FALSE(StopWindowShown());
-    user_.Tap(XK_Return);
-    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
-        << "the program lives on without a window";
-    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_->exitCode(), 0);
-    EventList events;
-    QString description, error;
-    ASSERT_TRUE(LoadRecordFile(records() + "/NewRecord1.orrk", events, description, error))
-        << error.toStdString();
-    EXPECT_GE(events.Count(), 2);
-    ExpectNothingHeld();
+// Each way of ending the program during a recording takes the way of its
+// close box: the recording stops, the save dialog is still offered, and once
+// it is answered the program ends (with status 0), the record saved and
+// nothing held.
+TEST_F(RunEndings, EndedDuringARecordingTheProgramOffersTheSaveDialogFirst) {
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        RecorderDriver orrindel(OrrindelRecorder(), user_, windows_);
+        orrindel.program().ForwardErrors(true);
+        ASSERT_NE(orrindel.Start(), 0u) << "main window never shown";
+        ASSERT_TRUE(orrindel.StartRecording()) << "no recording";
+        user_.MoveTo(700, 500);
+        QThread::msleep(50);
+        user_.MoveTo(720, 510);
+        QThread::msleep(100);
+        End(orrindel, ending);
+        ASSERT_NE(orrindel.WaitForSaveDialog(), 0u) << "no save dialog";
+        EXPECT_FALSE(orrindel.MainShown());
+        EXPECT_EQ(orrindel.StopWindow(), 0u);
+        EXPECT_EQ(orrindel.process()->state(), QProcess::Running);
+        user_.Tap(XK_Return);
+        ASSERT_TRUE(orrindel.process()->waitForFinished(TimeoutMs(Timeout::Program)))
+            << "the program lives on without a window";
+        EXPECT_EQ(orrindel.process()->exitStatus(), QProcess::NormalExit) << "killed";
+        EXPECT_EQ(orrindel.process()->exitCode(), 0);
+        EventList events;
+        QString description, error;
+        ASSERT_TRUE(
+            LoadRecordFile(orrindel.records() + "/NewRecord1.orrk", events, description, error))
+            << error.toStdString();
+        EXPECT_GE(events.Count(), 2);
+        ExpectNothingHeld();
+    }
 }
 
-// SIGTERM during a recording takes the same way as a close request: the
-// recording stops, the save dialog is offered, then the program ends.
-TEST_F(RunEndings, ASigtermDuringARecordingEndsTheProgramAfterTheSaveDialog) {
-    Start();
-    StartRecording();
-    user_.MoveTo(700, 500);
-    QThread::msleep(50);
-    user_.MoveTo(720, 510);
-    QThread::msleep(100);
-    process_->terminate();
-    ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
-    EXPECT_EQ(process_->state(), QProcess::Running);
-    user_.Tap(XK_Return);
-    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program)))
-        << "the program lives on without a window";
-    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_->exitCode(), 0);
-    EventList events;
-    QString description, error;
-    ASSERT_TRUE(LoadRecordFile(records() + "/NewRecord1.orrk", events, description, error))
-        << error.toStdString();
-    EXPECT_GE(events.Count(), 2);
-    ExpectNothingHeld();
-}
-
-// A close request to the hidden main window during a repeat: the run stops
-// and the program ends, without coming back with dead hotkeys.
-TEST_F(RunEndings, ACloseRequestDuringARepeatEndsTheProgram) {
-    EventList events;
-    events.Append({Move, 500, 400, 0, 200});
-    events.Append({Move, 520, 410, 0, 8000});
-    events.Append({Move, 540, 420, 0, 0});
-    ASSERT_TRUE(SaveRecordFile(records() + "/slow.orrk", QString(), events));
-    Start();
-    user_.Tap(XK_F3, {XK_Alt_L});
-    ASSERT_TRUE(WaitUntil([&] { return !MainMapped(); }, Timeout::Program))
-        << "the repeat did not start";
-    ASSERT_TRUE(WaitUntil([&] { return user_.Cursor() == QPoint(520, 410); }, Timeout::Program));
-    windows_.Close(main_);
-    ASSERT_TRUE(process_->waitForFinished(TimeoutMs(Timeout::Program))) << "the program lives on";
-    EXPECT_EQ(process_->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_->exitCode(), 0);
-    EXPECT_NE(user_.Cursor(), QPoint(540, 420));  // the run stopped in its long wait
-    ExpectNothingHeld();
+// Each way of ending the program during a repeat that holds buttons 1 and 3,
+// in Orrindel and in Corvane: the run stops in its long wait, the program
+// ends normally with status 0 (it does not come back with dead hotkeys), and
+// nothing stays down.
+TEST_F(RunEndings, EndedDuringARepeatTheProgramLetsGoAndEnds) {
+    XTargetWindow target;  // the run's clicks land on it, not on openbox's desktop
+    for (const RecorderKind* kind : {&OrrindelRecorder(), &CorvaneRecorder()}) {
+        for (const Ending& ending : kEndings) {
+            const std::string name = kind->title.toStdString() + ", " + ending.name;
+            SCOPED_TRACE(name);
+            RecorderDriver recorder(*kind, user_, windows_);
+            recorder.program().ForwardErrors(true);
+            EventList events;
+            events.Append({Move, 400, 300, 0, 50});
+            events.Append({LeftDown, 400, 300, 0, 60});
+            events.Append({RightDown, 400, 300, 0, 20000});
+            events.Append({RightUp, 400, 300, 0, 0});
+            events.Append({LeftUp, 400, 300, 0, 0});
+            events.Append({Move, 540, 420, 0, 0});
+            ASSERT_TRUE(QDir().mkpath(recorder.records()));
+            {
+                const ScopedIdentity as(OrrindelIdentity());
+                ASSERT_TRUE(SaveRecordFile(recorder.records() + "/held" + kind->extension, "",
+                                           events, nullptr,
+                                           kind == &CorvaneRecorder() ? "CORV" : nullptr));
+            }
+            ASSERT_NE(recorder.Start(), 0u) << "main window never shown";
+            recorder.StartRepeat();
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return ButtonsDownOnServer(user_.display()) ==
+                           unsigned(Button1Mask | Button3Mask);
+                },
+                Timeout::Program))
+                << "the run does not hold the buttons";
+            End(recorder, ending);
+            ASSERT_TRUE(recorder.process()->waitForFinished(TimeoutMs(Timeout::Program)))
+                << "the program lives on";
+            EXPECT_EQ(recorder.process()->exitStatus(), QProcess::NormalExit) << "killed";
+            EXPECT_EQ(recorder.process()->exitCode(), 0);
+            QElapsedTimer t;
+            t.start();
+            // What the program let go of may reach the server a moment after it ended.
+            EXPECT_TRUE(WaitUntil([&] { return Held().empty(); }, Timeout::Long)) << Held();
+            std::printf("%s: nothing held %lld ms after the program ended\n", name.c_str(),
+                        t.elapsed());
+            EXPECT_NE(user_.Cursor(), QPoint(540, 420)) << "the run did not stop in its wait";
+            user_.MoveTo(10, 10);
+        }
+    }
 }
 
 // The shutdown option after a run, and the system refuses the shutdown (no
@@ -302,29 +300,27 @@ TEST_F(RunEndings, ARefusedShutdownIsToldAndTheWindowComesBack) {
     WriteRepeatOptions("Shutdown=1\n");
     Start();
     XWindowWatcher watch;
-    user_.Tap(XK_F3, {XK_Alt_L});
+    orrindel_.StartRepeat();
     unsigned long countdown = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (countdown = WindowTitled("Shutdown Computer")) != 0; },
+    ASSERT_TRUE(WaitUntil([&] { return (countdown = orrindel_.Window("Shutdown Computer")) != 0; },
                           Timeout::Program));
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == countdown; }, Timeout::Program));
     user_.Tap(XK_space);  // "Shutdown Immediate" has the focus
     MappedWindow box;
-    ASSERT_TRUE(watch.WaitFor(
-        [](const MappedWindow& w) {
-            return w.title == "Orrindel" && w.transient && w.height < 300;
-        },
-        Timeout::Program, &box))
+    ASSERT_TRUE(watch.WaitFor([](const MappedWindow& w) { return IsMessageBox(w, "Orrindel"); },
+                              Timeout::Program, &box))
         << "no message";
     windows_.Close(box.id);
-    ASSERT_TRUE(WaitUntil([&] { return MainMapped() && windows_.ActiveWindow() == main_; },
-                          Timeout::Program))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return orrindel_.MainShown() && windows_.ActiveWindow() == orrindel_.main(); },
+        Timeout::Program))
         << "the window did not come back";
-    EXPECT_EQ(WindowTitled("Shutdown Computer"), 0u);
-    StartRecording();
+    EXPECT_EQ(orrindel_.Window("Shutdown Computer"), 0u);
+    ASSERT_TRUE(orrindel_.StartRecording()) << "no recording";
     user_.MoveTo(600, 500);
     QThread::msleep(100);
-    user_.Tap(XK_F2, {XK_Shift_L});
-    ASSERT_NE(WaitForActiveSaveDialog(), 0u) << "no save dialog";
+    orrindel_.StopRecording();
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u) << "no save dialog";
     user_.Tap(XK_Escape);
 }
 
@@ -336,48 +332,39 @@ TEST_F(RunEndings, AReadOnlyRecordsFolderKeepsTheRecordingForAnotherFolder) {
     if (::geteuid() == 0) {
         if (QProcess::execute("unshare", {"-m", "--propagation", "private", "true"}) != 0)
             GTEST_SKIP() << "root, and no private mount namespace to make a read-only folder in";
-        program_.SetWrapper({"unshare", "-m", "--propagation", "private", "sh", "-c",
-                             "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", records()});
+        orrindel_.program().SetWrapper({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                                        "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+                                        records()});
     } else {
         ASSERT_TRUE(QFile::setPermissions(records(), QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QString saved = program_.home() + "/saved";
+    const QString saved = orrindel_.program().home() + "/saved";
     ASSERT_TRUE(QDir().mkpath(saved));
     Start();
-    StartRecording();
+    ASSERT_TRUE(orrindel_.StartRecording()) << "no recording";
     const QPoint moves[] = {{600, 500}, {620, 510}, {640, 530}};
     for (const QPoint& p : moves) {
         user_.MoveTo(p.x(), p.y());
         QThread::msleep(60);
     }
-    user_.Tap(XK_F2, {XK_Shift_L});
-    unsigned long save = WaitForActiveSaveDialog();
-    ASSERT_NE(save, 0u) << "no save dialog";
+    orrindel_.StopRecording();
+    ASSERT_NE(orrindel_.WaitForSaveDialog(), 0u) << "no save dialog";
     XWindowWatcher watch;
     user_.Tap(XK_Return);
     MappedWindow box;
-    ASSERT_TRUE(watch.WaitFor(
-        [](const MappedWindow& w) {
-            return w.title == "Orrindel" && w.transient && w.height < 300;
-        },
-        Timeout::Program, &box))
+    ASSERT_TRUE(watch.WaitFor([](const MappedWindow& w) { return IsMessageBox(w, "Orrindel"); },
+                              Timeout::Program, &box))
         << "no message";
     windows_.Close(box.id);
     // The dialog comes back (Qt may give it a new X window).
-    save = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            save = WindowTitled("Save Record");
-            return save != 0 && windows_.ActiveWindow() == save;
-        },
-        Timeout::Program))
-        << "the save dialog did not come back";
+    unsigned long save = orrindel_.WaitForSaveDialog();
+    ASSERT_NE(save, 0u) << "the save dialog did not come back";
     // Name field, folder, "..."; the chooser takes a typed folder.
     user_.Tap(XK_Tab);
     user_.Tap(XK_Tab);
     user_.Tap(XK_space);
     unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = WindowTitled("Select folder")) != 0; },
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = orrindel_.Window("Select folder")) != 0; },
                           Timeout::Program));
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == chooser; }, Timeout::Program));
     user_.Tap(XK_asciitilde, {XK_Shift_L});
@@ -386,9 +373,24 @@ TEST_F(RunEndings, AReadOnlyRecordsFolderKeepsTheRecordingForAnotherFolder) {
         user_.Tap(keysym);
     ASSERT_TRUE(WaitUntil([&] { return !windows_.IsMapped(chooser); }, Timeout::Program));
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == save; }, Timeout::Program));
-    QThread::msleep(300);  // the dialog takes its focus back, as a person would wait for
-    user_.Tap(XK_Return);
+    // Return saves. The first Return after the chooser has closed is lost,
+    // although the dialog has the X focus again (a moment later it is not):
+    // Return is typed again while the dialog stands and no message came. A
+    // second failed save fails the test.
     const QString path = saved + "/NewRecord1.orrk";
+    XWindowWatcher messages;
+    const auto failedAgain = [&] {
+        const std::vector<MappedWindow> seen = messages.Windows();
+        return std::any_of(seen.begin(), seen.end(),
+                           [](const MappedWindow& w) { return IsMessageBox(w, "Orrindel"); });
+    };
+    for (int i = 0; i < 3 && !QFileInfo::exists(path) && windows_.IsMapped(save); ++i) {
+        user_.Tap(XK_Return);
+        WaitUntil(
+            [&] { return QFileInfo::exists(path) || !windows_.IsMapped(save) || failedAgain(); },
+            Timeout::Short);
+        ASSERT_FALSE(failedAgain()) << "the save failed again: the chosen folder was not taken";
+    }
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(path); }, Timeout::Program))
         << "not saved into the chosen folder";
 

@@ -114,7 +114,7 @@ class SapphelE2E : public ::testing::Test {
 
     // Where the Stop button of a window laid out as the program's is.
     QPoint StopButtonOnScreen(unsigned long window) {
-        const AutoInputPaths saved = AutoInputFolders();
+        const ProgramFolders saved = AutoInputFolders();
         AutoInputFolders().settingsFile = program_.root() + "/layout.ini";
         PresserWindow layout;
         layout.InitDialog();  // its hotkeys are the program's: refused, quietly

@@ -52,7 +52,7 @@ class ClickerWindowTest : public ::testing::Test {
   public:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        AutoInputPaths& p = AutoInputFolders();
+        ProgramFolders& p = AutoInputFolders();
         p.programFolder = QStringLiteral(VELQUIN_PROGRAM_DIR);
         p.dataFolder = dir_.path();
         p.settingsFile = dir_.path() + "/conf.ini";

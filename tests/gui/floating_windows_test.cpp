@@ -19,6 +19,7 @@
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"

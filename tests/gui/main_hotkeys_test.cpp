@@ -10,6 +10,7 @@
 
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/hotkeys.h"
 #include "tests/support/scripted_message_boxes.h"

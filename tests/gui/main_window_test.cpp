@@ -136,10 +136,11 @@ class MainWindowTest : public testing::Test {
 
     void SetOpt(const char* key, const char* value) {
         ASSERT_TRUE(
-            ProfileWriteString(Identity().repeatSection, key, value, Folders().settingsFile));
+            ProfileWriteString(EngineIdentity().repeatSection, key, value, Folders().settingsFile));
     }
     QString Opt(const char* key) {
-        return ProfileGetString(Identity().repeatSection, key, "<none>", Folders().settingsFile);
+        return ProfileGetString(EngineIdentity().repeatSection, key, "<none>",
+                                Folders().settingsFile);
     }
 
     template <typename T = QWidget>

@@ -73,7 +73,7 @@ class PresserWindowTest : public testing::Test {
     }
 
     QTemporaryDir dir_;
-    AutoInputPaths saved_;
+    ProgramFolders saved_;
     FakeInput input_;
 };
 

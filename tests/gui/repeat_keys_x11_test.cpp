@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "engine/record/record_file.h"
 #include "engine/record/run_flags.h"
@@ -10,6 +13,7 @@
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
 #include "tests/support/mouse_steps.h"
+#include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 
 #include <X11/Xlib.h>
@@ -76,6 +80,23 @@ class RepeatKeys : public testing::Test {
         dlg_.ShowRecordInLibrary(path);
         RepeatRun(&dlg_);
     }
+    // Stops the run, as the stop hotkey does, once held() holds: looked at
+    // every 10 ms while the run serves events. The pass waits far longer than
+    // any test takes, so the stop ends it, not its clock; *seen tells
+    // whether held() held before the stop.
+    void StopOnceHeld(std::function<bool()> held, bool* seen) {
+        *seen = false;
+        auto* poll = new QTimer(&dlg_);
+        QDeadlineTimer until(TimeoutMs(Timeout::Slow));
+        QObject::connect(poll, &QTimer::timeout, poll, [=] {
+            *seen = held();
+            if (!*seen && !until.hasExpired()) return;
+            Flags().UserStopped = 1;
+            Flags().Stop = 1;
+            poll->deleteLater();
+        });
+        poll->start(10);
+    }
     bool AnyModifierDown() {
         return KeyDownOnServer(user_.display(), XK_Shift_L) ||
                KeyDownOnServer(user_.display(), XK_Control_L) ||
@@ -95,14 +116,14 @@ TEST_F(RepeatKeys, ModifiersAreUpAfterAPass) {
 
 TEST_F(RepeatKeys, AStoppedPassLeavesNoModifierDown) {
     bool heldDuringThePass = false;
-    QTimer::singleShot(900, [&] {
-        heldDuringThePass = KeyDownOnServer(user_.display(), XK_Shift_L) &&
-                            KeyDownOnServer(user_.display(), XK_Control_L) &&
-                            KeyDownOnServer(user_.display(), XK_Alt_L);
-        Flags().UserStopped = 1;
-        Flags().Stop = 1;
-    });
-    Run(HeldModifiers(5000));
+    StopOnceHeld(
+        [&] {
+            return KeyDownOnServer(user_.display(), XK_Shift_L) &&
+                   KeyDownOnServer(user_.display(), XK_Control_L) &&
+                   KeyDownOnServer(user_.display(), XK_Alt_L);
+        },
+        &heldDuringThePass);
+    Run(HeldModifiers(60000));
     EXPECT_TRUE(heldDuringThePass);
     EXPECT_EQ(LastRepeatRun().passes, 1);
     EXPECT_FALSE(AnyModifierDown());
@@ -115,14 +136,14 @@ TEST_F(RepeatKeys, NoKeyOrButtonStaysDownAfterAPassOrAStop) {
         SCOPED_TRACE(stop ? "stopped" : "whole pass");
         bool heldDuringThePass = false;
         if (stop) {
-            QTimer::singleShot(900, [&] {
-                heldDuringThePass =
-                    KeysDownOnServer(user_.display()) >= 4 && ButtonsDownOnServer(user_.display());
-                Flags().UserStopped = 1;
-                Flags().Stop = 1;
-            });
+            StopOnceHeld(
+                [&] {
+                    return KeysDownOnServer(user_.display()) >= 4 &&
+                           ButtonsDownOnServer(user_.display());
+                },
+                &heldDuringThePass);
         }
-        Run(HeldKeysAndButton(stop ? 5000 : 50));
+        Run(HeldKeysAndButton(stop ? 60000 : 50));
         if (stop) {
             EXPECT_TRUE(heldDuringThePass);
         }

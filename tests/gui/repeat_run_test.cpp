@@ -19,6 +19,7 @@
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
 #include "frames/recorder/shutdown_dlg.h"

@@ -21,6 +21,7 @@
 #include "apps/sapphel/presser_window.h"
 #include "engine/record/recorder_settings.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "frames/recorder/recorder_identity.h"
 #include "frames/recorder/recorder_window.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
@@ -483,25 +484,25 @@ TEST_F(UpdateDlgTest, TheRecordersHelpUpdate) {
 // program folder: 0.0 while it is missing, the built one's version when it is
 // there.
 TEST_F(UpdateDlgTest, TheSmallerProgramsCompareTheRecorderBesideThem) {
-    const AutoInputPaths saved = AutoInputFolders();
+    const ProgramFolders saved = AutoInputFolders();
     AutoInputFolders().settingsFile = dir_.filePath("auto.ini");
     ASSERT_TRUE(ProfileWriteString("Option", "VendorSite", server_.Site(),
                                    AutoInputFolders().settingsFile));
     server_.Answer(200, "0.5");
     struct Case {
         const char* program;
-        QString recorder;
+        QString programFolder;  // where the Orrindel compared is looked for
         UpdateOutcome outcome;
     };
     const Case cases[] = {
-        {"Fennick", dir_.filePath("missing/orrindel"), UpdateOutcome::Newer},
-        {"Fennick", VELQUIN_PROGRAM_DIR "/orrindel", UpdateOutcome::Latest},
-        {"Sapphel", dir_.filePath("missing/orrindel"), UpdateOutcome::Newer},
-        {"Sapphel", VELQUIN_PROGRAM_DIR "/orrindel", UpdateOutcome::Latest},
+        {"Fennick", dir_.filePath("missing"), UpdateOutcome::Newer},
+        {"Fennick", VELQUIN_PROGRAM_DIR, UpdateOutcome::Latest},
+        {"Sapphel", dir_.filePath("missing"), UpdateOutcome::Newer},
+        {"Sapphel", VELQUIN_PROGRAM_DIR, UpdateOutcome::Latest},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " " + c.recorder.toStdString());
-        AutoInputFolders().recorderExecutable = c.recorder;
+        SCOPED_TRACE(std::string(c.program) + " " + c.programFolder.toStdString());
+        AutoInputFolders().programFolder = c.programFolder;
         std::unique_ptr<AutoInputWindow> window;
         if (QString(c.program) == "Fennick")
             window = std::make_unique<ClickerWindow>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/record/recorder_identity.h"
+#include "frames/recorder/recorder_identity.h"
 
 // Runs the recorder frame and engines as another program (Corvane, say) for
 // the life of the object; the identity in place before comes back after.

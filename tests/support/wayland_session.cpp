@@ -161,14 +161,18 @@ HeadlessSway::~HeadlessSway() {
     }
 }
 
-int HeadlessSway::Message(const std::vector<std::string>& args) const {
+std::string HeadlessSway::IpcSocket() const {
     const std::string run = std::filesystem::path(display_).parent_path().string();
     glob_t g{};
     std::string socket;
     if (glob((run + "/sway-ipc.*.sock").c_str(), 0, nullptr, &g) == 0 && g.gl_pathc > 0)
         socket = g.gl_pathv[0];
     globfree(&g);
-    std::vector<std::string> cmd = {"swaymsg", "-s", socket};
+    return socket;
+}
+
+int HeadlessSway::Message(const std::vector<std::string>& args) const {
+    std::vector<std::string> cmd = {"swaymsg", "-s", IpcSocket()};
     cmd.insert(cmd.end(), args.begin(), args.end());
     std::string out, err;
     return Run(cmd, &out, &err);

@@ -17,6 +17,8 @@ class HeadlessSway {
 
     // The socket path clients connect to.
     const std::string& Display() const { return display_; }
+    // The path of sway's IPC socket.
+    std::string IpcSocket() const;
     // Runs swaymsg with the arguments against this sway; its exit status.
     int Message(const std::vector<std::string>& args) const;
 

@@ -16,6 +16,7 @@
 #include "engine/replay/replay.h"
 #include "frames/recorder/record_library.h"
 #include "frames/recorder/recorder_app.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "tests/support/fake_input.h"

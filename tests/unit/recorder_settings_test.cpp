@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "engine/record/recorder_settings.h"
+#include "frames/recorder/recorder_identity.h"
 #include "platform/profile.h"
 #include "platform/scan_int.h"
 #include "tests/support/wait.h"

@@ -1,0 +1,58 @@
+#include "frames/shell/program_start.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "resources/resources.h"
+
+namespace {
+
+// The display step, before Qt: Qt itself would abort without a display.
+bool EnterDisplay(const ProgramDisplay& display) {
+    if (!display.opened) {
+        WriteToStandardError(display.missingText);
+        return false;
+    }
+    // Windows, hotkeys, capture and injection all live on the X display,
+    // also in a Wayland session (through Xwayland).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+}  // namespace
+
+void WriteToStandardError(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void TellStartFailure(StartNotices notices, const QString& text, MbIcon icon) {
+    WriteToStandardError(text);
+    if (notices == StartNotices::ByCopy)
+        ShowNoticeWithoutWaiting(text, icon);
+    else
+        ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, icon);
+}
+
+int RunProgram(int argc, char** argv, const ProgramIdentity& identity,
+               const ProgramDisplay& display, StartNotices notices,
+               const std::function<int()>& run) {
+    if (!EnterDisplay(display)) return StartStatus::NoDisplay;
+    QApplication app(argc, argv);
+    if (notices == StartNotices::ByCopy) {
+        // A copy showing the box of a start that has already ended.
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        if (IsNoticeRun(arguments)) return RunNotice(arguments);
+    }
+    // Window titles stand as each window gives them: no display name for Qt
+    // to append; message boxes take the program's name as their caption.
+    SetDefaultMessageBoxCaption(identity.programName);
+    InitVelquinResources();
+    if (!display.missingText.isEmpty()) {
+        TellStartFailure(notices, display.missingText);
+        return StartStatus::NoInputSupport;
+    }
+    return run();
+}

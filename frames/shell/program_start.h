@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "frames/shell/program_identity.h"
+#include "ui/message_box.h"
+
+// The exit statuses of a start that never reached the program's window, the
+// same for the four programs (the recorders' whole table:
+// frames/recorder/exit_status.h).
+namespace StartStatus {
+constexpr int NoDisplay = 1;        // no display could be opened
+constexpr int NoInputSupport = 2;   // the display lacks what the program needs to inject or capture
+constexpr int NoPrivateFolder = 7;  // the lock's folder is not the user's private one
+}  // namespace StartStatus
+
+// How a program shows what stopped its start, besides standard error: in a
+// box closing by itself after kUnattendedBoxMs.
+enum class StartNotices {
+    // This process shows the box and ends when it closes.
+    Waiting,
+    // A copy of the program shows it (ShowNoticeWithoutWaiting), so this
+    // one ends at once: a scheduler that started it gets its exit status
+    // without waiting for the box. The program answers such copies
+    // (RunProgram does).
+    ByCopy,
+};
+
+// Writes text and a line break to standard error, in the locale's encoding.
+void WriteToStandardError(const QString& text);
+
+// A failure of the start: on standard error, and in the program's box.
+void TellStartFailure(StartNotices notices, const QString& text, MbIcon icon = MbIcon::None);
+
+// What the display check found before Qt starts: whether there is a display
+// at all, and what the display lacks for the program (empty: nothing).
+struct ProgramDisplay {
+    bool opened = false;
+    QString missingText;
+};
+
+// The whole life of a program once its backend is installed and its display
+// checked: without a display it says why on standard error and returns
+// StartStatus::NoDisplay (Qt would abort); else it starts Qt, answers a copy
+// started to show a notice (ByCopy), names message boxes after the program,
+// loads the compiled-in resources, tells what the display lacks (returning
+// StartStatus::NoInputSupport), or runs the program: run's result is the
+// process's exit code.
+int RunProgram(int argc, char** argv, const ProgramIdentity& identity,
+               const ProgramDisplay& display, StartNotices notices,
+               const std::function<int()>& run);

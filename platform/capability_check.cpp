@@ -1,0 +1,61 @@
+#include "platform/capability_check.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Available(const std::vector<BackendCapabilities>& backends, const std::string& ability) {
+    for (const BackendCapabilities& b : backends) {
+        if (!b.inUse) continue;
+        for (const CapabilityItem& i : b.items)
+            if (i.ability == ability && i.available) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FormatCapabilityReport(const std::string& program,
+                                   const std::vector<BackendCapabilities>& backends) {
+    std::vector<const BackendCapabilities*> order;
+    for (const auto& b : backends) order.push_back(&b);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return a->inUse && !b->inUse; });
+    std::string out = program + " on this desktop:\n";
+    for (const BackendCapabilities* b : order) {
+        out += "\n" + b->backend + (b->inUse ? " (in use)" : " (not in use)") + "\n";
+        for (const CapabilityItem& i : b->items) {
+            out += "  " + i.ability + ": " + (i.available ? "yes" : "no");
+            if (!i.detail.empty()) out += " - " + i.detail;
+            out += "\n";
+            if (!i.available && !i.fix.empty()) out += "    fix: " + i.fix + "\n";
+        }
+    }
+    return out;
+}
+
+std::string CapabilityWindowLine(const std::vector<BackendCapabilities>& backends) {
+    for (const BackendCapabilities& b : backends) {
+        if (!b.inUse) continue;
+        for (const CapabilityItem& i : b.items) {
+            // Another backend in use may stand in (recording from the devices
+            // where the desktop lets no program watch).
+            if (i.available || Available(backends, i.ability)) continue;
+            // Of the backends lacking it, the one that can be mended tells.
+            const CapabilityItem* told = &i;
+            for (const BackendCapabilities& o : backends) {
+                if (!o.inUse) continue;
+                for (const CapabilityItem& j : o.items)
+                    if (j.ability == i.ability && told->fix.empty() && !j.fix.empty()) told = &j;
+            }
+            std::string line = told->ability + ": " + told->detail;
+            if (!told->fix.empty()) line += " Fix: " + told->fix;
+            return line;
+        }
+    }
+    return {};
+}
+
+int CapabilityCheckStatus(const std::vector<BackendCapabilities>& backends) {
+    return Available(backends, kAbilityRecording) && Available(backends, kAbilityRepeating) ? 0 : 1;
+}
