@@ -7,30 +7,31 @@
 // and the line its window shows: every ability, whether it is there, how it
 // works or why not, and the one command that mends what is missing.
 
-struct CapabilityItem {
+struct CheckItem {
     std::string ability;  // "Recording", "Repeating", "Hotkeys", ...
     bool available = false;
     std::string detail;  // how it works, or what is missing
     std::string fix;     // the one command that mends it; empty: nothing to run
 };
 
-struct BackendCapabilities {
+struct BackendCheck {
     std::string backend;  // "X11", "Input devices (evdev, uinput)", ...
     bool inUse = false;   // the backend this program uses on this desktop
-    std::vector<CapabilityItem> items;
+    std::vector<CheckItem> items;
 };
 
 // The --check text: a block per backend, the one in use first.
 std::string FormatCapabilityReport(const std::string& program,
-                                   const std::vector<BackendCapabilities>& backends);
+                                   const std::vector<BackendCheck>& backends);
 
-// The window's line: empty when nothing is missing that no backend in use
-// provides, else the first such thing and its fix.
-std::string CapabilityWindowLine(const std::vector<BackendCapabilities>& backends);
+// The window's line: the first ability that no backend in use provides
+// (recording and repeating always, the others where a command mends them),
+// with its fix; empty when there is none.
+std::string CapabilityWindowLine(const std::vector<BackendCheck>& backends);
 
 // The status --check ends with: 0 when recording and repeating both work
 // through some backend in use, else 1.
-int CapabilityCheckStatus(const std::vector<BackendCapabilities>& backends);
+int CapabilityCheckStatus(const std::vector<BackendCheck>& backends);
 
 // The names of the two abilities every program needs.
 inline constexpr char kAbilityRecording[] = "Recording";

@@ -1,5 +1,7 @@
 #include "platform/crash_guard.h"
 
+#include "platform/injection_files.h"
+
 #include <QCoreApplication>
 
 #include <errno.h>
@@ -154,6 +156,9 @@ void OnFault(int signal, siginfo_t* info, void* context) {
         return;
     }
     if (s.stopFlag) s.stopFlag->store(1, std::memory_order_relaxed);
+    // Devices whose file's end releases what they hold go now, before the
+    // report waits for its user.
+    DropInjectionFilesNow();
 
     CrashFacts facts;
     facts.osMajor = s.osMajor;

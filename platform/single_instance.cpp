@@ -111,14 +111,14 @@ QString FileName(QString name) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& lockName, const QString& serverName, QObject* parent,
+SingleInstance::SingleInstance(const QString& lockName, const QString& socketName, QObject* parent,
                                const QString& folder)
     : QObject(parent), folder_(folder), fixedFolder_(folder) {
     // Copies on two displays of the same user are two copies, as two logons
     // are.
     const QString display = QLatin1Char('-') + DisplayKey(qEnvironmentVariable("DISPLAY"));
     lockName_ = FileName(lockName + display);
-    serverName_ = FileName(serverName + display);
+    serverName_ = FileName(socketName + display);
 }
 
 QString SingleInstance::DisplayKey(const QString& display) {

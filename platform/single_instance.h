@@ -20,11 +20,11 @@ class QTimer;
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
-    // lockName names the lock (the program's mutex name), serverName the
-    // socket (the program's window-class name); both are joined with the
-    // display's number ($DISPLAY). folder, when given, is used in place of
-    // the runtime folder (tests).
-    SingleInstance(const QString& lockName, const QString& serverName, QObject* parent = nullptr,
+    // lockName names the lock, socketName the socket (the program's
+    // identity gives both); both are joined with the display's number
+    // ($DISPLAY). folder, when given, is used in place of the runtime
+    // folder (tests).
+    SingleInstance(const QString& lockName, const QString& socketName, QObject* parent = nullptr,
                    const QString& folder = QString());
     ~SingleInstance() override;
 

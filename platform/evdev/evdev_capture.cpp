@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/evdev/evdev_devices.h"
 
@@ -210,7 +211,8 @@ namespace {
 
 class EvdevInputHooks final : public InputHooks {
   public:
-    explicit EvdevInputHooks(EvdevCaptureSettings settings) : settings_(std::move(settings)) {}
+    explicit EvdevInputHooks(std::function<EvdevCaptureSettings()> settingsAtStart)
+        : settingsAtStart_(std::move(settingsAtStart)) {}
     ~EvdevInputHooks() override { Stop(); }
 
     bool InstallMouseHook(MouseProc proc, uint32_t* error) override {
@@ -237,6 +239,7 @@ class EvdevInputHooks final : public InputHooks {
   private:
     bool Start(uint32_t* error) {
         if (translator_) return true;
+        settings_ = settingsAtStart_();
         keymap_ = EvdevKeymap::FromNames(settings_.keyboard);
         if (!keymap_) return Fail(error, EvdevHookError::NoLayout);
         translator_ = std::make_unique<EvdevTranslator>(keymap_.get(), settings_.layout,
@@ -247,7 +250,7 @@ class EvdevInputHooks final : public InputHooks {
         translator_->SetKeyProc([this](const KeyHookEvent& e) {
             if (keyProc_) keyProc_(e);
         });
-        translator_->Start();
+        if (!translator_->Start() && settings_.place) settings_.place(translator_->Position());
 
         EvdevDevices::Callbacks callbacks;
         callbacks.added = [this](int id, int fd, const EvdevDeviceInfo& info) {
@@ -298,6 +301,7 @@ class EvdevInputHooks final : public InputHooks {
         keymap_.reset();
     }
 
+    std::function<EvdevCaptureSettings()> settingsAtStart_;
     EvdevCaptureSettings settings_;
     std::unique_ptr<EvdevKeymap> keymap_;
     std::unique_ptr<EvdevTranslator> translator_;
@@ -311,5 +315,27 @@ class EvdevInputHooks final : public InputHooks {
 }  // namespace
 
 std::unique_ptr<InputHooks> CreateEvdevInputHooks(EvdevCaptureSettings settings) {
-    return std::make_unique<EvdevInputHooks>(std::move(settings));
+    return std::make_unique<EvdevInputHooks>([settings] { return settings; });
+}
+
+std::unique_ptr<InputHooks> CreateEvdevInputHooks(
+    std::function<EvdevCaptureSettings()> settingsAtStart) {
+    return std::make_unique<EvdevInputHooks>(std::move(settingsAtStart));
+}
+
+QPoint EvdevStartPoint(const QRect& primaryMonitor) {
+    return primaryMonitor.center();
+}
+
+std::string EvdevRecordingNotice(bool canReadCursor, bool canPlace, QPoint start) {
+    if (canReadCursor) return {};
+    const std::string at = "(" + std::to_string(start.x()) + ", " + std::to_string(start.y()) + ")";
+    if (canPlace) {
+        return "This desktop does not tell programs where the pointer is: recording puts it in the "
+               "middle of the screen " +
+               at + " and follows the mouse from there.";
+    }
+    return "This desktop does not tell programs where the pointer is: put it in the middle of the "
+           "screen " +
+           at + " before recording; recording follows the mouse from there.";
 }

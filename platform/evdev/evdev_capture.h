@@ -109,7 +109,12 @@ struct EvdevCaptureSettings {
     QRect layout;         // the output layout, in the coordinates record files keep
     QPoint startPoint;    // where relative motion starts when the cursor cannot be read
     CursorReader reader;  // may be empty
-    XkbNames keyboard;    // the session's layout (SessionXkbNames())
+    // Where the cursor cannot be read: puts it at startPoint as recording
+    // starts, so the record's points are where the pointer is (an absolute
+    // move, no detour through a corner). May be empty: the user is told to
+    // put it there (EvdevRecordingNotice).
+    std::function<void(QPoint)> place;
+    XkbNames keyboard;  // the session's layout (SessionXkbNames())
     std::string deviceFolder = "/dev/input";
 };
 
@@ -123,3 +128,15 @@ constexpr uint32_t NoWatch = 3;    // the device folder cannot be watched
 // included (inotify on the device folder). The devices are read through
 // socket notifiers on the thread that installed the first hook.
 std::unique_ptr<InputHooks> CreateEvdevInputHooks(EvdevCaptureSettings settings);
+// The same with the settings asked for each time recording starts (the
+// layout and the pointer's place are those of that moment).
+std::unique_ptr<InputHooks> CreateEvdevInputHooks(
+    std::function<EvdevCaptureSettings()> settingsAtStart);
+
+// Where recording from the devices starts when the cursor cannot be read:
+// the middle of the primary monitor.
+QPoint EvdevStartPoint(const QRect& primaryMonitor);
+// What the user is told before recording starts where the desktop does not
+// tell programs where the pointer is (empty where it does): the point the
+// recording starts from, and whether the program puts the pointer there.
+std::string EvdevRecordingNotice(bool canReadCursor, bool canPlace, QPoint start);

@@ -102,8 +102,8 @@ EvdevCapabilities JudgeEvdev(const EvdevFacts& f) {
     return c;
 }
 
-BackendCapabilities EvdevBackendCapabilities(const EvdevCapabilities& caps, bool inUse) {
-    BackendCapabilities b;
+BackendCheck EvdevBackendCheck(const EvdevCapabilities& caps, bool inUse) {
+    BackendCheck b;
     b.backend = "Input devices (evdev and uinput)";
     b.inUse = inUse;
     const EvdevMissing* capture = nullptr;
@@ -116,7 +116,7 @@ BackendCapabilities EvdevBackendCapabilities(const EvdevCapabilities& caps, bool
     };
     auto item = [&](const char* ability, bool ok, const EvdevMissing* m, const char* how,
                     const char* needs) {
-        CapabilityItem i;
+        CheckItem i;
         i.ability = ability;
         i.available = ok;
         if (ok) {

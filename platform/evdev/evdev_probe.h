@@ -47,4 +47,4 @@ inline EvdevCapabilities ProbeEvdev() {
 // The abilities of the evdev backend for --check and the window: recording,
 // repeating, hotkeys (read, not taken from the window in front) and the
 // hand-move detection of a replay.
-BackendCapabilities EvdevBackendCapabilities(const EvdevCapabilities& caps, bool inUse);
+BackendCheck EvdevBackendCheck(const EvdevCapabilities& caps, bool inUse);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/evdev/evdev_capture.h"
+#include "platform/injection_files.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void WaitForUdev(int fd) {
 
 void Destroy(int* fd) {
     if (*fd < 0) return;
+    RemoveInjectionFile(*fd);
     ioctl(*fd, UI_DEV_DESTROY);
     close(*fd);
     *fd = -1;
@@ -215,6 +217,8 @@ bool UinputInjector::Open(std::string* error) {
         if (error) *error = reason;
         return false;
     }
+    AddInjectionFile(keyboard_);
+    AddInjectionFile(pointer_);
     WaitForUdev(keyboard_);
     WaitForUdev(pointer_);
     return true;

@@ -16,8 +16,8 @@ EvdevFacts Ready() {
 }
 
 // A desktop backend that repeats but lets no program watch the desktop's input.
-BackendCapabilities DesktopWithoutCapture() {
-    BackendCapabilities b;
+BackendCheck DesktopWithoutCapture() {
+    BackendCheck b;
     b.backend = "Wayland";
     b.inUse = true;
     b.items = {{kAbilityRecording, false, "the compositor lets no program watch input.", ""},
@@ -28,8 +28,8 @@ BackendCapabilities DesktopWithoutCapture() {
 // A machine without the kernel's devices (as this one): every ability that
 // needs them says so, with the command that mends it.
 TEST(EvdevCheck, TheReportNamesEachMissingAbilityAndItsFix) {
-    const std::string report = FormatCapabilityReport(
-        "Orrindel", {EvdevBackendCapabilities(JudgeEvdev(EvdevFacts{}), true)});
+    const std::string report =
+        FormatCapabilityReport("Orrindel", {EvdevBackendCheck(JudgeEvdev(EvdevFacts{}), true)});
     EXPECT_EQ(report,
               "Orrindel on this desktop:\n"
               "\n"
@@ -44,7 +44,7 @@ TEST(EvdevCheck, TheReportNamesEachMissingAbilityAndItsFix) {
               "  Hand-move detection: no - It reads the mice, as recording does: this system "
               "has no input devices in /dev/input.\n"
               "    fix: sudo modprobe evdev\n");
-    EXPECT_EQ(CapabilityCheckStatus({EvdevBackendCapabilities(JudgeEvdev(EvdevFacts{}), true)}), 1);
+    EXPECT_EQ(CapabilityCheckStatus({EvdevBackendCheck(JudgeEvdev(EvdevFacts{}), true)}), 1);
 }
 
 TEST(EvdevCheck, TheWindowLineTellsWhatNoBackendInUseProvides) {
@@ -55,27 +55,27 @@ TEST(EvdevCheck, TheWindowLineTellsWhatNoBackendInUseProvides) {
     noUinput.uinputNode = noUinput.uinputWritable = false;
     struct Case {
         const char* what;
-        std::vector<BackendCapabilities> backends;
+        std::vector<BackendCheck> backends;
         std::string line;
         int status;
     } cases[] = {
         {"all there",
-         {DesktopWithoutCapture(), EvdevBackendCapabilities(JudgeEvdev(Ready()), true)},
+         {DesktopWithoutCapture(), EvdevBackendCheck(JudgeEvdev(Ready()), true)},
          "",
          0},
         {"not in the input group",
-         {DesktopWithoutCapture(), EvdevBackendCapabilities(JudgeEvdev(noGroup), true)},
+         {DesktopWithoutCapture(), EvdevBackendCheck(JudgeEvdev(noGroup), true)},
          "Recording: reading the input devices needs membership of the input group. Fix: sudo "
          "usermod -aG input $USER (then log out and log in again)",
          1},
         // The desktop repeats itself: uinput's absence is no loss.
         {"no uinput",
-         {DesktopWithoutCapture(), EvdevBackendCapabilities(JudgeEvdev(noUinput), true)},
+         {DesktopWithoutCapture(), EvdevBackendCheck(JudgeEvdev(noUinput), true)},
          "",
          0},
         // A backend not in use adds nothing.
         {"evdev not in use",
-         {DesktopWithoutCapture(), EvdevBackendCapabilities(JudgeEvdev(Ready()), false)},
+         {DesktopWithoutCapture(), EvdevBackendCheck(JudgeEvdev(Ready()), false)},
          "Recording: the compositor lets no program watch input.",
          1},
     };

@@ -138,6 +138,44 @@ TEST_F(EvdevFakeDevices, AMousePluggedInWhileRecordingIsRecorded) {
     EXPECT_EQ(CompareEvdevStream(want, got, 1), "");
 }
 
+// Where the desktop does not tell where the cursor is, recording puts it at
+// the start point (once, as it starts) and follows the mouse from there; the
+// settings are asked for as recording starts, so a layout changed since the
+// hooks were made counts.
+TEST_F(EvdevFakeDevices, WithoutACursorToReadRecordingPutsThePointerAtTheStartPoint) {
+    Plug(Stream("mouse.evemu"), "event0");
+    std::vector<QPoint> placed;
+    QRect layout(0, 0, 800, 600);
+    auto settings = [&] {
+        EvdevCaptureSettings s;
+        s.layout = layout;
+        s.startPoint = EvdevStartPoint(layout);
+        s.keyboard.layout = "us";
+        s.place = [&](QPoint p) { placed.push_back(p); };
+        return s;
+    };
+    layout = kLayout;
+    std::vector<CapturedHookEvent> got;
+    auto hooks = CreateEvdevInputHooks(settings);
+    uint32_t error = 0;
+    ASSERT_TRUE(hooks->InstallMouseHook(
+        [&](const MouseHookEvent& m) {
+            got.push_back({true, m, {}});
+        },
+        &error));
+    QElapsedTimer waited;
+    waited.start();
+    while (got.size() < 3 && waited.elapsed() < kWaitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    hooks->RemoveMouseHook();
+    EXPECT_EQ(placed, std::vector<QPoint>{QPoint(959, 539)});
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(QPoint(got[0].m.x, got[0].m.y), QPoint(969, 544));
+    EXPECT_EQ(QPoint(got[2].m.x, got[2].m.y), QPoint(989, 544));  // the press: no re-anchoring
+    EXPECT_TRUE(EvdevRecordingNotice(true, true, QPoint()).empty());
+    EXPECT_NE(EvdevRecordingNotice(false, true, placed[0]).find("(959, 539)"), std::string::npos);
+}
+
 // The kernel dropped events (the reader was slow) while A went up: libevdev
 // reads the keys' state and reports the release, so no key stays down in the
 // recording, and what follows is recorded as usual.
@@ -342,6 +380,43 @@ TEST_F(EvdevFakeDevices, AKilledInjectorLeavesNothingHeld) {
         released.insert(d.heldAtClose.begin(), d.heldAtClose.end());
     }
     EXPECT_EQ(released, (std::set<unsigned>{KEY_LEFTSHIFT, BTN_LEFT}));
+}
+
+// A fault during a run: the devices go (and the kernel releases what they
+// held) before the report process is shown, while the faulted process still
+// waits for it.
+TEST_F(EvdevFakeDevices, AFaultLetsGoOfTheDevicesBeforeTheReportWaits) {
+    FakeUinputKernel kernel(dir_.path().toStdString());
+    QProcess helper;
+    helper.start(VELQUIN_HOLD_HELPER, {"fault"});
+    ASSERT_TRUE(helper.waitForStarted());
+    while (!helper.canReadLine() && helper.waitForReadyRead(kWaitMs)) {
+    }
+    ASSERT_EQ(helper.readLine().trimmed(), "held") << helper.readAllStandardError().toStdString();
+    ASSERT_TRUE(kernel.WaitFor(
+        [](const std::vector<FakeUinputDevice>& d) {
+            return d.size() == 2 && !d[0].held.empty() && !d[1].held.empty();
+        },
+        kWaitMs));
+    helper.write("fault\n");
+    while (!helper.canReadLine() && helper.waitForReadyRead(kWaitMs)) {
+    }
+    const QByteArray report = helper.readLine().trimmed();
+    ASSERT_TRUE(report.startsWith("report ")) << report.toStdString();
+    const pid_t reportPid = pid_t(report.mid(7).toInt());
+    EXPECT_TRUE(kernel.WaitFor(
+        [](const std::vector<FakeUinputDevice>& d) {
+            return d.size() == 2 && d[0].closed && d[1].closed;
+        },
+        kWaitMs));
+    EXPECT_EQ(helper.state(), QProcess::Running);  // still waiting for its report
+    std::set<unsigned> released;
+    for (const FakeUinputDevice& d : kernel.Devices())
+        released.insert(d.heldAtClose.begin(), d.heldAtClose.end());
+    EXPECT_EQ(released, (std::set<unsigned>{KEY_LEFTSHIFT, BTN_LEFT}));
+    kill(reportPid, SIGKILL);
+    ASSERT_TRUE(helper.waitForFinished(kWaitMs));
+    EXPECT_EQ(helper.exitCode(), 253);
 }
 
 }  // namespace
