@@ -3,7 +3,10 @@
 // reads it from its connection (CLOCK_MONOTONIC on both sides, one process,
 // two connections). Beside it, wtype, the peer that types on wlroots
 // compositors: one process per key, from its start to the key's arrival, and
-// the same for our injector (connect, first key).
+// the same for our injector (connect, first key). Then the same through the
+// desktop portal on a headless mutter with PipeWire (tests/support/
+// wayland_mutter.h: the tests' portal in front of mutter's remote-desktop
+// API), and how long a portal session takes to start, asked and by token.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -16,7 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "platform/wayland/portal_injector.h"
+#include "platform/wayland/portal_session.h"
 #include "platform/wayland/wayland_injector.h"
+#include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -62,6 +71,78 @@ double Measure(WaylandObserver& observer, ObservedEvent::Kind kind, Send send) {
     return received ? double(received - sent) / 1e6 : -1;
 }
 
+// Motion, button and key rounds through one driver, printed under title.
+void Rounds(const char* title, WaylandObserver& observer, WaylandInputDriver& driver, int rounds) {
+    std::vector<double> motion, button, key;
+    for (int i = 0; i < rounds; ++i) {
+        motion.push_back(Measure(observer, ObservedEvent::Kind::Motion, [&] {
+            driver.MoveTo(100 + i % 500, 100 + (i * 7) % 500);
+            driver.Flush();
+        }));
+        button.push_back(Measure(observer, ObservedEvent::Kind::Button, [&] {
+            driver.Button(WaylandButton::Left, i % 2 == 0);
+            driver.Flush();
+        }));
+        key.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
+            driver.Key('A', i % 2 == 0);
+            driver.Flush();
+        }));
+        if (i % 100 == 99) observer.Clear();
+    }
+    driver.ReleaseAll();
+    driver.Sync();
+    std::printf("%s, sent -> received by a client (%d rounds):\n", title, rounds);
+    Print("  pointer motion", motion);
+    Print("  button", button);
+    Print("  key", key);
+}
+
+// The portal driver on a headless mutter.
+void PortalOnMutter(int rounds) {
+    HeadlessMutter mutter;
+    std::string reason;
+    if (!mutter.Start("us", &reason)) {
+        std::printf("no headless mutter: %s\n", reason.c_str());
+        return;
+    }
+    QTemporaryDir home;
+    PortalStartOptions options;
+    options.tokenFile = home.path() + "/remote-desktop-token";
+    std::vector<double> asked, byToken;
+    for (int i = 0; i < 20; ++i) {
+        options.mayAsk = i == 0;
+        QElapsedTimer t;
+        t.start();
+        const PortalStartResult r = StartPortalSessionAndWait(mutter.Bus(), options);
+        if (r.outcome != PortalOutcome::Started) {
+            std::printf("no portal session: %s\n", qPrintable(r.message));
+            return;
+        }
+        (i == 0 ? asked : byToken).push_back(double(t.nsecsElapsed()) / 1e6);
+        if (i < 19) ClosePortalSession();
+    }
+    std::string error;
+    auto driver = PortalInjector::Connect(mutter.Display().c_str(), "", &error);
+    WaylandObserver observer;
+    if (!driver || !observer.Start(mutter.Display(), &error, false)) {
+        std::printf("set-up on mutter failed: %s\n", error.c_str());
+        return;
+    }
+    // mutter focuses the observer once it is clicked.
+    Measure(observer, ObservedEvent::Kind::Button, [&] {
+        driver->MoveTo(1, 1);
+        driver->Button(WaylandButton::Left, true);
+        driver->Button(WaylandButton::Left, false);
+    });
+    observer.Clear();
+    Rounds("RemoteDesktop portal on headless mutter", observer, *driver, rounds);
+    std::printf("Portal session start (CreateSession to Start's answer):\n");
+    Print("  asked (the dialog answered at once)", asked);
+    Print("  let in by the restore token", byToken);
+    driver.reset();
+    ClosePortalSession();
+}
+
 }  // namespace
 
 int main() {
@@ -85,28 +166,7 @@ int main() {
     }
 
     constexpr int kRounds = 1000;
-    std::vector<double> motion, button, key;
-    for (int i = 0; i < kRounds; ++i) {
-        motion.push_back(Measure(observer, ObservedEvent::Kind::Motion, [&] {
-            injector->MoveTo(100 + i % 500, 100 + (i * 7) % 500);
-            injector->Flush();
-        }));
-        button.push_back(Measure(observer, ObservedEvent::Kind::Button, [&] {
-            injector->Button(WaylandButton::Left, i % 2 == 0);
-            injector->Flush();
-        }));
-        key.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
-            injector->Key('A', i % 2 == 0);
-            injector->Flush();
-        }));
-        if (i % 100 == 99) observer.Clear();
-    }
-    injector->ReleaseAll();
-    injector->Sync();
-    std::printf("Wayland injector, sent -> received by a client (%d rounds):\n", kRounds);
-    Print("  pointer motion", motion);
-    Print("  button", button);
-    Print("  key", key);
+    Rounds("Wayland injector on headless sway", observer, *injector, kRounds);
 
     // One process per key, start to the key's arrival.
     constexpr int kStarts = 40;
@@ -148,5 +208,7 @@ int main() {
         std::printf("  wtype is not installed\n");
     Print("  Wayland injector: connect, key", ours);
     Print("  of which Connect", connects);
+
+    PortalOnMutter(kRounds);
     return 0;
 }

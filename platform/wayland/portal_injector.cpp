@@ -306,3 +306,35 @@ bool PortalInjector::Sync() {
     if (reply.type() != QDBusMessage::ReplyMessage) return false;
     return s_->wire.RoundTrip() && CurrentPortalSession() == s_->grant;
 }
+
+bool PortalDriverOffered(const std::vector<std::string>& globals, std::string* missing) {
+    auto has = [&](const char* prefix) {
+        return std::any_of(globals.begin(), globals.end(),
+                           [&](const std::string& g) { return g.rfind(prefix, 0) == 0; });
+    };
+    const bool desktop = has("gtk_shell") || has("org_kde_plasma_shell");
+    const bool seat = has("wl_seat");
+    if (missing) {
+        missing->clear();
+        if (!desktop) *missing = "no desktop portal's remote desktop (GNOME, KDE Plasma)";
+        if (!seat) *missing += std::string(missing->empty() ? "" : ", ") + "no seat";
+    }
+    return desktop && seat;
+}
+
+std::unique_ptr<WaylandInputDriver> ConnectPortalDriver(const std::string& display,
+                                                        const std::string& fallbackLayout,
+                                                        std::string* error) {
+    return PortalInjector::Connect(display.c_str(), fallbackLayout, error);
+}
+
+void StartPortalDriverSession(const WaylandSessionRequest& request,
+                              std::function<void(const WaylandSessionAnswer&)> done) {
+    PortalStartOptions options;
+    options.tokenFile = QString::fromStdString(request.tokenFile);
+    options.mayAsk = request.mayAsk;
+    StartPortalSession(QDBusConnection::sessionBus(), options,
+                       [done = std::move(done)](const PortalStartResult& r) {
+                           if (done) done({r.outcome, r.message.toStdString()});
+                       });
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/wayland/portal_session.h"
 #include "platform/wayland/wayland_driver.h"
@@ -45,3 +46,14 @@ class PortalInjector final : public WaylandInputDriver {
     explicit PortalInjector(std::unique_ptr<State> state);
     std::unique_ptr<State> s_;
 };
+
+// The portal as a driver of the Wayland backend (wayland_driver.h): offered
+// on GNOME and KDE Plasma (their compositors' own globals tell them), where
+// the desktop portal serves the remote desktop; its session asked for on the
+// user's session bus.
+bool PortalDriverOffered(const std::vector<std::string>& globals, std::string* missing);
+std::unique_ptr<WaylandInputDriver> ConnectPortalDriver(const std::string& display,
+                                                        const std::string& fallbackLayout,
+                                                        std::string* error);
+void StartPortalDriverSession(const WaylandSessionRequest& request,
+                              std::function<void(const WaylandSessionAnswer&)> done);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/wayland/wayland_driver.h"
+
 // The desktop's leave to inject input where the compositor grants it only
 // through the desktop portal (GNOME's mutter; KDE's portal too): one
 // RemoteDesktop session of the portal per process, with keyboard and pointer
@@ -36,13 +38,8 @@ struct PortalGrant {
     std::vector<PortalStream> streams;
 };
 
-enum class PortalOutcome {
-    Started,
-    NotGiven,   // no token and the start must not ask: nothing was asked
-    Refused,    // the user declined in the dialog
-    Withdrawn,  // the token was not honoured and the start must not ask
-    Failed,     // no portal, or it failed (message says why)
-};
+// How a start ended: the Wayland drivers' answer to a session start.
+using PortalOutcome = WaylandSessionAnswer::Kind;
 
 struct PortalStartResult {
     PortalOutcome outcome = PortalOutcome::Failed;

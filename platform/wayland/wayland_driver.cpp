@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/wayland/portal_injector.h"
 #include "platform/wayland/uinput_driver.h"
 #include "platform/wayland/wayland_injector.h"
 #include "platform/wayland/wayland_wire.h"
@@ -38,6 +39,8 @@ std::unique_ptr<WaylandInputDriver> WlrootsConnect(const std::string& display,
 const std::vector<WaylandDriverKind>& WaylandDriverKinds() {
     static const std::vector<WaylandDriverKind> kinds = {
         {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect},
+        {"desktop portal's remote desktop", &PortalDriverOffered, &ConnectPortalDriver,
+         &StartPortalDriverSession},
         {"uinput keyboard and pointer", &UinputDriverOffered, &ConnectUinputDriver},
     };
     return kinds;

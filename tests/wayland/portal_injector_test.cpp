@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,13 +78,22 @@ class PortalInjection : public PortalTest {
         injector_ = PortalInjector::Connect(mutter_.Display().c_str(), "", &error);
         ASSERT_TRUE(injector_) << error;
         ASSERT_TRUE(observer_.Start(mutter_.Display(), &error, false)) << error;
-        // The surface takes the pointer once mutter shows it.
+        // mutter shows the observer's surface, then makes it fullscreen:
+        // until then the pointer is not over it, or not at the point it is
+        // put at.
+        int step = 0;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                static int x = 0;
-                injector_->MoveTo(1 + (x++ % 2), 1);
-                return observer_.WaitFor([](const auto& ev) { return !ev.empty(); },
-                                         Timeout::Glance);
+                const int x = 1 + (step++ % 2);
+                injector_->MoveTo(x, 1);
+                return observer_.WaitFor(
+                    [&](const auto& events) {
+                        for (const ObservedEvent& e : events)
+                            if (e.kind == ObservedEvent::Kind::Motion && e.x == x && e.y == 1)
+                                return true;
+                        return false;
+                    },
+                    Timeout::Glance);
             },
             Timeout::Normal));
         injector_->Button(WaylandButton::Left, true);
@@ -168,6 +180,54 @@ TEST_F(PortalInjection, ClicksLandAtTheirPointsAndTheWheelTurnsWholeNotches) {
         EXPECT_EQ(e.y, 0);
     }
     EXPECT_EQ(steps, (std::vector<int>{-1, 1, 1, -1}));
+}
+
+// A clicker's run: 200 clicks, one every 10 ms, at one point; every one
+// arrives there, and nothing stays down.
+TEST_F(PortalInjection, TwoHundredClicksTenMillisecondsApartAllLandAtThePoint) {
+    STEP(Begin("us"));
+    constexpr int kClicks = 200;
+    const auto start = std::chrono::steady_clock::now();
+    injector_->MoveTo(700, 333);
+    for (int i = 0; i < kClicks; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * i));
+        injector_->Button(WaylandButton::Left, true);
+        injector_->Button(WaylandButton::Left, false);
+    }
+    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * kClicks))
+        << Of(ObservedEvent::Kind::Button).size() << " of " << 2 * kClicks;
+    int at = 0;
+    for (const ObservedEvent& e : Of(ObservedEvent::Kind::Button))
+        at += e.x == 700 && e.y == 333 && e.code == kBtnLeft;
+    EXPECT_EQ(at, 2 * kClicks);
+    EXPECT_EQ(observer_.HeldButtons(), 0);
+}
+
+// A recorder's record of typing and clicking, played in its order: the text
+// arrives as typed, with each click between the keys it came between.
+TEST_F(PortalInjection, TypedTextAndClicksArriveInTheirOrder) {
+    STEP(Begin("us"));
+    const std::pair<const char*, QPoint> steps[] = {
+        {"hello", QPoint(200, 100)}, {"world", QPoint(900, 600)}, {"again", QPoint(40, 700)}};
+    for (const auto& [word, point] : steps) {
+        for (const char* c = word; *c; ++c) {
+            ASSERT_TRUE(injector_->Key(unsigned(std::toupper(*c)), true));
+            ASSERT_TRUE(injector_->Key(unsigned(std::toupper(*c)), false));
+        }
+        injector_->MoveTo(point.x(), point.y());
+        injector_->Button(WaylandButton::Left, true);
+        injector_->Button(WaylandButton::Left, false);
+    }
+    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * std::size(steps)));
+    std::string seen;
+    for (const ObservedEvent& e : observer_.Events()) {
+        if (e.kind == ObservedEvent::Kind::Key && e.pressed) seen += e.text;
+        if (e.kind == ObservedEvent::Kind::Button && e.pressed)
+            seen += "[" + std::to_string(e.x) + "," + std::to_string(e.y) + "]";
+    }
+    EXPECT_EQ(seen, "hello[200,100]world[900,600]again[40,700]");
+    EXPECT_EQ(observer_.HeldKeys(), 0);
+    EXPECT_EQ(observer_.HeldButtons(), 0);
 }
 
 // Presses of virtual keys as a record holds them, Shift and AltGr keys of
