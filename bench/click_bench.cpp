@@ -44,12 +44,14 @@
 
 #include "apps/fennick/clicker_window.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/thread_priority.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
+#include "tests/support/forwarding_seam.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/wait.h"
@@ -70,26 +72,15 @@ const QString kFennick = QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick");
 constexpr int kStops = 8;  // stop latency samples per interval
 
 // Forwards to the real seam and notes when each left press is sent.
-class TimingSeam : public InputSeam {
+class TimingSeam : public ForwardingSeam {
   public:
-    explicit TimingSeam(InputSeam* real) : real_(real) {}
-    void SetCursorPos(int x, int y) override { real_->SetCursorPos(x, y); }
-    bool GetCursorPos(QPoint* pos) override { return real_->GetCursorPos(pos); }
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
-        if (flags & MouseFlag::LeftDown) times_.push_back(NowUs());
-        real_->MouseEvent(flags, dx, dy, data);
+    using ForwardingSeam::ForwardingSeam;
+    void SendButton(MouseButton button, bool down) override {
+        if (button == MouseButton::Left && down) times_.push_back(NowUs());
+        ForwardingSeam::SendButton(button, down);
     }
-    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
-        real_->KeybdEvent(vk, scan, flags);
-    }
-    unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
-    int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
-    int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
 
     std::vector<int64_t> times_;
-
-  private:
-    InputSeam* real_;
 };
 
 struct Stats {
@@ -389,7 +380,7 @@ void Print(const char* tool, int intervalMs, const Figures& f) {
 
 int main(int argc, char** argv) {
     InitX11Threads();
-    InstallX11Backend();
+    InstallBackend(X11Backend());
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Bench bench;

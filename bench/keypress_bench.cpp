@@ -30,12 +30,14 @@
 #include <vector>
 
 #include "engine/keypress/key_press.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/wait.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
+#include "tests/support/forwarding_seam.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -45,25 +47,14 @@ extern char** environ;
 namespace {
 
 // Forwards to the real seam and counts the key-downs sent.
-class CountingSeam : public InputSeam {
+class CountingSeam : public ForwardingSeam {
   public:
-    explicit CountingSeam(InputSeam* real) : real_(real) {}
-    void SetCursorPos(int x, int y) override { real_->SetCursorPos(x, y); }
-    bool GetCursorPos(QPoint* pos) override { return real_->GetCursorPos(pos); }
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
-        real_->MouseEvent(flags, dx, dy, data);
+    using ForwardingSeam::ForwardingSeam;
+    void SendKey(unsigned vk, bool down) override {
+        if (down) ++downs;
+        ForwardingSeam::SendKey(vk, down);
     }
-    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
-        if (!(flags & kKeyEventKeyUp)) ++downs;
-        real_->KeybdEvent(vk, scan, flags);
-    }
-    unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
-    int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
-    int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
     int downs = 0;
-
-  private:
-    InputSeam* real_;
 };
 
 struct Periods {
@@ -206,7 +197,7 @@ double MeasureProgram(XUser& user, XObserver& observer, unsigned keycode, int se
 
 int main(int argc, char** argv) {
     InitX11Threads();
-    InstallX11Backend();
+    InstallBackend(X11Backend());
     QCoreApplication app(argc, argv);
     XUser user;
     XObserver observer;

@@ -27,34 +27,20 @@
 #include "platform/input_seam.h"
 #include "platform/thread_priority.h"
 #include "platform/x11/x11_input.h"
+#include "tests/support/forwarding_seam.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 
 namespace {
 
 // Forwards to the real seam and notes the time of every injected move.
-class TimingSeam : public InputSeam {
+class TimingSeam : public ForwardingSeam {
   public:
-    explicit TimingSeam(InputSeam* real) : real_(real) {}
-    void SetCursorPos(int x, int y) override {
+    using ForwardingSeam::ForwardingSeam;
+    void MovePointer(QPoint to) override {
         Note();
-        real_->SetCursorPos(x, y);
+        ForwardingSeam::MovePointer(to);
     }
-    bool GetCursorPos(QPoint* pos) override { return real_->GetCursorPos(pos); }
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
-        if (flags & MouseFlag::Move) Note();
-        real_->MouseEvent(flags, dx, dy, data);
-    }
-    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
-        real_->KeybdEvent(vk, scan, flags);
-    }
-    unsigned MapVirtualKey(unsigned vk) override { return real_->MapVirtualKey(vk); }
-    int GetSystemMetrics(int index) override { return real_->GetSystemMetrics(index); }
-    int16_t GetKeyState(int vk) override { return real_->GetKeyState(vk); }
-    bool StartPointerWatch(std::function<void()> onMotion) override {
-        return real_->StartPointerWatch(std::move(onMotion));
-    }
-    void StopPointerWatch() override { real_->StopPointerWatch(); }
 
     std::vector<int64_t> Times() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -70,7 +56,6 @@ class TimingSeam : public InputSeam {
         std::lock_guard<std::mutex> lock(mutex_);
         times_.push_back(NowUs());
     }
-    InputSeam* real_;
     std::mutex mutex_;
     std::vector<int64_t> times_;
 };
@@ -202,18 +187,15 @@ bool Report(const char* title, const EventList& events, double factor, XObserver
 int main() {
     SetRecorderIdentity(OrrindelIdentity());
     InputSeam* real = CreateX11InputSeam();
-    const int width = real->GetSystemMetrics(kMetricScreenWidth);
-    const int height = real->GetSystemMetrics(kMetricScreenHeight);
+    const QRect screen = real->Screen().bounds;
+    const int width = screen.width();
+    const int height = screen.height();
     if (width <= 0) {
         std::fprintf(stderr, "replay_bench: cannot open the X display (run tools/bench.sh)\n");
         return 1;
     }
     TimingSeam timing(real);
     SetInput(&timing);
-    Folders().osMajor = 6;  // absolute moves, as on every current system
-    Folders().osMinor = 2;
-    Replay().ScreenWidth = width;
-    Replay().ScreenHeight = height;
     Replay().DetectHandMoves = false;
     Flags().Stop = 0;
 
@@ -255,7 +237,7 @@ int main() {
         const HandMoveWatch watch(c.detectHandMoves && c.watchPointer);
         Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
-        real->SetCursorPos(width - 1, height - 1);
+        real->MovePointer(QPoint(width - 1, height - 1));
         observer.WaitQuiet(50, Timeout::Glance);
         observer.Clear();
         timing.Clear();

@@ -53,6 +53,7 @@
 #include "engine/replay/replay.h"
 #include "engine/replay/replay_status.h"
 #include "frames/recorder/recorder_identity.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/input_seam.h"
@@ -418,19 +419,16 @@ void MeasureLatencies(int width, int height) {
 
 int main(int argc, char** argv) {
     InitX11Threads();
-    InstallX11Backend();
+    InstallBackend(X11Backend());
     SetRecorderIdentity(OrrindelIdentity());
     QCoreApplication app(argc, argv);
-    const int width = Input().GetSystemMetrics(kMetricScreenWidth);
-    const int height = Input().GetSystemMetrics(kMetricScreenHeight);
+    const QRect screen = Input().Screen().bounds;
+    const int width = screen.width();
+    const int height = screen.height();
     if (width <= 0) {
         std::fprintf(stderr, "waiting_bench: cannot open the X display (run tools/bench.sh)\n");
         return 1;
     }
-    Folders().osMajor = 6;
-    Folders().osMinor = 2;
-    Replay().ScreenWidth = width;
-    Replay().ScreenHeight = height;
     // --record PATH: only writes the record, to look at a run by hand.
     if (argc == 3 && std::string(argv[1]) == "--record") {
         return SaveRecordFile(QString::fromLocal8Bit(argv[2]), QString(),

@@ -17,66 +17,52 @@ std::atomic<InputSeam*> g_input{nullptr};
 std::atomic<InputHooks*> g_hooks{nullptr};
 std::atomic<HeldInputObserver> g_heldObserver{nullptr};
 
-constexpr uint32_t kButtonDowns =
-    MouseFlag::LeftDown | MouseFlag::RightDown | MouseFlag::MiddleDown;
-
-// The button-up flag of each button-down flag.
-uint32_t UpsOf(uint32_t downs) {
-    uint32_t ups = 0;
-    if (downs & MouseFlag::LeftDown) ups |= MouseFlag::LeftUp;
-    if (downs & MouseFlag::RightDown) ups |= MouseFlag::RightUp;
-    if (downs & MouseFlag::MiddleDown) ups |= MouseFlag::MiddleUp;
-    return ups;
-}
-
-uint32_t DownsOf(uint32_t ups) {
-    uint32_t downs = 0;
-    if (ups & MouseFlag::LeftUp) downs |= MouseFlag::LeftDown;
-    if (ups & MouseFlag::RightUp) downs |= MouseFlag::RightDown;
-    if (ups & MouseFlag::MiddleUp) downs |= MouseFlag::MiddleDown;
-    return downs;
-}
-
 // The seam Input() hands out: passes every call on to the installed seam and
 // keeps the set of keys and buttons its presses hold. Injection goes through
 // one lock, so a release of everything held never races a press of another
 // thread: whatever the press holds, the release sees.
 class HoldingSeam final : public InputSeam {
   public:
-    void SetCursorPos(int x, int y) override { Inner().SetCursorPos(x, y); }
-    bool GetCursorPos(QPoint* pos) override { return Inner().GetCursorPos(pos); }
-    unsigned MapVirtualKey(unsigned vk) override { return Inner().MapVirtualKey(vk); }
-    int GetSystemMetrics(int index) override { return Inner().GetSystemMetrics(index); }
-    int16_t GetKeyState(int vk) override { return Inner().GetKeyState(vk); }
+    void MovePointer(QPoint to) override { Inner().MovePointer(to); }
+    bool ReadPointer(QPoint* pos) override { return Inner().ReadPointer(pos); }
+    ScreenGeometry Screen() override { return Inner().Screen(); }
+    bool ButtonsSwapped() override { return Inner().ButtonsSwapped(); }
+    bool KeyIsDown(unsigned vk) override { return Inner().KeyIsDown(vk); }
     bool StartPointerWatch(std::function<void()> onMotion) override {
         return Inner().StartPointerWatch(std::move(onMotion));
     }
     void StopPointerWatch() override { Inner().StopPointerWatch(); }
 
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+    void SendButton(MouseButton button, bool down) override {
         std::lock_guard<std::timed_mutex> lock(mutex_);
-        if (closed_ && (flags & kButtonDowns)) {
-            flags &= ~kButtonDowns;
-            if (flags == 0) return;
+        if (down && closed_) return;
+        const size_t bit = size_t(button);
+        if (down) {
+            buttons_.set(bit);
+            Update();
         }
-        buttons_ |= flags & kButtonDowns;
-        Update();
-        Inner().MouseEvent(flags, dx, dy, data);
-        // Within one call each button's press comes before its release.
-        buttons_ &= ~DownsOf(flags);
-        Update();
+        Inner().SendButton(button, down);
+        if (!down) {
+            buttons_.reset(bit);
+            Update();
+        }
     }
 
-    void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override {
+    void TurnWheel(int delta) override {
         std::lock_guard<std::timed_mutex> lock(mutex_);
-        const bool press = !(flags & kKeyEventKeyUp);
-        if (press && closed_) return;
-        if (press) {
+        Inner().TurnWheel(delta);
+    }
+
+    void SendKey(unsigned vk, bool down) override {
+        std::lock_guard<std::timed_mutex> lock(mutex_);
+        if (down && closed_) return;
+        vk &= 0xFF;
+        if (down) {
             keys_.set(vk);
             Update();
         }
-        Inner().KeybdEvent(vk, scan, flags);
-        if (!press) {
+        Inner().SendKey(vk, down);
+        if (!down) {
             keys_.reset(vk);
             // Releasing the plain modifier lets go of either side's key.
             if (Vk::IsPlainModifier(vk)) keys_.reset(Vk::LeftKeyOf(vk)).reset(Vk::RightKeyOf(vk));
@@ -106,26 +92,25 @@ class HoldingSeam final : public InputSeam {
         int released = 0;
         if (!Holding()) return released;
         InputSeam& inner = Inner();
-        for (int vk = 0; vk < 256; ++vk) {
-            if (!keys_.test(size_t(vk))) continue;
-            inner.KeybdEvent(uint8_t(vk), uint8_t(inner.MapVirtualKey(unsigned(vk)) & 0xFF),
-                             kKeyEventKeyUp);
+        for (unsigned vk = 0; vk < 256; ++vk) {
+            if (!keys_.test(vk)) continue;
+            inner.SendKey(vk, false);
             ++released;
         }
-        for (uint32_t down : {MouseFlag::LeftDown, MouseFlag::RightDown, MouseFlag::MiddleDown}) {
-            if (!(buttons_ & down)) continue;
-            inner.MouseEvent(UpsOf(down), 0, 0, 0);
+        for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
+            if (!buttons_.test(size_t(button))) continue;
+            inner.SendButton(button, false);
             ++released;
         }
         keys_.reset();
-        buttons_ = 0;
+        buttons_.reset();
         Update();
         return released;
     }
 
   private:
     static InputSeam& Inner();
-    bool Holding() const { return keys_.any() || buttons_ != 0; }
+    bool Holding() const { return keys_.any() || buttons_.any(); }
     // Tells the observer when what it was told last no longer holds: before
     // a press reaches the system, after the last release has. A session
     // counts as holding for its whole length.
@@ -139,7 +124,7 @@ class HoldingSeam final : public InputSeam {
 
     std::timed_mutex mutex_;
     std::bitset<256> keys_;
-    uint32_t buttons_ = 0;
+    std::bitset<kMouseButtons> buttons_;
     int sessions_ = 0;
     bool told_ = false;
     bool closed_ = false;

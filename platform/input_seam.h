@@ -1,35 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
 
 // The one seam between the programs' logic and the platform's input services:
-// injection of mouse and keyboard actions, cursor and key-state queries, and
-// system-wide input hooks. A backend (platform/x11 on X) provides the real
-// ones, installed by the program's main with SetInputBackend; tests put a
-// fake in their place with SetInput/SetHooks.
+// injection of mouse and keyboard actions, cursor, screen and key-state
+// queries, and system-wide input hooks. A backend (platform/backend.h)
+// provides the real ones; tests put a fake in their place with
+// SetInput/SetHooks.
 //
-// Flags and codes keep the values record files and settings use, so the
+// Keys are virtual-key codes, as record files and settings keep them, so the
 // logic above the seam reads the same on every platform.
 
-namespace MouseFlag {
-constexpr uint32_t Move = 0x0001;
-constexpr uint32_t LeftDown = 0x0002;
-constexpr uint32_t LeftUp = 0x0004;
-constexpr uint32_t RightDown = 0x0008;
-constexpr uint32_t RightUp = 0x0010;
-constexpr uint32_t MiddleDown = 0x0020;
-constexpr uint32_t MiddleUp = 0x0040;
-constexpr uint32_t Wheel = 0x0800;
-constexpr uint32_t Absolute = 0x8000;  // with Move: dx, dy scaled to 0..65535 across the screen
-}  // namespace MouseFlag
+enum class MouseButton : uint8_t { Left, Middle, Right };
+constexpr int kMouseButtons = 3;
 
-constexpr uint32_t kKeyEventKeyUp = 0x0002;
+// One wheel notch; a delta of less is carried to the next turn.
+constexpr int kWheelNotch = 120;
 
-// Indexes for GetSystemMetrics.
-enum SystemMetric : int { kMetricScreenWidth = 0, kMetricScreenHeight = 1, kMetricSwapButton = 23 };
+// The desktop's screen in screen pixels: every monitor together, and each
+// monitor (the primary first). Empty when it cannot be read.
+struct ScreenGeometry {
+    QRect bounds;
+    QList<QRect> monitors;
+};
 
 // Mouse hook message codes (the kinds a hook reports).
 namespace MouseMessage {
@@ -57,22 +55,29 @@ class InputSeam {
   public:
     virtual ~InputSeam() = default;
 
-    // Puts the cursor at (x, y) in screen pixels before the next injected action.
-    virtual void SetCursorPos(int x, int y) = 0;
-    // The cursor's current position; false when it cannot be read.
-    virtual bool GetCursorPos(QPoint* pos) = 0;
-    // One mouse action (MouseFlag values), delivered as real input. Button and
-    // wheel actions act at the current cursor position; data is the signed
-    // wheel delta (120 per notch).
-    virtual void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) = 0;
-    // One key transition of a virtual key (flags 0 or kKeyEventKeyUp).
-    virtual void KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
-    // The keyboard layout's scan code of a virtual key.
-    virtual unsigned MapVirtualKey(unsigned vk) = 0;
-    // Screen width and height, and nonzero when left and right are swapped.
-    virtual int GetSystemMetrics(int index) = 0;
-    // High bit (0x8000) set while the virtual key is down.
-    virtual int16_t GetKeyState(int vk) = 0;
+    // Puts the pointer at a point in screen pixels (any monitor's); button
+    // and wheel actions then act there.
+    virtual void MovePointer(QPoint to) = 0;
+    // The pointer's current place; false when it cannot be read.
+    virtual bool ReadPointer(QPoint* pos) = 0;
+    // A button goes down or up, as a person's hand would press it (before
+    // the desktop's left-handed swap, which the caller applies).
+    virtual void SendButton(MouseButton button, bool down) = 0;
+    // Turns the wheel by delta (kWheelNotch per notch, positive away from the
+    // user). What is left of a notch is carried to the next turn.
+    virtual void TurnWheel(int delta) = 0;
+    // A virtual key goes down or up.
+    virtual void SendKey(unsigned vk, bool down) = 0;
+    virtual ScreenGeometry Screen() = 0;
+    // Whether the desktop swaps the left and right buttons (left-handed use).
+    virtual bool ButtonsSwapped() = 0;
+    // Whether the virtual key (or mouse button key) is down now.
+    virtual bool KeyIsDown(unsigned vk) = 0;
+
+    void PressButton(MouseButton button) { SendButton(button, true); }
+    void ReleaseButton(MouseButton button) { SendButton(button, false); }
+    void KeyDown(unsigned vk) { SendKey(vk, true); }
+    void KeyUp(unsigned vk) { SendKey(vk, false); }
 
     // Calls onMotion each time the pointer moves, whoever moves it (a hand
     // on the mouse, another program, this one), from a thread of the seam's

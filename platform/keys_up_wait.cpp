@@ -15,7 +15,7 @@ constexpr int64_t kLookAgainUs = 3000;
 bool AnyDown(std::initializer_list<unsigned> vks) {
     InputSeam& input = Input();
     for (unsigned vk : vks) {
-        if (vk != 0 && (input.GetKeyState(int(vk)) & 0x8000)) return true;
+        if (vk != 0 && input.KeyIsDown(vk)) return true;
     }
     return false;
 }

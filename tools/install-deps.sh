@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libx11-dev libxcb1-dev libxtst-dev libxi-dev libpng-dev zlib1g-dev
+  libx11-dev libxcb1-dev libx11-xcb-dev libxcb-randr0-dev libxtst-dev libxi-dev libpng-dev zlib1g-dev
   libevdev-dev xkb-data evemu-tools
   libgtest-dev libgmock-dev
   clang libclang-rt-dev

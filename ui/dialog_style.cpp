@@ -237,7 +237,7 @@ QFrame* MakeUntitledBox(QWidget* parent) {
 
 void MakeFixedSizeDialog(QDialog* dialog) {
     // With CustomizeWindowHint the window's decorations are exactly the hints
-    // given (on X11, its Motif hints); without it the window manager adds its
+    // given (on an X display, its Motif hints); without it the window manager adds its
     // own set, minimise and maximise included.
     Qt::WindowFlags flags = dialog->windowFlags();
     flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint);

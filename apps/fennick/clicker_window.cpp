@@ -272,7 +272,7 @@ void ClickerWindow::ViewMousePosition() {
         fixedY_->setText(QStringLiteral("500"));
         y = 500;
     }
-    Input().SetCursorPos(x, y);
+    Input().MovePointer(QPoint(x, y));
 }
 
 ClickControls ClickerWindow::Controls() const {

@@ -15,7 +15,7 @@ constexpr int kRegrabTicks = 100;  // of the 1 ms timer
 
 QPoint CursorNow() {
     QPoint p;
-    if (!Input().GetCursorPos(&p)) return QPoint(-1, -1);
+    if (!Input().ReadPointer(&p)) return QPoint(-1, -1);
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/backend.h"
 #include "platform/crash_guard.h"
 #include "platform/program_info.h"
 #include "resources/resources.h"
@@ -34,7 +35,7 @@ QByteArray ReadStandardInput() {
 
 }  // namespace
 
-int RunCrashReport(int argc, char** argv, void (*releaseHeldInput)()) {
+int RunCrashReport(int argc, char** argv, Backend& backend) {
     struct stat in {};
     if (fstat(0, &in) != 0 || !S_ISFIFO(in.st_mode)) {
         std::fprintf(stderr,
@@ -48,15 +49,15 @@ int RunCrashReport(int argc, char** argv, void (*releaseHeldInput)()) {
 
     QCoreApplication::setApplicationName(QString::fromLatin1(kOrrindelInfo.executable));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kOrrindelInfo.executable));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    UseBackendQtPlatform(backend);
     QApplication app(argc, argv);
     InitVelquinResources();
 
-    if (releaseHeldInput) releaseHeldInput();
+    backend.ReleaseHeldInputOnDesktop();
     CErrorDlg dlg(support);
     dlg.SetReport(QString::fromUtf8(report));
     dlg.exec();
     // Anything pressed after the first release (the run's last event) goes too.
-    if (releaseHeldInput) releaseHeldInput();
+    backend.ReleaseHeldInputOnDesktop();
     return 0;
 }

@@ -2,23 +2,21 @@
 #include "apps/orrindel/orrindel_identity.h"
 #include "frames/recorder/record_text_command.h"
 #include "frames/recorder/recorder_main.h"
+#include "platform/backends/backend_choice.h"
 #include "platform/crash_guard.h"
 #include "platform/program_info.h"
-#include "platform/x11/x11_backend.h"
-#include "platform/x11/x11_held_input.h"
 
 int main(int argc, char** argv) {
     // A fault during a repeat run is shown by a copy of this program in
     // report mode; the copy that faulted waits for it.
-    if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, &ReleaseHeldInputX11);
+    if (IsCrashReportRun(argc, argv)) return RunCrashReport(argc, argv, ChooseBackend(argc, argv));
     EnableCrashReports();
     if (const std::optional<int> status = RunRecordTextArguments(argc, argv, OrrindelIdentity()))
         return *status;
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
         return *status;
-    const XInputSupport support = StartX11Program();
     const RecorderIdentity& identity = OrrindelIdentity();
-    return RunRecorderProgram(argc, argv, identity,
-                              DescribeRecorderDisplay(identity.programName, support.displayOpened,
-                                                      support.displayName, support.missing));
+    const RecorderDisplay display =
+        StartBackend(argc, argv, RecorderDisplayNeeds(identity.programName));
+    return RunRecorderProgram(argc, argv, identity, display);
 }

@@ -8,43 +8,33 @@
 
 namespace {
 
-struct ButtonFlags {
-    uint32_t down;
-    uint32_t up;
-};
-
-constexpr ButtonFlags kButtonFlags[kMouseButtonCount] = {
-    {MouseFlag::LeftDown, MouseFlag::LeftUp},
-    {MouseFlag::MiddleDown, MouseFlag::MiddleUp},
-    {MouseFlag::RightDown, MouseFlag::RightUp},
-};
-
-void Emit(uint32_t flag) {
-    Input().MouseEvent(flag, 0, 0, 0);
-}
+// The seam's button of each ClickButton.
+constexpr MouseButton kButtons[kMouseButtonCount] = {MouseButton::Left, MouseButton::Middle,
+                                                     MouseButton::Right};
 
 }  // namespace
 
 void SendClick(int button, int action) {
     if (button < 0 || button >= kMouseButtonCount) return;
-    const ButtonFlags f = kButtonFlags[button];
+    const MouseButton b = kButtons[button];
+    InputSeam& input = Input();
     switch (ClickAction(action)) {
         case ClickAction::SingleClick:
-            Emit(f.down);
-            Emit(f.up);
+            input.PressButton(b);
+            input.ReleaseButton(b);
             break;
         case ClickAction::DoubleClick:
-            Emit(f.down);
-            Emit(f.up);
+            input.PressButton(b);
+            input.ReleaseButton(b);
             SleepMs(kDoubleClickPauseMs);
-            Emit(f.down);
-            Emit(f.up);
+            input.PressButton(b);
+            input.ReleaseButton(b);
             break;
         case ClickAction::ButtonDown:
-            Emit(f.down);
+            input.PressButton(b);
             break;
         case ClickAction::ButtonUp:
-            Emit(f.up);
+            input.ReleaseButton(b);
             break;
     }
 }
@@ -133,17 +123,17 @@ uint32_t RunClickLoop(const ClickRunParameters& p, ClickRunHost& host) {
             // The window's state first: reading the cursor is a round trip
             // to the display, needed only while the window is active.
             QPoint cursor;
-            skip = host.WindowIsForeground() && input.GetCursorPos(&cursor) &&
+            skip = host.WindowIsForeground() && input.ReadPointer(&cursor) &&
                    host.WindowRect().contains(cursor);
             if (!skip) SendClick(p.button, p.action);
         } else {
             skip = host.WindowRect().contains(fixed);
             if (!skip) {
                 QPoint back;
-                const bool goBack = !p.moveToFixedPoint && input.GetCursorPos(&back);
-                input.SetCursorPos(p.fixedX, p.fixedY);
+                const bool goBack = !p.moveToFixedPoint && input.ReadPointer(&back);
+                input.MovePointer(fixed);
                 SendClick(p.button, p.action);
-                if (goBack) input.SetCursorPos(back.x(), back.y());
+                if (goBack) input.MovePointer(back);
             }
         }
         if (!skip) {

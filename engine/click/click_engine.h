@@ -15,7 +15,7 @@
 
 // Values equal the index of the item in the window's list and the number
 // kept in the settings file.
-enum class MouseButton : int { Left = 0, Middle = 1, Right = 2 };
+enum class ClickButton : int { Left = 0, Middle = 1, Right = 2 };
 enum class ClickAction : int { SingleClick = 0, DoubleClick = 1, ButtonDown = 2, ButtonUp = 3 };
 
 inline constexpr int kMouseButtonCount = 3;
@@ -41,7 +41,7 @@ inline constexpr uint32_t kNoCountLimit = 0xFFFFFFFFu;
 // What one run does, read from the window once as the run starts.
 struct ClickRunParameters {
     int32_t interval = 1000;  // ms after each tick, at least 1
-    int button = 0;           // MouseButton
+    int button = 0;           // ClickButton
     int action = 0;           // ClickAction
     bool atFixedPoint = false;
     int32_t fixedX = 1000;  // at least 1 each; used in fixed-point mode only

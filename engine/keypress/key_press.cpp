@@ -11,14 +11,11 @@
 
 namespace {
 
-constexpr int16_t kKeyDownBit = int16_t(0x8000);
-
 // Ctrl+F2 held down ends a run even where the stop hotkey could not be
 // registered.
 bool StopKeysDown() {
     InputSeam& input = Input();
-    return (input.GetKeyState(Vk::Control) & kKeyDownBit) &&
-           (input.GetKeyState(Vk::F2) & kKeyDownBit);
+    return input.KeyIsDown(Vk::Control) && input.KeyIsDown(Vk::F2);
 }
 
 void PressModifiers(const KeyPressParams& p) {
@@ -92,8 +89,7 @@ bool PressWithDelay(const KeyPressParams& p, const std::atomic<int>& stop) {
 }  // namespace
 
 void SendKey(uint8_t vk, bool up) {
-    InputSeam& input = Input();
-    input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk)), up ? kKeyEventKeyUp : 0);
+    Input().SendKey(vk, !up);
 }
 
 void ReleaseModifiers() {

@@ -28,8 +28,8 @@ bool RecordingGuardSet();
 // rounded up to a multiple of 24 (1.25 gives 120, 1.5 gives 144, 1.1 gives 120).
 int DisplayScaleFor(int physicalWidth, int logicalWidth);
 
-// The display scale of this desktop. On X11 the hooks and the injection share
-// the root window's pixels, so it is always 96.
+// The display scale of this desktop. The hooks and the injection share the
+// screen's pixels, so it is always 96.
 int DisplayScale();
 
 // Empties the capture list and takes the display scale the hooks' points are

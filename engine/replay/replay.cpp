@@ -67,7 +67,7 @@ int64_t HoldPause(std::optional<QPoint> pos) {
     StatusLine().SetText(PausedStatusText());
     if (!pos) {
         QPoint now;
-        if (Input().GetCursorPos(&now)) pos = now;
+        if (Input().ReadPointer(&now)) pos = now;
     }
     SleepUntil(kNoDeadline, [&flags] {
         return flags.Stop.load(std::memory_order_relaxed) ||
@@ -76,7 +76,7 @@ int64_t HoldPause(std::optional<QPoint> pos) {
     if (!flags.Stop.load(std::memory_order_relaxed)) {
         StatusLine().SetText(saved);
         // Put the cursor back where the pause found it.
-        if (pos) Input().SetCursorPos(pos->x(), pos->y());
+        if (pos) Input().MovePointer(*pos);
     }
     return NowUs() - startUs;
 }
@@ -140,7 +140,7 @@ PollOutcome PollDuringWait() {
     shared.SeenMotions.store(motions, std::memory_order_relaxed);
 
     QPoint pos;
-    const bool havePos = moved && Input().GetCursorPos(&pos);
+    const bool havePos = moved && Input().ReadPointer(&pos);
     if (havePos && pos != shared.SavedCursor) {
         int64_t dx = shared.SavedCursor.x() - pos.x();
         int64_t dy = shared.SavedCursor.y() - pos.y();
@@ -183,46 +183,34 @@ HandMoveWatch::~HandMoveWatch() {
 void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline) {
     InputSeam& input = Input();
-    const int x = event.x;
-    const int y = event.y;
-    auto click = [&](uint32_t flag) {
-        input.SetCursorPos(x, y);
-        input.MouseEvent(flag, 0, 0, 0);
-    };
+    const QPoint at(event.x, event.y);
     if (!EngineIdentity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
         return;  // a mouse-only replay skips keys, and their waits
     switch (event.kind) {
         case Move:
-            if (UseAbsoluteMoves()) {
-                ReplayShared& shared = Replay();
-                int w = std::max(1, shared.ScreenWidth.load(std::memory_order_relaxed));
-                int h = std::max(1, shared.ScreenHeight.load(std::memory_order_relaxed));
-                input.MouseEvent(MouseFlag::Move | MouseFlag::Absolute, x * 65536 / w,
-                                 y * 65536 / h, 0);
-            } else {
-                input.SetCursorPos(x, y);
-            }
+            input.MovePointer(at);
             break;
         case LeftDown:
         case LeftUp:
         case MiddleDown:
         case MiddleUp:
         case RightDown:
-        case RightUp:
-            click(ButtonFlag(EventKind(event.kind), swapButtons));
+        case RightUp: {
+            const ButtonAction action = *ButtonActionOf(EventKind(event.kind), swapButtons);
+            input.MovePointer(at);
+            input.SendButton(action.button, action.down);
             break;
+        }
         case Wheel:
-            input.SetCursorPos(x, y);
-            input.MouseEvent(MouseFlag::Wheel, 0, 0, int32_t(event.wheel));
+            input.MovePointer(at);
+            input.TurnWheel(event.wheel);
             break;
         case KeyDown:
         case KeyUp: {
             // The virtual key is x (low half) and y (high half); only its low
-            // byte is a key code. Never sent as an extended key.
-            uint32_t vk = uint32_t(uint16_t(event.x)) | (uint32_t(uint16_t(event.y)) << 16);
-            uint8_t code = uint8_t(vk & 0xFF);
-            uint8_t scan = uint8_t(input.MapVirtualKey(vk) & 0xFF);
-            input.KeybdEvent(code, scan, event.kind == KeyUp ? kKeyEventKeyUp : 0);
+            // byte is a key code.
+            const uint32_t vk = uint32_t(uint16_t(event.x)) | (uint32_t(uint16_t(event.y)) << 16);
+            input.SendKey(vk & 0xFF, event.kind == KeyDown);
             break;
         }
         default:
@@ -237,7 +225,7 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
         // ones are news to the wait.
         shared.SeenMotions.store(shared.PointerMotions.load(std::memory_order_relaxed),
                                  std::memory_order_relaxed);
-        if (input.GetCursorPos(&pos)) shared.SavedCursor = pos;
+        if (input.ReadPointer(&pos)) shared.SavedCursor = pos;
         shared.DetectArmed.store(true, std::memory_order_relaxed);
     } else {
         shared.DetectArmed.store(false, std::memory_order_relaxed);
@@ -250,45 +238,41 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
     shared.DetectArmed.store(false, std::memory_order_relaxed);
 }
 
-uint32_t ButtonFlag(EventKind kind, bool swapButtons) {
+std::optional<ButtonAction> ButtonActionOf(EventKind kind, bool swapButtons) {
+    const MouseButton left = swapButtons ? MouseButton::Right : MouseButton::Left;
+    const MouseButton right = swapButtons ? MouseButton::Left : MouseButton::Right;
     switch (kind) {
         case LeftDown:
-            return swapButtons ? MouseFlag::RightDown : MouseFlag::LeftDown;
+            return ButtonAction{left, true};
         case LeftUp:
-            return swapButtons ? MouseFlag::RightUp : MouseFlag::LeftUp;
+            return ButtonAction{left, false};
         case MiddleDown:
-            return MouseFlag::MiddleDown;
+            return ButtonAction{MouseButton::Middle, true};
         case MiddleUp:
-            return MouseFlag::MiddleUp;
+            return ButtonAction{MouseButton::Middle, false};
         case RightDown:
-            return swapButtons ? MouseFlag::LeftDown : MouseFlag::RightDown;
+            return ButtonAction{right, true};
         case RightUp:
-            return swapButtons ? MouseFlag::LeftUp : MouseFlag::RightUp;
+            return ButtonAction{right, false};
         default:
-            return 0;
+            return std::nullopt;
     }
 }
 
-void HeldButtons::Note(uint32_t flag) {
-    constexpr uint32_t kDowns = MouseFlag::LeftDown | MouseFlag::RightDown | MouseFlag::MiddleDown;
-    if (flag & kDowns) {
-        held_ |= flag & kDowns;
-    } else {
-        // Each button's up flag is the bit above its down flag.
-        held_ &= ~((flag >> 1) & kDowns);
-    }
+void HeldButtons::Note(const std::optional<ButtonAction>& action) {
+    if (action) held_.set(size_t(action->button), action->down);
 }
 
 void HeldButtons::ReleaseAll(InputSeam& input) {
-    for (uint32_t down : {MouseFlag::LeftDown, MouseFlag::RightDown, MouseFlag::MiddleDown}) {
-        if (held_ & down) input.MouseEvent(down << 1, 0, 0, 0);
+    for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
+        if (Holds(button)) input.ReleaseButton(button);
     }
-    held_ = 0;
+    held_.reset();
 }
 
 void PassPlayer::Play(const RecordEvent& event, double factor, ReplayTimeline* timeline) {
     // Noted before the wait: a stop during it must find the button held.
-    held_.Note(ButtonFlag(EventKind(event.kind), swapButtons_));
+    held_.Note(ButtonActionOf(EventKind(event.kind), swapButtons_));
     InjectEvent(event, factor, swapButtons_, timeline);
 }
 
@@ -392,7 +376,7 @@ namespace {
 
 int PlayerLoop(ReplayContext& context, unsigned generation) {
     RunFlags& flags = Flags();
-    PassPlayer player(Input().GetSystemMetrics(kMetricSwapButton) != 0);
+    PassPlayer player(Input().ButtonsSwapped());
     auto current = [&] {
         return !flags.Stop.load(std::memory_order_relaxed) &&
                g_playerGeneration.load(std::memory_order_relaxed) == generation;
@@ -425,12 +409,6 @@ void StartPlayerThread(ReplayContext& context, bool timeCritical) {
         } else {
             SetFineTimerSlack();
         }
-        // The screen's size as the run starts, asked on the player's own
-        // connection, so that the user-interface thread need not open one of
-        // its own before the first event is played.
-        ReplayShared& shared = Replay();
-        shared.ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
-        shared.ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
         PlayerLoop(context, generation);
     }).detach();
 }

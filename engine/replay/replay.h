@@ -3,8 +3,10 @@
 #include <QPoint>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_identity.h"
@@ -56,8 +58,6 @@ struct ReplayShared {
     std::atomic<uint32_t> SeenMotions{0};
     std::atomic<bool> MotionWatched{false};  // a HandMoveWatch gets motion events
     std::atomic<int64_t> RunStartMs{0};      // NowMs just before the first pass
-    std::atomic<int> ScreenWidth{0};         // screen size taken at the run's start
-    std::atomic<int> ScreenHeight{0};
 };
 ReplayShared& Replay();
 
@@ -128,10 +128,6 @@ class HandMoveWatch {
     bool started_ = false;
 };
 
-// True when cursor moves are injected as absolute mouse moves (OS version
-// above 6.1), false when they use the cursor-position call.
-bool UseAbsoluteMoves();
-
 // Performs one event and then waits factor x delay through the poll. Kinds
 // above KeyUp do nothing and do not wait, nor do keys where the program does
 // not play them (EngineIdentity().playKeys). With a timeline the wait ends on
@@ -139,22 +135,28 @@ bool UseAbsoluteMoves();
 void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline = nullptr);
 
-// The MouseFlag a button event is injected with (left and right exchanged
-// when the buttons are swapped); 0 for other kinds.
-uint32_t ButtonFlag(EventKind kind, bool swapButtons);
+// How a button event of a record is injected: the button (left and right
+// exchanged when the buttons are swapped) and whether it goes down.
+struct ButtonAction {
+    MouseButton button = MouseButton::Left;
+    bool down = false;
+    bool operator==(const ButtonAction&) const = default;
+};
+// Nothing for kinds that are no button event.
+std::optional<ButtonAction> ButtonActionOf(EventKind kind, bool swapButtons);
 
 // The mouse buttons a pass pressed and has not let go of yet.
 class HeldButtons {
   public:
-    // Takes note of one injected MouseEvent flag (0 and non-button flags change nothing).
-    void Note(uint32_t flag);
-    // The down flags of the buttons still held.
-    uint32_t Held() const { return held_; }
+    // Takes note of one injected button action (nothing changes nothing).
+    void Note(const std::optional<ButtonAction>& action);
+    bool Holds(MouseButton button) const { return held_.test(size_t(button)); }
+    bool Any() const { return held_.any(); }
     // Lets go of each held button where the cursor is.
     void ReleaseAll(InputSeam& input);
 
   private:
-    uint32_t held_ = 0;
+    std::bitset<kMouseButtons> held_;
 };
 
 // The pass loop of a player thread: what it carries from one pass to the next

@@ -45,23 +45,8 @@ bool AutoInputApp::InitInstance() {
     return false;
 }
 
-AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
-                                          bool opened, const QString& displayName,
-                                          const QStringList& missing) {
-    AutoInputDisplay display{};
-    display.opened = opened;
-    if (!opened) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot open the X display \"%2\". It needs an X11 "
-                                  "session (or Xwayland) to %3.")
-                                  .arg(programName, displayName, action);
-    } else if (missing.contains(QStringLiteral("XTEST"))) {
-        display.missingText = QStringLiteral(
-                                  "%1 cannot %2 on this display: the X server lacks the XTEST "
-                                  "extension, which injects input.")
-                                  .arg(programName, action);
-    }
-    return display;
+DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action) {
+    return DisplayNeeds{programName, action, false};
 }
 
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,

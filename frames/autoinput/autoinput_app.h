@@ -45,16 +45,13 @@ class AutoInputApp {
 };
 
 // What the display offers the program, as its main found it before Qt
-// started: whether it could be opened, and the text of what it lacks (empty
-// when it offers all the program needs).
+// started (StartBackend): whether it could be opened, and the text of what
+// it lacks (empty when it offers all the program needs).
 using AutoInputDisplay = ProgramDisplay;
 
-// What the display lacks for a program that only injects (it needs the
-// display and XTEST): action names what the program does in the texts
-// ("click", "press keys").
-AutoInputDisplay DescribeAutoInputDisplay(const QString& programName, const QString& action,
-                                          bool opened, const QString& displayName,
-                                          const QStringList& missing);
+// What a program that only injects needs of the display: action names what
+// it does in the texts ("click", "press keys").
+DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action);
 
 // The rest of an auto-input program's main() once its backend is installed:
 // the shell's start-up (RunProgram; what the display lacks is shown in a box

@@ -89,7 +89,7 @@ void RecorderWindow::RecordCommand() {
     const HotkeyValue startHotkey = ReadHotkey(Identity().startRecord);
     std::vector<unsigned> heldAtStart;
     for (unsigned vk : {startHotkey.vk, Vk::Shift, Vk::Control, Vk::Alt}) {
-        if (vk != 0 && (Input().GetKeyState(int(vk)) & 0x8000)) heldAtStart.push_back(vk);
+        if (vk != 0 && Input().KeyIsDown(vk)) heldAtStart.push_back(vk);
     }
     auto held = [&heldAtStart](unsigned vk) {
         return std::find(heldAtStart.begin(), heldAtStart.end(), vk) != heldAtStart.end();

@@ -90,8 +90,7 @@ void ReleaseAfterPass() {
     ReleaseHeldInput();
     if (!EngineIdentity().playKeys) return;
     InputSeam& input = Input();
-    for (uint8_t vk : {uint8_t(Vk::Shift), uint8_t(Vk::Control), uint8_t(Vk::Alt)})
-        input.KeybdEvent(vk, uint8_t(input.MapVirtualKey(vk) & 0xFF), kKeyEventKeyUp);
+    for (unsigned vk : {Vk::Shift, Vk::Control, Vk::Alt}) input.KeyUp(vk);
 }
 
 // Hides the main window without ending its modal loop (hiding a dialog

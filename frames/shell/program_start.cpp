@@ -15,9 +15,6 @@ bool EnterDisplay(const ProgramDisplay& display) {
         WriteToStandardError(display.missingText);
         return false;
     }
-    // Windows, hotkeys, capture and injection all live on the X display,
-    // also in a Wayland session (through Xwayland).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     return true;
 }
 

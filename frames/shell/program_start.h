@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "frames/shell/program_identity.h"
+#include "platform/backend.h"
 #include "ui/message_box.h"
 
 // The exit statuses of a start that never reached the program's window, the
@@ -34,12 +35,10 @@ void WriteToStandardError(const QString& text);
 // A failure of the start: on standard error, and in the program's box.
 void TellStartFailure(StartNotices notices, const QString& text, MbIcon icon = MbIcon::None);
 
-// What the display check found before Qt starts: whether there is a display
-// at all, and what the display lacks for the program (empty: nothing).
-struct ProgramDisplay {
-    bool opened = false;
-    QString missingText;
-};
+// What the display check found before Qt starts (StartBackend): whether
+// there is a display at all, and what the display lacks for the program
+// (empty: nothing).
+using ProgramDisplay = DisplayStatus;
 
 // The whole life of a program once its backend is installed and its display
 // checked: without a display it says why on standard error and returns

@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kUinputPath[] = "/dev/uinput";
 constexpr uint16_t kVendor = 0x7671;  // ours alone, with BUS_VIRTUAL
-constexpr int kWheelNotch = 120;
 
 input_event Event(uint16_t type, uint16_t code, int32_t value) {
     input_event ev{};

@@ -4,11 +4,9 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <mutex>
 
-#include "platform/keys.h"
 #include "platform/virtual_keys.h"
 #include "platform/wayland/wayland_driver.h"
 
@@ -59,61 +57,66 @@ WaylandInputDriver* ThreadDriver() {
     return driver.get();
 }
 
-// 0..65535 across a side of size pixels back to a pixel, as on X.
-int FromNormalized(int32_t v, int size) {
-    const int p = int(std::lround(double(v) * size / 65536.0));
-    return qBound(0, p, std::max(0, size - 1));
+unsigned VkOfButton(MouseButton button) {
+    switch (button) {
+        case MouseButton::Left:
+            return Vk::LButton;
+        case MouseButton::Middle:
+            return Vk::MButton;
+        case MouseButton::Right:
+            return Vk::RButton;
+    }
+    return Vk::LButton;
+}
+
+WaylandButton DriverButton(MouseButton button) {
+    switch (button) {
+        case MouseButton::Left:
+            return WaylandButton::Left;
+        case MouseButton::Middle:
+            return WaylandButton::Middle;
+        case MouseButton::Right:
+            return WaylandButton::Right;
+    }
+    return WaylandButton::Left;
 }
 
 class WaylandInputSeam final : public InputSeam {
   public:
-    void SetCursorPos(int x, int y) override {
+    void MovePointer(QPoint to) override {
         WaylandInputDriver* d = ThreadDriver();
         if (!d) return;
-        d->MoveTo(x, y);
-        d->Flush();
-        RememberPointer(x, y);
-    }
-
-    bool GetCursorPos(QPoint* pos) override { return KnownPointer(pos); }
-
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
-        WaylandInputDriver* d = ThreadDriver();
-        if (!d) return;
-        if (flags & MouseFlag::Move) {
-            QPoint to;
-            if (flags & MouseFlag::Absolute) {
-                const QRect b = d->Screen().bounds;
-                to = QPoint(b.left() + FromNormalized(dx, b.width()),
-                            b.top() + FromNormalized(dy, b.height()));
-            } else if (KnownPointer(&to)) {
-                to += QPoint(dx, dy);
-            } else {
-                // A relative move from a place nobody knows is left out.
-                to = QPoint(-1, -1);
-            }
-            if (to != QPoint(-1, -1)) {
-                const QRect b = d->Screen().bounds;
-                to = QPoint(qBound(b.left(), to.x(), b.right()),
-                            qBound(b.top(), to.y(), b.bottom()));
-                d->MoveTo(to.x(), to.y());
-                RememberPointer(to.x(), to.y());
-            }
+        // Absolute motion is told within the layout's box.
+        const QRect b = d->Screen().bounds;
+        if (!b.isEmpty()) {
+            to = QPoint(qBound(b.left(), to.x(), b.right()), qBound(b.top(), to.y(), b.bottom()));
         }
-        Button(*d, flags, MouseFlag::LeftDown, WaylandButton::Left, true, Vk::LButton);
-        Button(*d, flags, MouseFlag::LeftUp, WaylandButton::Left, false, Vk::LButton);
-        Button(*d, flags, MouseFlag::RightDown, WaylandButton::Right, true, Vk::RButton);
-        Button(*d, flags, MouseFlag::RightUp, WaylandButton::Right, false, Vk::RButton);
-        Button(*d, flags, MouseFlag::MiddleDown, WaylandButton::Middle, true, Vk::MButton);
-        Button(*d, flags, MouseFlag::MiddleUp, WaylandButton::Middle, false, Vk::MButton);
-        if (flags & MouseFlag::Wheel) d->Wheel(data);
+        d->MoveTo(to.x(), to.y());
+        d->Flush();
+        RememberPointer(to.x(), to.y());
+    }
+
+    bool ReadPointer(QPoint* pos) override { return KnownPointer(pos); }
+
+    void SendButton(MouseButton button, bool down) override {
+        WaylandInputDriver* d = ThreadDriver();
+        if (!d) return;
+        d->Button(DriverButton(button), down);
+        g_keysDown[VkOfButton(button)].store(down, std::memory_order_relaxed);
         d->Flush();
     }
 
-    void KeybdEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) override {
+    void TurnWheel(int delta) override {
         WaylandInputDriver* d = ThreadDriver();
         if (!d) return;
-        const bool down = !(flags & kKeyEventKeyUp);
+        d->Wheel(delta);  // the driver carries what is left of a notch
+        d->Flush();
+    }
+
+    void SendKey(unsigned vk, bool down) override {
+        WaylandInputDriver* d = ThreadDriver();
+        if (!d) return;
+        vk &= 0xFF;
         if (!down && Vk::IsPlainModifier(vk)) {
             // Releasing the plain modifier lets go of whichever of its keys
             // is down, so a right-hand key pressed by a record is not left
@@ -127,39 +130,28 @@ class WaylandInputSeam final : public InputSeam {
         d->Flush();
     }
 
-    unsigned MapVirtualKey(unsigned vk) override { return VkToScanCode(vk); }
-
-    int GetSystemMetrics(int index) override {
+    ScreenGeometry Screen() override {
+        ScreenGeometry geometry;
         WaylandInputDriver* d = ThreadDriver();
-        if (!d) return 0;
-        switch (index) {
-            case kMetricScreenWidth:
-                return d->Screen().bounds.width();
-            case kMetricScreenHeight:
-                return d->Screen().bounds.height();
-            default:
-                // No Wayland protocol tells a client the pointer's button
-                // mapping: the compositor applies it to real devices only.
-                return 0;
-        }
+        if (!d) return geometry;
+        const WaylandScreen screen = d->Screen();
+        geometry.bounds = screen.bounds;
+        for (const WaylandOutput& output : screen.outputs) geometry.monitors.append(output.logical);
+        return geometry;
     }
 
-    int16_t GetKeyState(int vk) override {
-        const unsigned v = unsigned(vk) & 0xFF;
+    // No Wayland protocol tells a client the pointer's button mapping: the
+    // compositor applies it to real devices only.
+    bool ButtonsSwapped() override { return false; }
+
+    bool KeyIsDown(unsigned vk) override {
+        const unsigned v = vk & 0xFF;
         bool down = g_keysDown[v].load(std::memory_order_relaxed);
         if (Vk::IsPlainModifier(v)) {
             down = down || g_keysDown[Vk::LeftKeyOf(v)].load(std::memory_order_relaxed) ||
                    g_keysDown[Vk::RightKeyOf(v)].load(std::memory_order_relaxed);
         }
-        return down ? int16_t(0x8000) : int16_t(0);
-    }
-
-  private:
-    static void Button(WaylandInputDriver& d, uint32_t flags, uint32_t flag, WaylandButton b,
-                       bool down, unsigned vk) {
-        if (!(flags & flag)) return;
-        d.Button(b, down);
-        g_keysDown[vk].store(down, std::memory_order_relaxed);
+        return down;
     }
 };
 

@@ -1,19 +1,9 @@
 #pragma once
 
-#include "platform/x11/x11_extensions.h"
+class Backend;
 
-// Installs the X11 backend behind the platform seams: input injection and
-// queries, input hooks, system-wide hotkeys, the keys of Qt key events and
-// the pointer and keyboard grab of point capture.
-// A program's main calls it once, before any of them is used.
-void InstallX11Backend();
-
-// The start of every program's main, before Qt and before any thread, in
-// the order it needs: the process set-up (PrepareProcess), Xlib's threads,
-// the backend, the display check (before Qt opens the display, which would
-// abort without one; its connection is closed again before the fork), then
-// the held-input watcher's fork (GuardHeldInput: before any thread, with no
-// X connection open; a fork before the check would slow the check's
-// connection, as the memory the program then writes is still shared with
-// the forked process). Returns what the check found.
-XInputSupport StartX11Program();
+// The X11 backend: XTest injection, RECORD capture hooks, passive key grabs
+// for hotkeys, XInput 2 pointer watch, active grabs for point capture,
+// _NET_ACTIVE_WINDOW activation and a watcher process that releases held
+// input; the windows on Qt's xcb platform. Also under Xwayland.
+Backend& X11Backend();

@@ -4,7 +4,6 @@
 #include <array>
 #include <bitset>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -19,10 +18,11 @@
 
 // Xlib after our own headers: its macros (None, Absolute, ...) would clash.
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#undef Absolute
+#include <xcb/randr.h>
 
 namespace {
 
@@ -252,68 +252,96 @@ bool ReleaseModifier(Display* display, KeyboardCache& cache, unsigned vk) {
     return any;
 }
 
+// The pointer's root-window state; false when the pointer is on another
+// screen or the connection is gone.
+bool QueryPointer(Display* display, QPoint* pos, unsigned* mask) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX,
+                       &winY, &buttons)) {
+        return false;
+    }
+    if (pos) *pos = QPoint(rootX, rootY);
+    if (mask) *mask = buttons;
+    return true;
+}
+
+// Each monitor RandR reports (the primary first); none when the server
+// has no RandR 1.5.
+QList<QRect> RandrMonitors(Display* display) {
+    QList<QRect> monitors;
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const xcb_window_t root = xcb_window_t(DefaultRootWindow(display));
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!randr || !randr->present) return monitors;
+    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, root, 1), nullptr);
+    if (!reply) return monitors;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+         it.rem; xcb_randr_monitor_info_next(&it)) {
+        const QRect rect(it.data->x, it.data->y, it.data->width, it.data->height);
+        if (it.data->primary) {
+            monitors.prepend(rect);
+        } else {
+            monitors.append(rect);
+        }
+    }
+    std::free(reply);
+    return monitors;
+}
+
 class X11InputSeam : public InputSeam {
   public:
-    void SetCursorPos(int x, int y) override {
+    void MovePointer(QPoint to) override {
         Display* display = ThreadDisplay();
         if (!display) return;
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XTestFakeMotionEvent(display, DefaultScreen(display), to.x(), to.y(), CurrentTime);
         XFlush(display);
     }
 
-    bool GetCursorPos(QPoint* pos) override {
+    bool ReadPointer(QPoint* pos) override {
         Display* display = ThreadDisplay();
-        if (!display) return false;
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, winX = 0, winY = 0;
-        unsigned mask = 0;
-        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
-                           &winX, &winY, &mask)) {
-            return false;  // the pointer is on another screen
-        }
-        *pos = QPoint(rootX, rootY);
-        return true;
+        return display && QueryPointer(display, pos, nullptr);
     }
 
-    void MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) override {
+    void SendButton(MouseButton button, bool down) override {
         Display* display = ThreadDisplay();
         if (!display) return;
-        if (flags & MouseFlag::Move) {
-            if (flags & MouseFlag::Absolute) {
-                int screen = DefaultScreen(display);
-                int x = FromNormalized(dx, DisplayWidth(display, screen));
-                int y = FromNormalized(dy, DisplayHeight(display, screen));
-                XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
-            } else {
-                XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
-            }
+        const unsigned number = button == MouseButton::Left     ? kButtonLeft
+                                : button == MouseButton::Middle ? kButtonMiddle
+                                                                : kButtonRight;
+        FakeButton(display, number, down);
+        XFlush(display);
+    }
+
+    void TurnWheel(int delta) override {
+        Display* display = ThreadDisplay();
+        if (!display) return;
+        // Each whole notch is a press and release of button 4 (away from the
+        // user) or 5 (towards); the rest waits for the next turn.
+        int notches = 0;
+        {
+            std::lock_guard<std::mutex> lock(wheelLock_);
+            const int64_t total = int64_t(wheelRest_) + delta;
+            notches = int(total / kWheelNotch);
+            wheelRest_ = int(total - int64_t(notches) * kWheelNotch);
         }
-        if (flags & MouseFlag::LeftDown) FakeButton(display, kButtonLeft, true);
-        if (flags & MouseFlag::LeftUp) FakeButton(display, kButtonLeft, false);
-        if (flags & MouseFlag::RightDown) FakeButton(display, kButtonRight, true);
-        if (flags & MouseFlag::RightUp) FakeButton(display, kButtonRight, false);
-        if (flags & MouseFlag::MiddleDown) FakeButton(display, kButtonMiddle, true);
-        if (flags & MouseFlag::MiddleUp) FakeButton(display, kButtonMiddle, false);
-        if (flags & MouseFlag::Wheel) {
-            // One notch is 120; each is a press and release of button 4 (away
-            // from the user) or 5 (towards).
-            unsigned button = data > 0 ? kButtonWheelUp : kButtonWheelDown;
-            int notches = int(std::llabs(int64_t(data)) / 120);
-            for (int i = 0; i < notches; ++i) {
-                FakeButton(display, button, true);
-                FakeButton(display, button, false);
-            }
+        const unsigned button = notches > 0 ? kButtonWheelUp : kButtonWheelDown;
+        for (int i = std::abs(notches); i > 0; --i) {
+            FakeButton(display, button, true);
+            FakeButton(display, button, false);
         }
         XFlush(display);
     }
 
-    void KeybdEvent(uint8_t vk, uint8_t /*scan*/, uint32_t flags) override {
+    void SendKey(unsigned vk, bool down) override {
         Display* display = ThreadDisplay();
         if (!display) return;
+        vk &= 0xFF;
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
-        bool press = !(flags & kKeyEventKeyUp);
-        if (!press && (vk == Vk::Shift || vk == Vk::Control || vk == Vk::Alt)) {
+        if (!down && (vk == Vk::Shift || vk == Vk::Control || vk == Vk::Alt)) {
             // Releasing the plain modifier lets go of whichever of its keys
             // is down, so a right-hand key pressed by a record is not left
             // stuck.
@@ -330,49 +358,44 @@ class X11InputSeam : public InputSeam {
                                           [&](const SpareKey& s) { return s.keysym == keysym; });
         KeyCode kc = borrowed ? 0 : KeycodeOf(display, cache, vk);
         if (kc) {
-            FakeKey(display, kc, press);
+            FakeKey(display, kc, down);
         } else if (keysym != NoSymbol) {
-            InjectMissingKeysym(display, cache, keysym, press);
+            InjectMissingKeysym(display, cache, keysym, down);
         }
         XFlush(display);
     }
 
-    unsigned MapVirtualKey(unsigned vk) override { return VkToScanCode(vk); }
-
-    int GetSystemMetrics(int index) override {
+    ScreenGeometry Screen() override {
+        ScreenGeometry geometry;
         Display* display = ThreadDisplay();
-        if (!display) return 0;
-        int screen = DefaultScreen(display);
-        switch (index) {
-            case kMetricScreenWidth:
-                return DisplayWidth(display, screen);
-            case kMetricScreenHeight:
-                return DisplayHeight(display, screen);
-            case kMetricSwapButton: {
-                std::array<unsigned char, 256> map{};
-                int n = XGetPointerMapping(display, map.data(), int(map.size()));
-                return n >= 3 && map[0] == kButtonRight && map[2] == kButtonLeft ? 1 : 0;
-            }
-            default:
-                return 0;
-        }
+        if (!display) return geometry;
+        const int screen = DefaultScreen(display);
+        geometry.bounds =
+            QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+        geometry.monitors = RandrMonitors(display);
+        if (geometry.monitors.isEmpty()) geometry.monitors.append(geometry.bounds);
+        return geometry;
     }
 
-    int16_t GetKeyState(int vk) override {
+    bool ButtonsSwapped() override {
         Display* display = ThreadDisplay();
-        if (!display) return 0;
-        constexpr int16_t kDown = int16_t(0x8000);
-        unsigned v = unsigned(vk) & 0xFF;
+        if (!display) return false;
+        std::array<unsigned char, 256> map{};
+        const int n = XGetPointerMapping(display, map.data(), int(map.size()));
+        return n >= 3 && map[0] == kButtonRight && map[2] == kButtonLeft;
+    }
+
+    bool KeyIsDown(unsigned vk) override {
+        Display* display = ThreadDisplay();
+        if (!display) return false;
+        const unsigned v = vk & 0xFF;
         if (v == Vk::LButton || v == Vk::RButton || v == Vk::MButton) {
-            Window root = 0, child = 0;
-            int rx = 0, ry = 0, wx = 0, wy = 0;
             unsigned mask = 0;
-            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy,
-                          &mask);
-            unsigned bit = v == Vk::LButton   ? Button1Mask
-                           : v == Vk::RButton ? Button3Mask
-                                              : Button2Mask;
-            return (mask & bit) ? kDown : 0;
+            QueryPointer(display, nullptr, &mask);
+            const unsigned bit = v == Vk::LButton   ? Button1Mask
+                                 : v == Vk::RButton ? Button3Mask
+                                                    : Button2Mask;
+            return (mask & bit) != 0;
         }
         KeyboardCache& cache = Cache(display);
         DrainEvents(display, cache);
@@ -385,22 +408,11 @@ class X11InputSeam : public InputSeam {
         char state[32] = {};
         XQueryKeymap(display, state);
         for (KeyCode kc : keys) {
-            if (state[kc / 8] & (1 << (kc % 8))) return kDown;
+            if (state[kc / 8] & (1 << (kc % 8))) return true;
         }
-        return 0;
+        return false;
     }
 
-  private:
-    // 0..65535 across the screen back to the pixel: rounding to nearest
-    // lands exactly on the pixel x * 65536 / width was made from.
-    static int FromNormalized(int32_t v, int size) {
-        int p = int(std::lround(double(v) * size / 65536.0));
-        if (p < 0) return 0;
-        if (p >= size) return size - 1;
-        return p;
-    }
-
-  public:
     bool StartPointerWatch(std::function<void()> onMotion) override {
         std::lock_guard<std::mutex> lock(watchLock_);
         return watch_.Start(std::move(onMotion));
@@ -411,6 +423,8 @@ class X11InputSeam : public InputSeam {
     }
 
   private:
+    std::mutex wheelLock_;
+    int wheelRest_ = 0;  // signed, less than a notch
     std::mutex watchLock_;
     X11PointerWatch watch_;
 };

@@ -15,7 +15,7 @@
 //   closes while something is held, the watcher releases, through XTest on
 //   a connection of its own, every key and button the server shows down;
 //   the server ignores the release of what the XTest devices do not hold.
-// Call once at start, after InstallX11Backend, before any thread is started
+// Call once at start, after the backend is installed, before any thread is started
 // and while no X connection is open (it forks; it then starts a short-lived
 // thread of its own that reaps the intermediate process). False when the
 // watcher could not be started; the exit release is in place all the same.

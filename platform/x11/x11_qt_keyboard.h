@@ -6,6 +6,6 @@
 // program twice, on Qt's event thread and on the user-interface thread, for
 // a state Qt never reads. Once the application's connection is open this
 // narrows the selection to the modifiers and the layout group, which Qt
-// does read. Called once at start (InstallX11Backend): it acts when the Qt
+// does read. Called once as the backend is installed: it acts when the Qt
 // application of the process is made on an X display.
 void TrimQtKeyboardStateEvents();

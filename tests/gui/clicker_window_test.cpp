@@ -87,14 +87,6 @@ class ClickerWindowTest : public ::testing::Test {
     QWidget* Control(int id) const { return FindControl<QWidget>(window_.get(), id); }
     bool Enabled(int id) const { return Control(id)->isEnabled(); }
 
-    // The mouse events a FakeInput saw.
-    static std::vector<uint32_t> MouseFlags(const FakeInput& input) {
-        std::vector<uint32_t> flags;
-        for (const FakeInput::Call& c : input.Injected())
-            if (c.op == Op::MouseEvent) flags.push_back(uint32_t(c.a));
-        return flags;
-    }
-
     // Runs Start, doing during the run whatever the action does after
     // afterMs (it usually stops the run).
     void StartAndThen(int afterMs, std::function<void()> during) {
@@ -249,8 +241,8 @@ TEST_F(ClickerWindowTest, OnlyStartSavesTheSettings) {
     for (const auto& [key, value] : expected) EXPECT_EQ(Stored(key), value) << key;
     // The interval the run replaced reaches the file at the next Start.
     EXPECT_EQ(Edit(Id::Interval)->text(), "1000");
-    EXPECT_EQ(MouseFlags(input),
-              (std::vector<uint32_t>{MouseFlag::MiddleDown, MouseFlag::MiddleUp}));
+    EXPECT_EQ(InjectedButtons(input), (std::vector<InjectedButton>{{MouseButton::Middle, true},
+                                                                   {MouseButton::Middle, false}}));
 }
 
 // What a run takes from the controls, and what it writes back.
@@ -265,7 +257,7 @@ TEST_F(ClickerWindowTest, RunsTakeTheirParametersFromTheControls) {
         {"count 0 makes one click", "ClickCount=0\r\n",
          [](auto& t) { t.Edit(Id::Count)->setText("0"); },
          [](auto& t, FakeInput& in) {
-             EXPECT_EQ(t.MouseFlags(in).size(), 2u);
+             EXPECT_EQ(InjectedButtons(in).size(), 2u);
              EXPECT_EQ(t.Edit(Id::Count)->text(), "0");
          }},
         {"bad fixed point becomes 1000, 500",
@@ -281,13 +273,13 @@ TEST_F(ClickerWindowTest, RunsTakeTheirParametersFromTheControls) {
          [](auto&, FakeInput& in) {
              const auto calls = in.Injected();
              ASSERT_FALSE(calls.empty());
-             EXPECT_EQ(calls.front().op, Op::SetCursorPos);
+             EXPECT_EQ(calls.front().op, Op::MovePointer);
              EXPECT_EQ(QPoint(calls.front().a, calls.front().b), QPoint(1500, 900));
              EXPECT_EQ(in.Cursor(), QPoint(5, 5));
          }},
         {"500 ms makes one click",
          "ClickCountType=ForTime\r\nForTime=500\r\nForTimeType=0\r\nInterval=10\r\n", [](auto&) {},
-         [](auto& t, FakeInput& in) { EXPECT_EQ(t.MouseFlags(in).size(), 2u); }},
+         [](auto&, FakeInput& in) { EXPECT_EQ(InjectedButtons(in).size(), 2u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,24 +314,24 @@ TEST_F(ClickerWindowTest, StopEndsTheRunAndTheControlsComeBack) {
             EXPECT_FALSE(Enabled(id)) << id;
         EXPECT_TRUE(Enabled(Id::Duration));
         EXPECT_TRUE(Enabled(Id::TimeUnit));
-        const size_t before = MouseFlags(input).size();
+        const size_t before = InjectedButtons(input).size();
         w.OnCommand(1000);  // returns at once: the run goes on
-        EXPECT_EQ(MouseFlags(input).size(), before);
+        EXPECT_EQ(InjectedButtons(input).size(), before);
         w.StopButton()->click();
     });
     ASSERT_TRUE(checked);
     EXPECT_FALSE(w.IsRunning());
-    const std::vector<uint32_t> flags = MouseFlags(input);
-    ASSERT_GE(flags.size(), 2u);
-    EXPECT_EQ(flags.size() % 2, 0u);
-    EXPECT_EQ(flags.back(), MouseFlag::LeftUp);
+    const std::vector<InjectedButton> buttons = InjectedButtons(input);
+    ASSERT_GE(buttons.size(), 2u);
+    EXPECT_EQ(buttons.size() % 2, 0u);
+    EXPECT_EQ(buttons.back(), (InjectedButton{MouseButton::Left, false}));
     EXPECT_TRUE(w.StartButton()->isEnabled());
     EXPECT_FALSE(w.StopButton()->isEnabled());
     for (int id : {Id::Count, Id::Duration, Id::TimeUnit, Id::Interval, Id::CursorMode})
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_FALSE(Enabled(Id::Capture));
     QTest::qWait(50);
-    EXPECT_EQ(MouseFlags(input).size(), flags.size());
+    EXPECT_EQ(InjectedButtons(input).size(), buttons.size());
 }
 
 // Fennick never clicks itself: not at a fixed point on its window, and not
@@ -359,7 +351,7 @@ TEST_F(ClickerWindowTest, NoClickOnItsOwnWindow) {
         Edit(Id::FixedX)->setText(QString::number(centre.x()));
         Edit(Id::FixedY)->setText(QString::number(centre.y()));
         StartAndThen(300, [&] { w.OnCommand(1001); });
-        EXPECT_TRUE(MouseFlags(input).empty());
+        EXPECT_TRUE(InjectedButtons(input).empty());
     }
 }
 

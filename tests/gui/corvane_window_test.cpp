@@ -516,7 +516,7 @@ TEST_F(CorvaneRun, OptionsAreSavedAndEveryGapSaysItIsDelaying) {
     EXPECT_EQ(Opt("RepeatTimes"), "2");
     EXPECT_EQ(Opt("NoAct"), "<none>");
     // Mouse only: no modifier released after the passes.
-    for (const FakeInput::Call& c : input_.Injected()) EXPECT_NE(c.op, FakeInput::Op::KeybdEvent);
+    for (const FakeInput::Call& c : input_.Injected()) EXPECT_NE(c.op, FakeInput::Op::Key);
     EXPECT_TRUE(dlg_->isVisible());
 }
 
@@ -532,17 +532,14 @@ TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
 // Whether the player read the cursor at or after call index `from`.
 bool CursorReadSince(const std::vector<FakeInput::Call>& calls, size_t from) {
     for (size_t i = from; i < calls.size(); ++i)
-        if (calls[i].op == FakeInput::Op::GetCursorPos) return true;
+        if (calls[i].op == FakeInput::Op::ReadPointer) return true;
     return false;
 }
 
 // The index after the player's first move of the cursor, or none.
 std::optional<size_t> AfterFirstMove(const std::vector<FakeInput::Call>& calls) {
     for (size_t i = 0; i < calls.size(); ++i) {
-        const FakeInput::Call& c = calls[i];
-        if (c.op == FakeInput::Op::SetCursorPos ||
-            (c.op == FakeInput::Op::MouseEvent && (c.a & int(MouseFlag::Move))))
-            return i + 1;
+        if (calls[i].op == FakeInput::Op::MovePointer) return i + 1;
     }
     return std::nullopt;
 }
@@ -611,9 +608,8 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunOnlyWhenAskedAndTheNoticeSaysSo) {
         EXPECT_EQ(noticeSeen, c.stops);
         EXPECT_EQ(LastRepeatRun().noticeShown, c.stops);
         int presses = 0;
-        for (const FakeInput::Call& call : input_.Injected())
-            if (call.op == FakeInput::Op::MouseEvent && call.a == int(MouseFlag::LeftDown))
-                ++presses;
+        for (const InjectedButton& b : InjectedButtons(input_))
+            presses += b == InjectedButton{MouseButton::Left, true};
         EXPECT_EQ(presses, c.stops ? 0 : 1);
         EXPECT_TRUE(dlg_->isVisible());
     }

@@ -151,8 +151,8 @@ TEST_F(KeyLayoutsTest, InjectionPressesTheKeyOfTheLayoutInForce) {
     auto pressed = [&](unsigned vk) {
         XObserver observer;
         EXPECT_TRUE(observer.Ok());
-        input.KeybdEvent(uint8_t(vk), 0, 0);
-        input.KeybdEvent(uint8_t(vk), 0, kKeyEventKeyUp);
+        input.KeyDown(vk);
+        input.KeyUp(vk);
         EXPECT_TRUE(observer.WaitForCount(2, Timeout::Normal));
         const std::vector<ObservedEvent> seen = observer.Events();
         return seen.empty() ? 0u : seen.front().detail;

@@ -108,8 +108,8 @@ class RepeatRunTest : public testing::Test {
     // Passes played: one left press per pass of the short record.
     int Presses() const {
         int n = 0;
-        for (const FakeInput::Call& c : input_.Injected())
-            if (c.op == FakeInput::Op::MouseEvent && (c.a & (MouseFlag::LeftDown)) != 0) ++n;
+        for (const InjectedButton& b : InjectedButtons(input_))
+            n += b == InjectedButton{MouseButton::Left, true};
         return n;
     }
 
@@ -153,13 +153,13 @@ TEST_F(RepeatRunTest, ModifiersAreReleasedAfterEveryPass) {
     std::vector<int> releasedAfterPress;
     int passes = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].op != FakeInput::Op::MouseEvent || !(calls[i].a & MouseFlag::LeftUp)) continue;
+        if (calls[i].op != FakeInput::Op::Button || calls[i].b != 0) continue;
         ++passes;
         ASSERT_GE(calls.size(), i + 4);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(calls[i + 1 + k].op, FakeInput::Op::KeybdEvent);
+            EXPECT_EQ(calls[i + 1 + k].op, FakeInput::Op::Key);
             EXPECT_EQ(calls[i + 1 + k].a, 0x10 + k);
-            EXPECT_EQ(uint32_t(calls[i + 1 + k].c), kKeyEventKeyUp);
+            EXPECT_EQ(calls[i + 1 + k].b, 0);  // up
         }
     }
     EXPECT_EQ(passes, 2);
@@ -223,8 +223,7 @@ TEST_F(RepeatRunTest, AStopDuringAPassEndsTheRunWithoutCountdown) {
     EXPECT_TRUE(dlg_->isVisible());
     // The modifiers are still released after the stopped pass.
     int ups = 0;
-    for (const FakeInput::Call& c : input_.Injected())
-        if (c.op == FakeInput::Op::KeybdEvent && uint32_t(c.c) == kKeyEventKeyUp) ++ups;
+    for (const InjectedKey& k : InjectedKeys(input_)) ups += k.up;
     EXPECT_EQ(ups, 3);
 }
 

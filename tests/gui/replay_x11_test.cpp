@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay.h"
 #include "frames/recorder/prog_dlg.h"
@@ -36,20 +35,14 @@ class ReplayX11Test : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(user_.Ok());
-        savedFolders_ = Folders();
-        Folders().osMajor = 6;
-        Folders().osMinor = 2;
         Flags().Stop = 0;
         Flags().PassRequest = 0;
         Flags().Paused = 0;
         Replay().DetectHandMoves = false;
-        Replay().ScreenWidth = Input().GetSystemMetrics(kMetricScreenWidth);
-        Replay().ScreenHeight = Input().GetSystemMetrics(kMetricScreenHeight);
     }
     void TearDown() override {
         Flags().Stop = 1;
         user_.SetButtonsSwapped(false);
-        Folders() = savedFolders_;
     }
 
     // Plays one pass on a player thread of its own, as a repeat run does.
@@ -64,28 +57,36 @@ class ReplayX11Test : public testing::Test {
 
     XUser user_;
     ReplayContext ctx_;
-    RecorderFolders savedFolders_;
 };
 
-TEST_F(ReplayX11Test, AbsoluteMovesLandExactlyOnTheRecordedPixel) {
-    const int w = Replay().ScreenWidth;
-    const int h = Replay().ScreenHeight;
+// The screen is the root window, with each of its monitors inside it.
+TEST_F(ReplayX11Test, ScreenGeometryIsTheRootWithItsMonitors) {
+    const ScreenGeometry screen = Input().Screen();
+    EXPECT_EQ(screen.bounds, QRect(0, 0, 1920, 1080));
+    ASSERT_FALSE(screen.monitors.isEmpty());
+    for (const QRect& monitor : screen.monitors) EXPECT_TRUE(screen.bounds.contains(monitor));
+}
+
+TEST_F(ReplayX11Test, MovesLandExactlyOnTheRecordedPixel) {
+    const QRect screen = Input().Screen().bounds;
+    const int w = screen.width();
+    const int h = screen.height();
     ASSERT_EQ(w, 1920);
     InjectEvent(Ev(Move, 960, 540, 0), 1.0, false);
     QPoint pos;
-    ASSERT_TRUE(Input().GetCursorPos(&pos));
+    ASSERT_TRUE(Input().ReadPointer(&pos));
     EXPECT_EQ(pos, QPoint(960, 540));
 
     // Every column and every row of the screen.
     int misses = 0;
     for (int x = 0; x < w; ++x) {
         InjectEvent(Ev(Move, x, (x * 7) % h, 0), 1.0, false);
-        Input().GetCursorPos(&pos);
+        Input().ReadPointer(&pos);
         if (pos != QPoint(x, (x * 7) % h)) ++misses;
     }
     for (int y = 0; y < h; ++y) {
         InjectEvent(Ev(Move, (y * 13) % w, y, 0), 1.0, false);
-        Input().GetCursorPos(&pos);
+        Input().ReadPointer(&pos);
         if (pos != QPoint((y * 13) % w, y)) ++misses;
     }
     EXPECT_EQ(misses, 0);
@@ -215,10 +216,47 @@ TEST_F(ReplayX11Test, APassReachesTheDisplayAsTheSameEvents) {
     EXPECT_LT(span, recorded + 500u);
 }
 
+// Wheel deltas of less than a notch add up: four of a quarter play one
+// notch, and what is left of a turn waits for the next one, either way.
+TEST_F(ReplayX11Test, WheelFractionsAddUpToWholeNotches) {
+    for (int i = 0; i < 4; ++i) ctx_.events.Append(Ev(Wheel, 400, 300, 2, 30));
+    ctx_.events.Append(Ev(Wheel, 400, 300, 2, -200));  // one notch down, 80 carried
+    ctx_.events.Append(Ev(Wheel, 400, 300, 2, -40));   // the second notch down
+    ctx_.events.Append(Ev(Wheel, 400, 300, 0, 60));    // half a notch: nothing yet
+    ctx_.factor = 1.0;
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    PlayOnePass();
+    observer.WaitFor(
+        [](const std::vector<ObservedEvent>& ev) {
+            int n = 0;
+            for (const ObservedEvent& e : ev) n += e.IsButton();
+            return n >= 6;
+        },
+        Timeout::Normal);
+    observer.WaitQuiet(100, Timeout::Short);
+    std::vector<unsigned> buttons;
+    for (const ObservedEvent& e : observer.Clicks()) {
+        if (e.type == ObservedEvent::kButtonPress) buttons.push_back(e.detail);
+    }
+    EXPECT_EQ(buttons, (std::vector<unsigned>{4, 5, 5}));
+    // The half notch left over joins the next turn.
+    Input().TurnWheel(60);
+    observer.WaitFor(
+        [](const std::vector<ObservedEvent>& ev) {
+            int n = 0;
+            for (const ObservedEvent& e : ev) n += e.IsButton();
+            return n >= 8;
+        },
+        Timeout::Normal);
+    ASSERT_EQ(observer.Clicks().size(), 8u);
+    EXPECT_EQ(observer.Clicks().back().detail, 4u);
+}
+
 TEST_F(ReplayX11Test, SwappedButtonsAreReadFromThePointerMapping) {
-    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 0);
+    EXPECT_FALSE(Input().ButtonsSwapped());
     user_.SetButtonsSwapped(true);
-    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 1);
+    EXPECT_TRUE(Input().ButtonsSwapped());
 
     // A recorded left click stays a left click for the applications: the
     // player presses the other physical button, which the mapping turns back.
@@ -241,21 +279,20 @@ TEST_F(ReplayX11Test, SwappedButtonsAreReadFromThePointerMapping) {
     EXPECT_EQ(clicks[1].detail, 3u);
 
     user_.SetButtonsSwapped(false);
-    EXPECT_EQ(Input().GetSystemMetrics(kMetricSwapButton), 0);
+    EXPECT_FALSE(Input().ButtonsSwapped());
 }
 
 TEST_F(ReplayX11Test, KeyStateFollowsTheKeyboard) {
     user_.KeyDown(XK_Control_L);
     user_.KeyDown(XK_F2);
-    EXPECT_TRUE(Input().GetKeyState(0x11) & 0x8000);  // Ctrl, either side
-    EXPECT_TRUE(Input().GetKeyState(0xA2) & 0x8000);
-    EXPECT_FALSE(Input().GetKeyState(0xA3) & 0x8000);
-    EXPECT_TRUE(Input().GetKeyState(0x71) & 0x8000);  // F2
+    EXPECT_TRUE(Input().KeyIsDown(0x11));  // Ctrl, either side
+    EXPECT_TRUE(Input().KeyIsDown(0xA2));
+    EXPECT_FALSE(Input().KeyIsDown(0xA3));
+    EXPECT_TRUE(Input().KeyIsDown(0x71));  // F2
     user_.KeyUp(XK_F2);
     user_.KeyUp(XK_Control_L);
-    EXPECT_FALSE(Input().GetKeyState(0x11) & 0x8000);
-    EXPECT_FALSE(Input().GetKeyState(0x71) & 0x8000);
-    EXPECT_EQ(Input().MapVirtualKey(0x41), 0x1Eu);
+    EXPECT_FALSE(Input().KeyIsDown(0x11));
+    EXPECT_FALSE(Input().KeyIsDown(0x71));
 }
 
 TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {

@@ -1,10 +1,8 @@
 #include "tests/support/fake_input.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/clock.h"
-#include "platform/keys.h"
 
 FakeInput::FakeInput() = default;
 
@@ -77,7 +75,7 @@ std::vector<FakeInput::Call> FakeInput::Calls() const {
 std::vector<FakeInput::Call> FakeInput::Injected() const {
     std::vector<Call> out;
     for (const Call& c : Calls()) {
-        if (c.op == Op::SetCursorPos || c.op == Op::MouseEvent || c.op == Op::KeybdEvent) {
+        if (c.op == Op::MovePointer || c.op == Op::Button || c.op == Op::Wheel || c.op == Op::Key) {
             out.push_back(c);
         }
     }
@@ -89,74 +87,76 @@ void FakeInput::ClearCalls() {
     calls_.clear();
 }
 
-void FakeInput::Record(Op op, int32_t a, int32_t b, int32_t c, int32_t data) {
-    calls_.push_back({op, NowUs(), a, b, c, data});
+void FakeInput::Record(Op op, int32_t a, int32_t b) {
+    calls_.push_back({op, NowUs(), a, b});
 }
 
-void FakeInput::SetCursorPos(int x, int y) {
+void FakeInput::MovePointer(QPoint to) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Record(Op::SetCursorPos, x, y);
-        cursor_ = QPoint(x, y);
+        Record(Op::MovePointer, to.x(), to.y());
+        cursor_ = to;
     }
     TellMotion();
 }
 
-bool FakeInput::GetCursorPos(QPoint* pos) {
+bool FakeInput::ReadPointer(QPoint* pos) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::GetCursorPos);
+    Record(Op::ReadPointer);
     if (!readable_) return false;
     *pos = cursor_;
     return true;
 }
 
-void FakeInput::MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t data) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Record(Op::MouseEvent, int32_t(flags), dx, dy, data);
-        if ((flags & MouseFlag::Move) && (flags & MouseFlag::Absolute)) {
-            cursor_ = QPoint(int(std::lround(double(dx) * width_ / 65536.0)),
-                             int(std::lround(double(dy) * height_ / 65536.0)));
-        } else if (flags & MouseFlag::Move) {
-            cursor_ += QPoint(dx, dy);
-        }
-    }
-    if (flags & MouseFlag::Move) TellMotion();
-}
-
-void FakeInput::KeybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
+void FakeInput::SendButton(MouseButton button, bool down) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::KeybdEvent, vk, scan, int32_t(flags));
+    Record(Op::Button, int32_t(button), down ? 1 : 0);
 }
 
-unsigned FakeInput::MapVirtualKey(unsigned vk) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Record(Op::MapVirtualKey, int32_t(vk));
-    }
-    return VkToScanCode(vk);
-}
-
-int FakeInput::GetSystemMetrics(int index) {
+void FakeInput::TurnWheel(int delta) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::GetSystemMetrics, index);
-    switch (index) {
-        case kMetricScreenWidth:
-            return width_;
-        case kMetricScreenHeight:
-            return height_;
-        case kMetricSwapButton:
-            return swapped_ ? 1 : 0;
-        default:
-            return 0;
-    }
+    Record(Op::Wheel, delta);
 }
 
-int16_t FakeInput::GetKeyState(int vk) {
+void FakeInput::SendKey(unsigned vk, bool down) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Record(Op::GetKeyState, vk);
-    bool down = std::find(keysDown_.begin(), keysDown_.end(), vk) != keysDown_.end();
-    return down ? int16_t(0x8000) : int16_t(0);
+    Record(Op::Key, int32_t(vk), down ? 1 : 0);
+}
+
+ScreenGeometry FakeInput::Screen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Record(Op::Screen);
+    const QRect bounds(0, 0, width_, height_);
+    return ScreenGeometry{bounds, {bounds}};
+}
+
+bool FakeInput::ButtonsSwapped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Record(Op::ButtonsSwapped);
+    return swapped_;
+}
+
+bool FakeInput::KeyIsDown(unsigned vk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Record(Op::KeyIsDown, int32_t(vk));
+    return std::find(keysDown_.begin(), keysDown_.end(), int(vk)) != keysDown_.end();
+}
+
+std::ostream& operator<<(std::ostream& os, const InjectedButton& b) {
+    static const char* const names[] = {"left", "middle", "right"};
+    return os << names[int(b.button)] << (b.down ? " down" : " up");
+}
+
+std::vector<InjectedButton> ButtonsOf(const std::vector<FakeInput::Call>& calls) {
+    std::vector<InjectedButton> buttons;
+    for (const FakeInput::Call& c : calls) {
+        if (c.op == FakeInput::Op::Button) buttons.push_back({MouseButton(c.a), c.b != 0});
+    }
+    return buttons;
+}
+
+std::vector<InjectedButton> InjectedButtons(const FakeInput& input) {
+    return ButtonsOf(input.Injected());
 }
 
 std::ostream& operator<<(std::ostream& os, const InjectedKey& k) {
@@ -166,8 +166,7 @@ std::ostream& operator<<(std::ostream& os, const InjectedKey& k) {
 std::vector<InjectedKey> InjectedKeys(const FakeInput& input) {
     std::vector<InjectedKey> keys;
     for (const FakeInput::Call& c : input.Injected()) {
-        if (c.op == FakeInput::Op::KeybdEvent)
-            keys.push_back({c.a, (uint32_t(c.c) & kKeyEventKeyUp) != 0});
+        if (c.op == FakeInput::Op::Key) keys.push_back({c.a, c.b == 0});
     }
     return keys;
 }

@@ -2,11 +2,12 @@
 #include "tests/support/scripted_message_boxes.h"
 
 #include "apps/orrindel/orrindel_identity.h"
+#include "platform/backend.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/message_box.h"
 
 void PrepareTestProcess() {
-    InstallX11Backend();
+    InstallBackend(X11Backend());
     SetRecorderIdentity(OrrindelIdentity());
 }
 

@@ -41,13 +41,6 @@ class FakeHost : public ClickRunHost {
     int64_t WallSeconds() override { return wall; }
 };
 
-std::vector<uint32_t> MouseFlags(const FakeInput& input) {
-    std::vector<uint32_t> flags;
-    for (const FakeInput::Call& c : input.Injected())
-        if (c.op == Op::MouseEvent) flags.push_back(uint32_t(c.a));
-    return flags;
-}
-
 ClickRunParameters CountRun(uint32_t limit) {
     ClickRunParameters p;
     p.interval = 10;
@@ -55,37 +48,28 @@ ClickRunParameters CountRun(uint32_t limit) {
     return p;
 }
 
-constexpr uint32_t kLD = MouseFlag::LeftDown, kLU = MouseFlag::LeftUp;
+constexpr InjectedButton kLD{MouseButton::Left, true}, kLU{MouseButton::Left, false};
+constexpr InjectedButton kMD{MouseButton::Middle, true}, kMU{MouseButton::Middle, false};
+constexpr InjectedButton kRD{MouseButton::Right, true}, kRU{MouseButton::Right, false};
 
 // Each button and action emits its events at the cursor (no move, no
 // coordinates); anything outside the tables emits nothing.
 TEST(SendClick, EmitsTheEventsOfEachButtonAndAction) {
     struct Case {
         int button, action;
-        std::vector<uint32_t> flags;
+        std::vector<InjectedButton> buttons;
     };
     const Case cases[] = {
-        {0, 0, {kLD, kLU}},
-        {1, 0, {MouseFlag::MiddleDown, MouseFlag::MiddleUp}},
-        {2, 0, {MouseFlag::RightDown, MouseFlag::RightUp}},
-        {0, 1, {kLD, kLU, kLD, kLU}},
-        {2, 2, {MouseFlag::RightDown}},
-        {1, 3, {MouseFlag::MiddleUp}},
-        {3, 0, {}},
-        {-1, 0, {}},
-        {0, 4, {}},
-        {0, -1, {}},
+        {0, 0, {kLD, kLU}}, {1, 0, {kMD, kMU}}, {2, 0, {kRD, kRU}}, {0, 1, {kLD, kLU, kLD, kLU}},
+        {2, 2, {kRD}},      {1, 3, {kMU}},      {3, 0, {}},         {-1, 0, {}},
+        {0, 4, {}},         {0, -1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "button " << c.button << " action " << c.action);
         FakeInput input;
         SendClick(c.button, c.action);
-        EXPECT_EQ(MouseFlags(input), c.flags);
-        for (const FakeInput::Call& call : input.Injected()) {
-            EXPECT_EQ(call.b, 0);
-            EXPECT_EQ(call.c, 0);
-            EXPECT_EQ(call.data, 0);
-        }
+        EXPECT_EQ(InjectedButtons(input), c.buttons);
+        for (const FakeInput::Call& call : input.Injected()) EXPECT_EQ(call.op, Op::Button);
     }
 }
 
@@ -280,7 +264,7 @@ TEST(RunClickLoop, CountEndsTheRunAfterItsLastClick) {
         FakeHost host;
         EXPECT_EQ(RunClickLoop(CountRun(c.limit), host), c.clicks);
         EXPECT_EQ(host.waits.size(), c.waits);
-        EXPECT_EQ(MouseFlags(input).size(), 2 * c.clicks);
+        EXPECT_EQ(InjectedButtons(input).size(), 2 * c.clicks);
         for (size_t i = 0; i < host.waits.size(); ++i)
             EXPECT_EQ(host.waits[i], int64_t(i + 1) * 10000);
     }
@@ -316,7 +300,7 @@ TEST(RunClickLoop, DoubleClickCountsOnce) {
     ClickRunParameters p = CountRun(1);
     p.action = int(ClickAction::DoubleClick);
     EXPECT_EQ(RunClickLoop(p, host), 1u);
-    EXPECT_EQ(MouseFlags(input), (std::vector<uint32_t>{kLD, kLU, kLD, kLU}));
+    EXPECT_EQ(InjectedButtons(input), (std::vector<InjectedButton>{kLD, kLU, kLD, kLU}));
 }
 
 // The deadline ends the run at the first click made in its second or later,
@@ -350,7 +334,7 @@ TEST(RunClickLoop, CursorOnTheActiveWindowSkipsTicks) {
     p.deadline = 1000;  // long past
     EXPECT_EQ(RunClickLoop(p, host), 1u);
     EXPECT_EQ(host.waits.size(), 4u);
-    EXPECT_EQ(MouseFlags(input).size(), 2u);
+    EXPECT_EQ(InjectedButtons(input).size(), 2u);
 }
 
 // The window's rectangle leaves out its right and bottom edges.
@@ -379,10 +363,10 @@ TEST(RunClickLoop, FixedPointClicksThereAndPutsTheCursorBack) {
         EXPECT_EQ(RunClickLoop(p, host), 2u);
         std::vector<FakeInput::Call> expected;
         for (int i = 0; i < 2; ++i) {
-            expected.push_back({Op::SetCursorPos, 0, 40, 30});
-            expected.push_back({Op::MouseEvent, 0, int32_t(kLD)});
-            expected.push_back({Op::MouseEvent, 0, int32_t(kLU)});
-            if (!stay) expected.push_back({Op::SetCursorPos, 0, 700, 600});
+            expected.push_back({Op::MovePointer, 0, 40, 30});
+            expected.push_back({Op::Button, 0, int32_t(MouseButton::Left), 1});
+            expected.push_back({Op::Button, 0, int32_t(MouseButton::Left), 0});
+            if (!stay) expected.push_back({Op::MovePointer, 0, 700, 600});
         }
         const std::vector<FakeInput::Call> calls = input.Injected();
         ASSERT_EQ(calls.size(), expected.size());
@@ -415,10 +399,10 @@ TEST(RunClickLoop, ButtonDownLeavesTheButtonHeld) {
     FakeInput input;
     FakeHost host;
     ClickRunParameters p = CountRun(1);
-    p.button = int(MouseButton::Right);
+    p.button = int(ClickButton::Right);
     p.action = int(ClickAction::ButtonDown);
     EXPECT_EQ(RunClickLoop(p, host), 1u);
-    EXPECT_EQ(MouseFlags(input), (std::vector<uint32_t>{MouseFlag::RightDown}));
+    EXPECT_EQ(InjectedButtons(input), std::vector<InjectedButton>{kRD});
 }
 
 }  // namespace

@@ -181,9 +181,6 @@ TEST(RecorderFiles, DifferOnlyInTheMagicAndReadEachOther) {
 TEST(MouseOnlyReplay, KeysAreSkippedWithTheirWaits) {
     const ScopedIdentity as(CorvaneIdentity());
     FakeInput input;
-    const RecorderFolders saved = Folders();
-    Folders().osMajor = 6;
-    Folders().osMinor = 1;
     Flags().Stop = 0;
     Replay().DetectHandMoves = false;
     ReplayContext context;
@@ -200,11 +197,9 @@ TEST(MouseOnlyReplay, KeysAreSkippedWithTheirWaits) {
     EXPECT_GE(took, 10000);
     EXPECT_LT(took, 400000);  // the keys' 800 ms are not waited
     const std::vector<FakeInput::Call> calls = input.Injected();
-    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const FakeInput::Call& c) {
-        return c.op == FakeInput::Op::KeybdEvent;
-    }));
-    ASSERT_EQ(calls.size(), 5u);  // the move, then a place and a flag per button event
-    Folders() = saved;
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [](const FakeInput::Call& c) { return c.op == FakeInput::Op::Key; }));
+    ASSERT_EQ(calls.size(), 5u);  // the move, then a move and a button per button event
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay.h"
 #include "platform/clock.h"
@@ -19,18 +18,14 @@ struct HeldCase {
     const char* what;
     std::vector<RecordEvent> events;
     bool swapped;
-    bool stopInTheMiddle;                 // Stop set while the pass waits
-    std::vector<uint32_t> releasesAfter;  // button flags injected after the last event played
-    int playedFlags;                      // MouseEvent calls the record itself makes before that
+    bool stopInTheMiddle;                       // Stop set while the pass waits
+    std::vector<InjectedButton> releasesAfter;  // injected after the last event played
+    int playedButtons;                          // button calls the record itself makes before that
 };
 
-std::vector<uint32_t> ButtonFlags(const std::vector<FakeInput::Call>& calls) {
-    std::vector<uint32_t> flags;
-    for (const FakeInput::Call& c : calls) {
-        if (c.op == FakeInput::Op::MouseEvent) flags.push_back(uint32_t(c.a));
-    }
-    return flags;
-}
+constexpr InjectedButton kLeftUp{MouseButton::Left, false};
+constexpr InjectedButton kMiddleUp{MouseButton::Middle, false};
+constexpr InjectedButton kRightUp{MouseButton::Right, false};
 
 TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
     const HeldCase cases[] = {
@@ -38,13 +33,13 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
          {{LeftDown, 5, 5, 0, 5000}, {LeftUp, 5, 5, 0, 0}},
          false,
          true,
-         {MouseFlag::LeftUp},
+         {kLeftUp},
          1},
         {"stopped, swapped buttons: the physical right one",
          {{LeftDown, 5, 5, 0, 5000}, {LeftUp, 5, 5, 0, 0}},
          true,
          true,
-         {MouseFlag::RightUp},
+         {kRightUp},
          1},
         {"a record ending with right and middle down",
          {{RightDown, 5, 5, 0, 1},
@@ -53,14 +48,14 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
           {LeftUp, 5, 5, 0, 0}},
          false,
          false,
-         {MouseFlag::RightUp, MouseFlag::MiddleUp},
+         {kRightUp, kMiddleUp},
          4},
         {"a record that lets go of all it pressed",
          {{MiddleDown, 5, 5, 0, 1}, {Wheel, 5, 5, 120, 1}, {MiddleUp, 5, 5, 0, 0}},
          false,
          false,
          {},
-         3},
+         2},
         {"stopped before anything was pressed",
          {{Move, 5, 5, 0, 5000}, {LeftDown, 5, 5, 0, 0}},
          false,
@@ -68,9 +63,6 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
          {},
          0},
     };
-    const RecorderFolders saved = Folders();
-    Folders().osMajor = 6;
-    Folders().osMinor = 1;
     Replay().DetectHandMoves = false;
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,13 +83,12 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
         player.PlayPass(context);
         if (stopper.joinable()) stopper.join();
         EXPECT_LT(NowMs() - t0, 3000);
-        const std::vector<uint32_t> flags = ButtonFlags(input.Injected());
-        ASSERT_EQ(flags.size(), size_t(c.playedFlags) + c.releasesAfter.size());
-        EXPECT_EQ(std::vector<uint32_t>(flags.begin() + c.playedFlags, flags.end()),
+        const std::vector<InjectedButton> buttons = InjectedButtons(input);
+        ASSERT_EQ(buttons.size(), size_t(c.playedButtons) + c.releasesAfter.size());
+        EXPECT_EQ(std::vector<InjectedButton>(buttons.begin() + c.playedButtons, buttons.end()),
                   c.releasesAfter);
     }
     Flags().Stop = 0;
-    Folders() = saved;
 }
 
 }  // namespace

@@ -12,17 +12,26 @@
 
 namespace {
 
+// A key (vk) or a mouse button goes down or up.
 struct Step {
-    bool key;         // a key (vk), else a mouse action (flags)
-    uint32_t code;    // vk or MouseFlag bits
-    bool up = false;  // keys: a release
+    bool key;
+    unsigned vk = 0;
+    MouseButton button = MouseButton::Left;
+    bool down = true;
 };
+
+Step Key(unsigned vk, bool down = true) {
+    return {true, vk, MouseButton::Left, down};
+}
+Step Button(MouseButton button, bool down = true) {
+    return {false, 0, button, down};
+}
 
 struct Case {
     const char* name;
     std::vector<Step> steps;
-    std::vector<uint32_t> keysReleased;     // vks, in ascending order
-    std::vector<uint32_t> buttonsReleased;  // MouseFlag up bits, left, right, middle
+    std::vector<uint32_t> keysReleased;           // vks, in ascending order
+    std::vector<InjectedButton> buttonsReleased;  // left, right, middle
 };
 
 std::vector<bool> g_told;
@@ -31,57 +40,47 @@ void Observe(bool holding) {
 }
 
 TEST(HeldInput, EverythingPressedAndNotReleasedIsReleased) {
+    constexpr MouseButton kLeft = MouseButton::Left, kMiddle = MouseButton::Middle;
     const Case cases[] = {
         {"nothing pressed", {}, {}, {}},
-        {"a key pressed and released", {{true, 0x41}, {true, 0x41, true}}, {}, {}},
-        {"keys left down",
-         {{true, 0xA2}, {true, 0xA0}, {true, 0x41}, {true, 0xA0, true}},
-         {0x41, 0xA2},
-         {}},
+        {"a key pressed and released", {Key(0x41), Key(0x41, false)}, {}, {}},
+        {"keys left down", {Key(0xA2), Key(0xA0), Key(0x41), Key(0xA0, false)}, {0x41, 0xA2}, {}},
         {"the plain modifier's release frees either side",
-         {{true, 0xA3}, {true, 0xA4}, {true, 0x11, true}},
+         {Key(0xA3), Key(0xA4), Key(0x11, false)},
          {0xA4},
          {}},
         {"Shift's release frees both Shifts",
-         {{true, 0xA0}, {true, 0xA1}, {true, 0xA2}, {true, 0x10, true}},
+         {Key(0xA0), Key(0xA1), Key(0xA2), Key(0x10, false)},
          {0xA2},
          {}},
         {"Alt's release frees both Alts",
-         {{true, 0xA4}, {true, 0xA5}, {true, 0xA0}, {true, 0x12, true}},
+         {Key(0xA4), Key(0xA5), Key(0xA0), Key(0x12, false)},
          {0xA0},
          {}},
         {"buttons left down",
-         {{false, MouseFlag::LeftDown}, {false, MouseFlag::Move | MouseFlag::MiddleDown}},
+         {Button(kMiddle), Button(kLeft)},
          {},
-         {MouseFlag::LeftUp, MouseFlag::MiddleUp}},
-        {"a press and release in one action",
-         {{false, MouseFlag::RightDown | MouseFlag::RightUp}},
-         {},
-         {}},
-        {"a button released", {{false, MouseFlag::LeftDown}, {false, MouseFlag::LeftUp}}, {}, {}},
+         {{kLeft, false}, {kMiddle, false}}},
+        {"a button released", {Button(kLeft), Button(kLeft, false)}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeInput fake;
         for (const Step& s : c.steps) {
             if (s.key)
-                Input().KeybdEvent(uint8_t(s.code), 0, s.up ? kKeyEventKeyUp : 0);
+                Input().SendKey(s.vk, s.down);
             else
-                Input().MouseEvent(s.code, 0, 0, 0);
+                Input().SendButton(s.button, s.down);
         }
         fake.ClearCalls();
         EXPECT_EQ(ReleaseHeldInput(), int(c.keysReleased.size() + c.buttonsReleased.size()));
-        std::vector<uint32_t> keys, buttons;
-        for (const FakeInput::Call& call : fake.Injected()) {
-            if (call.op == FakeInput::Op::KeybdEvent) {
-                EXPECT_EQ(uint32_t(call.c), kKeyEventKeyUp);
-                keys.push_back(uint32_t(call.a));
-            } else if (call.op == FakeInput::Op::MouseEvent) {
-                buttons.push_back(uint32_t(call.a));
-            }
+        std::vector<uint32_t> keys;
+        for (const InjectedKey& key : InjectedKeys(fake)) {
+            EXPECT_TRUE(key.up);
+            keys.push_back(uint32_t(key.vk));
         }
         EXPECT_EQ(keys, c.keysReleased);
-        EXPECT_EQ(buttons, c.buttonsReleased);
+        EXPECT_EQ(InjectedButtons(fake), c.buttonsReleased);
         // Released once: a second call has nothing left.
         EXPECT_EQ(ReleaseHeldInput(), 0);
     }
@@ -93,14 +92,14 @@ TEST(HeldInput, TheObserverHearsWhenHoldingStartsAndEnds) {
     FakeInput fake;
     g_told.clear();
     const HeldInputObserver before = SetHeldInputObserver(&Observe);
-    Input().KeybdEvent(0xA0, 0, 0);
-    Input().MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
-    Input().KeybdEvent(0xA0, 0, kKeyEventKeyUp);
+    Input().KeyDown(0xA0);
+    Input().PressButton(MouseButton::Left);
+    Input().KeyUp(0xA0);
     EXPECT_EQ(g_told, std::vector<bool>{true});
-    Input().MouseEvent(MouseFlag::LeftUp, 0, 0, 0);
+    Input().ReleaseButton(MouseButton::Left);
     EXPECT_EQ(g_told, (std::vector<bool>{true, false}));
-    Input().MouseEvent(MouseFlag::Wheel, 0, 0, 120);
-    Input().KeybdEvent(0x41, 0, 0);
+    Input().TurnWheel(120);
+    Input().KeyDown(0x41);
     EXPECT_EQ(ReleaseHeldInput(), 1);
     EXPECT_EQ(g_told, (std::vector<bool>{true, false, true, false}));
 
@@ -111,10 +110,10 @@ TEST(HeldInput, TheObserverHearsWhenHoldingStartsAndEnds) {
     {
         const HeldInputSession session;
         for (int i = 0; i < 3; ++i) {
-            Input().MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
-            Input().MouseEvent(MouseFlag::LeftUp, 0, 0, 0);
+            Input().PressButton(MouseButton::Left);
+            Input().ReleaseButton(MouseButton::Left);
         }
-        Input().KeybdEvent(0x41, 0, 0);
+        Input().KeyDown(0x41);
         EXPECT_EQ(g_told, std::vector<bool>{true});
     }
     EXPECT_EQ(g_told, std::vector<bool>{true});
@@ -132,28 +131,28 @@ TEST(HeldInputDeathTest, PressesAreRefusedOnceTheProcessIsEnding) {
     EXPECT_EXIT(
         {
             FakeInput fake;
-            Input().KeybdEvent(0x41, 0, 0);
-            Input().MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
+            Input().KeyDown(0x41);
+            Input().PressButton(MouseButton::Left);
             RefuseInputPresses();
             fake.ClearCalls();
-            Input().KeybdEvent(0x42, 0, 0);
-            Input().MouseEvent(MouseFlag::RightDown, 0, 0, 0);
-            Input().MouseEvent(MouseFlag::Move | MouseFlag::MiddleDown, 5, 6, 0);
-            Input().KeybdEvent(0x41, 0, kKeyEventKeyUp);
+            Input().KeyDown(0x42);
+            Input().PressButton(MouseButton::Right);
+            Input().MovePointer(QPoint(5, 6));
+            Input().TurnWheel(120);
+            Input().KeyUp(0x41);
             const std::vector<FakeInput::Call> passed = fake.Injected();
-            const bool onlyMoveAndRelease =
-                passed.size() == 2 && passed[0].op == FakeInput::Op::MouseEvent &&
-                uint32_t(passed[0].a) == MouseFlag::Move && passed[0].b == 5 &&
-                passed[1].op == FakeInput::Op::KeybdEvent && passed[1].a == 0x41 &&
-                uint32_t(passed[1].c) == kKeyEventKeyUp;
+            const bool onlyMovesAndRelease =
+                passed.size() == 3 && passed[0].op == FakeInput::Op::MovePointer &&
+                passed[0].a == 5 && passed[1].op == FakeInput::Op::Wheel &&
+                passed[2].op == FakeInput::Op::Key && passed[2].a == 0x41 && passed[2].b == 0;
             fake.ClearCalls();
             // The left button pressed before the end is still let go.
             const int released = ReleaseHeldInputForGood();
-            const std::vector<FakeInput::Call> ups = fake.Injected();
-            const bool leftUp =
-                released == 1 && ups.size() == 1 && uint32_t(ups[0].a) == MouseFlag::LeftUp;
+            const std::vector<InjectedButton> ups = InjectedButtons(fake);
+            const bool leftUp = released == 1 && ups.size() == 1 &&
+                                ups[0].button == MouseButton::Left && !ups[0].down;
             std::fprintf(stderr, "passed %zu calls, released %d\n", passed.size(), released);
-            std::_Exit(onlyMoveAndRelease && leftUp ? 0 : 1);
+            std::_Exit(onlyMovesAndRelease && leftUp ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

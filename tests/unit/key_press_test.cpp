@@ -29,8 +29,7 @@ const Key kADown{kA, false}, kAUp{kA, true};
 std::vector<int64_t> TimesOf(const FakeInput& input, Key key) {
     std::vector<int64_t> times;
     for (const FakeInput::Call& c : input.Injected()) {
-        if (c.op == Op::KeybdEvent && Key{c.a, c.c == int32_t(kKeyEventKeyUp)} == key)
-            times.push_back(c.timeUs);
+        if (c.op == Op::Key && Key{c.a, c.b == 0} == key) times.push_back(c.timeUs);
     }
     return times;
 }
@@ -120,18 +119,18 @@ TEST(KeyPressRulesTest, StopHotkeyReleasesTheSelectedKeyThenTheModifiers) {
     EXPECT_EQ(InjectedKeys(input), (std::vector<Key>{kCtrlUp, kShiftUp, kAltUp}));
 }
 
-TEST(KeyPressRulesTest, KeysCarryTheLayoutsScanCodeAndNeverTheExtendedFlag) {
+// Keys of the navigation block go as their own virtual keys (the backend
+// finds their key on the layout), a press and a release each.
+TEST(KeyPressRulesTest, KeysGoByTheirVirtualKey) {
     FakeInput input;
+    std::vector<Key> expected;
     for (uint8_t vk : {uint8_t(0x24), uint8_t(0x25), uint8_t(0x2E), uint8_t(0x2C), kA}) {
         SendKey(vk, false);
         SendKey(vk, true);
+        expected.push_back({vk, false});
+        expected.push_back({vk, true});
     }
-    for (const FakeInput::Call& c : input.Injected()) {
-        EXPECT_EQ(c.b, int32_t(VkToScanCode(unsigned(c.a))));
-        EXPECT_TRUE(c.c == 0 || c.c == int32_t(kKeyEventKeyUp)) << c.c;
-    }
-    // HOME goes as the non-extended scan code, as the layout gives it.
-    EXPECT_EQ(input.Injected().front().b, 0x47);
+    EXPECT_EQ(InjectedKeys(input), expected);
 }
 
 // The run on the test's clock, so its timeline can be checked exactly. A
@@ -166,7 +165,7 @@ class KeyPressRunTest : public testing::Test {
     std::vector<int64_t> CtrlLooks() const {
         std::vector<int64_t> times;
         for (const FakeInput::Call& c : input_.Calls()) {
-            if (c.op == Op::GetKeyState && c.a == 0x11) times.push_back(c.timeUs);
+            if (c.op == Op::KeyIsDown && c.a == 0x11) times.push_back(c.timeUs);
         }
         return times;
     }

@@ -57,8 +57,6 @@ class ReplayTest : public testing::Test {
   protected:
     void SetUp() override {
         savedFolders_ = Folders();
-        Folders().osMajor = 6;
-        Folders().osMinor = 2;
         RunFlags& f = Flags();
         f.Stop = 0;
         f.PassRequest = 0;
@@ -70,8 +68,6 @@ class ReplayTest : public testing::Test {
         r.DetectArmed = false;
         r.HandMoveCount = 0;
         r.RunStartMs = NowMs() - 10000;  // past the start-of-run grace
-        r.ScreenWidth = 1920;
-        r.ScreenHeight = 1080;
         fake_.SetScreenSize(1920, 1080);
         fake_.SetCursor(QPoint(0, 0));
     }
@@ -102,7 +98,6 @@ class ReplayTimingTest : public ReplayTest {
 };
 
 TEST_F(ReplayTimingTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLast) {
-    Folders().osMinor = 1;  // cursor-position moves: one call per event kind below
     Load({Ev(Move, 100, 200, 10), Ev(LeftDown, 110, 210, 5), Ev(LeftUp, 110, 210, 0)});
     PassPlayer player(false);
     int64_t t0 = NowUs();
@@ -111,14 +106,14 @@ TEST_F(ReplayTimingTest, NormalSpeedWaitsEachDelayAfterItsEventAndNotAfterTheLas
 
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].op, Op::SetCursorPos);
+    EXPECT_EQ(calls[0].op, Op::MovePointer);
     EXPECT_EQ(calls[0].a, 100);
     EXPECT_EQ(calls[0].b, 200);
-    EXPECT_EQ(calls[1].op, Op::SetCursorPos);
-    EXPECT_EQ(calls[2].op, Op::MouseEvent);
-    EXPECT_EQ(calls[2].a, int(MouseFlag::LeftDown));
-    EXPECT_EQ(calls[4].op, Op::MouseEvent);
-    EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
+    EXPECT_EQ(calls[1].op, Op::MovePointer);
+    EXPECT_EQ(ButtonsOf(calls),
+              (std::vector<InjectedButton>{{MouseButton::Left, true}, {MouseButton::Left, false}}));
+    EXPECT_EQ(calls[2].op, Op::Button);
+    EXPECT_EQ(calls[4].op, Op::Button);
 
     EXPECT_EQ(calls[0].timeUs, t0);
     EXPECT_EQ(calls[1].timeUs - t0, 10000);  // 10 ms after the move
@@ -146,7 +141,6 @@ TEST_F(ReplayTest, SpeedSliderGivesFactorAndOptimizerThreshold) {
 }
 
 TEST_F(ReplayTimingTest, SlowestAndFastestSpeedsScaleTheWaits) {
-    Folders().osMinor = 1;
     Load({Ev(Move, 1, 1, 10), Ev(Move, 2, 2, 5), Ev(Move, 3, 3, 0)}, SpeedFactor(0));
     PassPlayer slow(false);
     int64_t t0 = NowUs();
@@ -174,7 +168,6 @@ TEST_F(ReplayTimingTest, SlowestAndFastestSpeedsScaleTheWaits) {
 }
 
 TEST_F(ReplayTimingTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
-    Folders().osMinor = 1;
     // A first event, then ten moves 4 ms apart.
     ctx_.events.RemoveAll();
     ctx_.events.Append(Ev(Move, 5, 5, 4));
@@ -209,7 +202,6 @@ TEST_F(ReplayTimingTest, OptimizerMergesMovesAndCarriesTheRestIntoTheNextPass) {
 }
 
 TEST_F(ReplayTimingTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
-    Folders().osMinor = 1;
     Load({Ev(LeftDown, 1, 1, 0), Ev(Move, 40, 40, 3), Ev(Move, 50, 50, 3), Ev(LeftUp, 60, 60, 0)},
          1.0, true);
     PassPlayer player(false);
@@ -217,10 +209,11 @@ TEST_F(ReplayTimingTest, OptimizerFlushesPendingMoveBeforeOtherEvents) {
     player.PlayPass(ctx_);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[2].op, Op::SetCursorPos);  // the pending move, at the last move's point
+    EXPECT_EQ(calls[2].op, Op::MovePointer);  // the pending move, at the last move's point
     EXPECT_EQ(calls[2].a, 50);
     EXPECT_EQ(calls[3].timeUs - t0, 6000);  // after the summed delay
-    EXPECT_EQ(calls[4].a, int(MouseFlag::LeftUp));
+    EXPECT_EQ(calls[4].op, Op::Button);
+    EXPECT_EQ(calls[4].b, 0);
     EXPECT_EQ(player.CarriedDelay(), 0u);
 }
 
@@ -228,49 +221,47 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     struct Row {
         RecordEvent event;
         bool swapped;
-        uint32_t flag;
+        InjectedButton button;
     };
+    constexpr MouseButton kLeft = MouseButton::Left, kMiddle = MouseButton::Middle,
+                          kRight = MouseButton::Right;
     const Row buttons[] = {
-        {Ev(LeftDown, 7, 8, 0), false, MouseFlag::LeftDown},
-        {Ev(LeftDown, 7, 8, 0), true, MouseFlag::RightDown},
-        {Ev(LeftUp, 7, 8, 0), true, MouseFlag::RightUp},
-        {Ev(RightDown, 7, 8, 0), true, MouseFlag::LeftDown},
-        {Ev(RightUp, 7, 8, 0), true, MouseFlag::LeftUp},
-        {Ev(RightUp, 7, 8, 0), false, MouseFlag::RightUp},
-        {Ev(MiddleDown, 7, 8, 0), true, MouseFlag::MiddleDown},
-        {Ev(MiddleUp, 7, 8, 0), true, MouseFlag::MiddleUp},
+        {Ev(LeftDown, 7, 8, 0), false, {kLeft, true}},
+        {Ev(LeftDown, 7, 8, 0), true, {kRight, true}},
+        {Ev(LeftUp, 7, 8, 0), true, {kRight, false}},
+        {Ev(RightDown, 7, 8, 0), true, {kLeft, true}},
+        {Ev(RightUp, 7, 8, 0), true, {kLeft, false}},
+        {Ev(RightUp, 7, 8, 0), false, {kRight, false}},
+        {Ev(MiddleDown, 7, 8, 0), true, {kMiddle, true}},
+        {Ev(MiddleUp, 7, 8, 0), true, {kMiddle, false}},
     };
     for (const Row& r : buttons) {
         fake_.ClearCalls();
         InjectEvent(r.event, 1.0, r.swapped);
         auto calls = fake_.Injected();
         ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0].op, Op::SetCursorPos);
+        EXPECT_EQ(calls[0].op, Op::MovePointer);
         EXPECT_EQ(calls[0].a, 7);
         EXPECT_EQ(calls[0].b, 8);
-        EXPECT_EQ(calls[1].a, int(r.flag)) << r.event.kind << " swapped " << r.swapped;
-        EXPECT_EQ(calls[1].b, 0);
-        EXPECT_EQ(calls[1].c, 0);
+        EXPECT_EQ(ButtonsOf(calls), std::vector<InjectedButton>{r.button})
+            << r.event.kind << " swapped " << r.swapped;
     }
 
     fake_.ClearCalls();
     InjectEvent(Ev(Wheel, 3, 4, 0, -240), 1.0, false);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].a, int(MouseFlag::Wheel));
-    EXPECT_EQ(calls[1].data, -240);
+    EXPECT_EQ(calls[0].op, Op::MovePointer);
+    EXPECT_EQ(calls[1].op, Op::Wheel);
+    EXPECT_EQ(calls[1].a, -240);
 
-    // Keys: the low byte of the virtual key, its scan code, never extended.
+    // Keys: the low byte of the virtual key.
     fake_.ClearCalls();
     InjectEvent(Ev(KeyDown, 0x24, 0, 0), 1.0, false);  // VK_HOME
     InjectEvent(Ev(KeyUp, 0x0141, 0x0001, 0), 1.0, false);
     calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].a, 0x24);
-    EXPECT_EQ(calls[0].b, 0x47);
-    EXPECT_EQ(calls[0].c, 0);
-    EXPECT_EQ(calls[1].a, 0x41);
-    EXPECT_EQ(calls[1].c, int(kKeyEventKeyUp));
+    EXPECT_EQ(InjectedKeys(fake_), (std::vector<InjectedKey>{{0x24, false}, {0x41, true}}));
 
     // A kind above KeyUp plays as nothing and does not wait.
     fake_.ClearCalls();
@@ -281,28 +272,27 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     EXPECT_TRUE(fake_.Injected().empty());
 }
 
-TEST_F(ReplayTest, MovesFollowTheSystemVersion) {
+// A move goes to the recorded point itself, on whichever monitor it lies
+// (left of or above the primary one too), whatever the system's version.
+TEST_F(ReplayTest, MovesGoToTheRecordedPointOnAnyMonitor) {
     struct Row {
         int major, minor;
-        bool absolute;
+        QPoint at;
     };
-    const Row rows[] = {{5, 1, false}, {6, 1, false}, {6, 2, true}, {10, 0, true}};
+    const Row rows[] = {{5, 1, {960, 540}},
+                        {6, 2, {960, 540}},
+                        {10, 0, {-1280, 200}},
+                        {6, 1, {3000, -100}},
+                        {6, 2, {1919, 1079}}};
     for (const Row& r : rows) {
         Folders().osMajor = r.major;
         Folders().osMinor = r.minor;
         fake_.ClearCalls();
-        InjectEvent(Ev(Move, 960, 540, 0), 1.0, false);
+        InjectEvent(Ev(Move, r.at.x(), r.at.y(), 0), 1.0, false);
         auto calls = fake_.Injected();
         ASSERT_EQ(calls.size(), 1u);
-        if (r.absolute) {
-            EXPECT_EQ(calls[0].op, Op::MouseEvent);
-            EXPECT_EQ(calls[0].a, int(MouseFlag::Move | MouseFlag::Absolute));
-            EXPECT_EQ(calls[0].b, 32768);
-            EXPECT_EQ(calls[0].c, 32768);
-        } else {
-            EXPECT_EQ(calls[0].op, Op::SetCursorPos);
-            EXPECT_EQ(calls[0].a, 960);
-        }
+        EXPECT_EQ(calls[0].op, Op::MovePointer);
+        EXPECT_EQ(QPoint(calls[0].a, calls[0].b), r.at);
     }
 }
 
@@ -317,8 +307,8 @@ TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
     }
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 8u);
-    EXPECT_EQ(calls[1].a, int(MouseFlag::RightDown));
-    EXPECT_EQ(calls[3].a, int(MouseFlag::RightUp));
+    const InjectedButton down{MouseButton::Right, true}, up{MouseButton::Right, false};
+    EXPECT_EQ(ButtonsOf(calls), (std::vector<InjectedButton>{down, up, down, up}));
 }
 
 TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
@@ -417,7 +407,6 @@ TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
 }
 
 TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
-    Folders().osMinor = 1;
     Replay().DetectHandMoves = true;
     Load({Ev(Move, 500, 500, 3000), Ev(Move, 600, 600, 0)});
     std::atomic<bool> done{false};
@@ -442,7 +431,6 @@ TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
 }
 
 TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
-    Folders().osMinor = 1;
     StatusLine().SetText("Repeat 1 times, current 1");
     Load({Ev(Move, 100, 100, 1000), Ev(Move, 200, 200, 0)});
     PassPlayer player(false);
@@ -463,7 +451,7 @@ TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
 
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[1].op, Op::SetCursorPos);  // the cursor put back
+    EXPECT_EQ(calls[1].op, Op::MovePointer);  // the cursor put back
     EXPECT_EQ(QPoint(calls[1].a, calls[1].b), QPoint(100, 100));
     EXPECT_EQ(QPoint(calls[2].a, calls[2].b), QPoint(200, 200));
     EXPECT_EQ(StatusLine().Text(), "Repeat 1 times, current 1");
@@ -506,7 +494,6 @@ class ReplayWakeTest : public ReplayTimingTest {
 };
 
 TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
-    Folders().osMinor = 1;
     StatusLine().SetText("Repeat 1 times, current 1");
     Load({Ev(Move, 100, 100, 10000), Ev(Move, 200, 200, 10000), Ev(Move, 300, 300, 0)});
     const int64_t t0 = NowUs();
@@ -549,7 +536,6 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
 // With the pointer watched, the cursor is read once after each injected event
 // and once for each motion, never in between.
 TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
-    Folders().osMinor = 1;
     Replay().DetectHandMoves = true;
     const HandMoveWatch watch(true);
     ASSERT_TRUE(fake_.PointerWatched());
@@ -571,7 +557,7 @@ TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
     EXPECT_EQ(Flags().HandMoved.load(), 1);
     EXPECT_EQ(fake_.Injected().size(), 1u);
     int reads = 0;
-    for (const FakeInput::Call& c : fake_.Calls()) reads += c.op == Op::GetCursorPos;
+    for (const FakeInput::Call& c : fake_.Calls()) reads += c.op == Op::ReadPointer;
     EXPECT_EQ(reads, 5);
 }
 

@@ -63,7 +63,7 @@ TEST(WaylandGrab, TakesClicksAndKeysAndTellsWhereThePointerIs) {
         user->MoveTo(at.x(), at.y());
         user->Flush();
         QPoint seen;
-        EXPECT_TRUE(ServeUntil([&] { return seam.GetCursorPos(&seen) && seen == at; }))
+        EXPECT_TRUE(ServeUntil([&] { return seam.ReadPointer(&seen) && seen == at; }))
             << "pointer at " << at.x() << "," << at.y() << ", seen " << seen.x() << "," << seen.y();
     }
     user->Button(WaylandButton::Left, true);

@@ -1,5 +1,5 @@
 // The input seam on a headless sway: the programs' mouse and key actions
-// (screen-normalised moves, relative moves, buttons, virtual keys) arrive at
+// (moves in layout pixels, buttons, virtual keys) arrive at
 // a client as the same points and keys, and a thread that ends takes nothing
 // held with it.
 #include <gtest/gtest.h>
@@ -68,38 +68,38 @@ class WaylandSeam : public ::testing::Test {
     WaylandObserver observer_;
 };
 
-TEST_F(WaylandSeam, NormalisedAndRelativeMovesLandOnTheLayoutsPixels) {
-    struct Case {
-        uint32_t flags;
-        int32_t dx, dy;
-        int x, y;  // where the click must land
-    };
+TEST_F(WaylandSeam, MovesLandOnTheLayoutsPixels) {
     // The layout is 2080x800: 1280x800 and, right of it, 800x600 at scale 2.
+    struct Case {
+        QPoint to;
+        QPoint at;  // where the click must land
+    };
     const Case cases[] = {
-        {MouseFlag::Move | MouseFlag::Absolute, 0, 0, 0, 0},
-        {MouseFlag::Move | MouseFlag::Absolute, 100 * 65536 / 2080, 50 * 65536 / 800, 100, 50},
-        {MouseFlag::Move | MouseFlag::Absolute, 1700 * 65536 / 2080 + 1, 333 * 65536 / 800 + 1,
-         1700, 333},
-        {MouseFlag::Move, -20, 7, 1680, 340},
+        {{0, 0}, {0, 0}},
+        {{100, 50}, {100, 50}},
+        {{1700, 333}, {1700, 333}},
         // The layout's far corner is on no output: the compositor puts the
-        // pointer on the nearest one.
-        {MouseFlag::Move | MouseFlag::Absolute, 65535, 65535, 2079, 599},
+        // pointer on the nearest one; a point beyond the layout counts as
+        // its edge.
+        {{2079, 799}, {2079, 599}},
+        {{5000, -40}, {2079, 0}},
     };
     QPoint seen;
-    int width = 0, height = 0;
+    ScreenGeometry screen;
     OnThread([&](InputSeam& input) {
-        width = input.GetSystemMetrics(kMetricScreenWidth);
-        height = input.GetSystemMetrics(kMetricScreenHeight);
+        screen = input.Screen();
         for (const Case& c : cases) {
-            input.MouseEvent(c.flags, c.dx, c.dy, 0);
-            input.MouseEvent(MouseFlag::RightDown | MouseFlag::RightUp, 0, 0, 0);
+            input.MovePointer(c.to);
+            input.PressButton(MouseButton::Right);
+            input.ReleaseButton(MouseButton::Right);
         }
-        input.SetCursorPos(640, 400);
-        input.MouseEvent(MouseFlag::LeftDown | MouseFlag::LeftUp, 0, 0, 0);
-        ASSERT_TRUE(input.GetCursorPos(&seen));
+        input.MovePointer(QPoint(640, 400));
+        input.PressButton(MouseButton::Left);
+        input.ReleaseButton(MouseButton::Left);
+        ASSERT_TRUE(input.ReadPointer(&seen));
     });
-    EXPECT_EQ(width, 2080);
-    EXPECT_EQ(height, 800);
+    EXPECT_EQ(screen.bounds, QRect(0, 0, 2080, 800));
+    EXPECT_EQ(screen.monitors, (QList<QRect>{QRect(0, 0, 1280, 800), QRect(1280, 0, 800, 600)}));
     EXPECT_EQ(seen, QPoint(640, 400));
     const size_t n = std::size(cases) + 1;
     ASSERT_TRUE(observer_.WaitFor(
@@ -107,29 +107,27 @@ TEST_F(WaylandSeam, NormalisedAndRelativeMovesLandOnTheLayoutsPixels) {
         Timeout::Normal));
     const std::vector<ObservedEvent> buttons = Buttons();
     for (size_t i = 0; i < n; ++i) {
-        const int x = i < std::size(cases) ? cases[i].x : 640;
-        const int y = i < std::size(cases) ? cases[i].y : 400;
-        EXPECT_EQ(buttons[2 * i].x, x) << "case " << i;
-        EXPECT_EQ(buttons[2 * i].y, y) << "case " << i;
+        const QPoint at = i < std::size(cases) ? cases[i].at : QPoint(640, 400);
+        EXPECT_EQ(QPoint(buttons[2 * i].x, buttons[2 * i].y), at) << "case " << i;
         EXPECT_EQ(buttons[2 * i].code, i < std::size(cases) ? kBtnRight : kBtnLeft);
     }
 }
 
 TEST_F(WaylandSeam, PlainShiftReleasesTheRightOneAndAnEndingThreadLetsGo) {
-    int16_t heldShift = 0, afterShift = 0;
+    bool heldShift = false, afterShift = true;
     OnThread([&](InputSeam& input) {
-        input.KeybdEvent(kVkRShift, 0, 0);
-        input.KeybdEvent(kVkA, 0, 0);
-        input.KeybdEvent(kVkA, 0, kKeyEventKeyUp);
-        heldShift = input.GetKeyState(kVkShift);
-        input.KeybdEvent(kVkShift, 0, kKeyEventKeyUp);
-        afterShift = input.GetKeyState(kVkShift);
+        input.KeyDown(kVkRShift);
+        input.KeyDown(kVkA);
+        input.KeyUp(kVkA);
+        heldShift = input.KeyIsDown(kVkShift);
+        input.KeyUp(kVkShift);
+        afterShift = input.KeyIsDown(kVkShift);
         // Held as the thread ends.
-        input.KeybdEvent(kVkA, 0, 0);
-        input.MouseEvent(MouseFlag::LeftDown, 0, 0, 0);
+        input.KeyDown(kVkA);
+        input.PressButton(MouseButton::Left);
     });
-    EXPECT_NE(heldShift & 0x8000, 0);
-    EXPECT_EQ(afterShift & 0x8000, 0);
+    EXPECT_TRUE(heldShift);
+    EXPECT_FALSE(afterShift);
     ASSERT_TRUE(observer_.WaitFor(
         [&](const std::vector<ObservedEvent>&) {
             return observer_.Typed() == "Aa" && Buttons().size() == 2 &&
