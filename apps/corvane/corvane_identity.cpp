@@ -12,6 +12,8 @@ const RecorderIdentity& CorvaneIdentity() {
         id.sampleRecordName.clear();  // no sample record to remove
         id.helpPage = QStringLiteral("/help-Corvane.html");
         id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");  // the same Help image
+        id.displayAction = QStringLiteral("record and repeat input");
+        id.capturesInput = true;
         id.lockName = QStringLiteral("Kmgzvos_Rpgbzyl_obyx71yxa7");
         id.socketName = QStringLiteral("VelquinCorvane_JIO9OSE");
         id.restoreOnActivate = false;

@@ -10,7 +10,6 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kCorvaneInfo))
         return *status;
     const RecorderIdentity& identity = CorvaneIdentity();
-    const RecorderDisplay display =
-        StartBackend(argc, argv, RecorderDisplayNeeds(identity.programName));
+    const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
     return RunRecorderProgram(argc, argv, identity, display);
 }

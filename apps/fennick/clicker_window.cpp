@@ -28,6 +28,8 @@ const AutoInputIdentity& FennickIdentity() {
         id.socketName = QStringLiteral("VelquinFennick_BMIRO3T2");
         id.iconResource = QStringLiteral(":/fennick/icon128.png");
         id.menuImagesResource = QStringLiteral(":/fennick/menu131.png");
+        id.displayAction = QStringLiteral("click");
+        id.capturesInput = false;  // injects only
         // Its own page: what Fennick does, its hotkeys and settings.
         // Help > Update compares the Orrindel installed beside it.
         id.updateComparedProgram = QStringLiteral("orrindel");

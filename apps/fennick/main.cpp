@@ -9,8 +9,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kFennickInfo))
         return *status;
     const AutoInputIdentity& identity = FennickIdentity();
-    const AutoInputDisplay display = StartBackend(
-        argc, argv, AutoInputDisplayNeeds(identity.programName, QStringLiteral("click")));
+    const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
     return RunAutoInputProgram(argc, argv, identity, display,
                                [] { return std::make_unique<ClickerWindow>(); });
 }

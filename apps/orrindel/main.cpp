@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kOrrindelInfo))
         return *status;
     const RecorderIdentity& identity = OrrindelIdentity();
-    const RecorderDisplay display =
-        StartBackend(argc, argv, RecorderDisplayNeeds(identity.programName));
+    const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
     return RunRecorderProgram(argc, argv, identity, display);
 }

@@ -12,6 +12,8 @@ const RecorderIdentity& OrrindelIdentity() {
         id.sampleRecordName = QStringLiteral("Diroziri_zuv_EV.orrk");
         id.helpPage = QStringLiteral("/help-Orrindel.html");
         id.menuImagesResource = QStringLiteral(":/orrindel/menu131.png");
+        id.displayAction = QStringLiteral("record and repeat input");
+        id.capturesInput = true;
         id.lockName = QStringLiteral("Velquin_Orrindel_tj39fb43f");
         id.socketName = QStringLiteral("VelquinOrrindel_OJMODNR3R");
         id.restoreOnActivate = true;

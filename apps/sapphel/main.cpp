@@ -9,8 +9,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = HandleInfoArguments(argc, argv, kSapphelInfo))
         return *status;
     const AutoInputIdentity& identity = SapphelIdentity();
-    const AutoInputDisplay display = StartBackend(
-        argc, argv, AutoInputDisplayNeeds(identity.programName, QStringLiteral("press keys")));
+    const DisplayStatus display = StartBackend(argc, argv, ProgramDisplayNeeds(identity));
     return RunAutoInputProgram(argc, argv, identity, display,
                                [] { return std::make_unique<PresserWindow>(); });
 }

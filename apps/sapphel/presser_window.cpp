@@ -28,6 +28,8 @@ const AutoInputIdentity& SapphelIdentity() {
         id.socketName = QStringLiteral("VelquinSapphel_KOEOPWD");
         id.iconResource = QStringLiteral(":/icons/hicolor/64x64/apps/sapphel.png");
         id.menuImagesResource = QStringLiteral(":/sapphel/menu131.png");
+        id.displayAction = QStringLiteral("press keys");
+        id.capturesInput = false;  // injects only
         // Help > Update compares the Orrindel installed beside it.
         id.updateComparedProgram = QStringLiteral("orrindel");
         id.restoreOnActivate = false;

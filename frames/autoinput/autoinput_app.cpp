@@ -45,12 +45,8 @@ bool AutoInputApp::InitInstance() {
     return false;
 }
 
-DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action) {
-    return DisplayNeeds{programName, action, false};
-}
-
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
-                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow) {
+                        const DisplayStatus& display, AutoInputApp::WindowFactory makeWindow) {
     return RunProgram(argc, argv, identity, display, StartNotices::Waiting, [&] {
         AutoInputApp theApp(identity, std::move(makeWindow));
         theApp.InitInstance();

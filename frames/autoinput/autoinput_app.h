@@ -44,18 +44,9 @@ class AutoInputApp {
     ProgramInstance instance_;
 };
 
-// What the display offers the program, as its main found it before Qt
-// started (StartBackend): whether it could be opened, and the text of what
-// it lacks (empty when it offers all the program needs).
-using AutoInputDisplay = ProgramDisplay;
-
-// What a program that only injects needs of the display: action names what
-// it does in the texts ("click", "press keys").
-DisplayNeeds AutoInputDisplayNeeds(const QString& programName, const QString& action);
-
 // The rest of an auto-input program's main() once its backend is installed:
 // the shell's start-up (RunProgram; what the display lacks is shown in a box
 // that closes by itself after 10 s) with the application object, and the
 // release of input a run left held. Returns the exit code.
 int RunAutoInputProgram(int argc, char** argv, const AutoInputIdentity& identity,
-                        const AutoInputDisplay& display, AutoInputApp::WindowFactory makeWindow);
+                        const DisplayStatus& display, AutoInputApp::WindowFactory makeWindow);

@@ -7,12 +7,8 @@
 #include "frames/recorder/recorder_app.h"
 #include "frames/shell/program_start.h"
 
-DisplayNeeds RecorderDisplayNeeds(const QString& programName) {
-    return DisplayNeeds{programName, QStringLiteral("record and repeat input"), true};
-}
-
 int RunRecorderProgram(int argc, char** argv, const RecorderIdentity& identity,
-                       const RecorderDisplay& display) {
+                       const DisplayStatus& display) {
     SetRecorderIdentity(identity);
     // A recorder's start may have nobody to answer (a scheduler's): its
     // failures are shown by a copy of the program while it ends at once.

@@ -30,4 +30,9 @@ struct ProgramIdentity {
     // Help > Update compares the version of this executable in the program
     // folder ("orrindel"); empty: the running program's own.
     QString updateComparedProgram;
+    // What the program needs of the display, for the display check's texts:
+    // what it does there, completing "... to %1" ("click", "record and
+    // repeat input"), and whether it captures input besides injecting it.
+    QString displayAction;
+    bool capturesInput = false;
 };

@@ -7,18 +7,9 @@
 
 #include "resources/resources.h"
 
-namespace {
-
-// The display step, before Qt: Qt itself would abort without a display.
-bool EnterDisplay(const ProgramDisplay& display) {
-    if (!display.opened) {
-        WriteToStandardError(display.missingText);
-        return false;
-    }
-    return true;
+DisplayNeeds ProgramDisplayNeeds(const ProgramIdentity& identity) {
+    return DisplayNeeds{identity.programName, identity.displayAction, identity.capturesInput};
 }
-
-}  // namespace
 
 void WriteToStandardError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -33,10 +24,13 @@ void TellStartFailure(StartNotices notices, const QString& text, MbIcon icon) {
         ShowClosingMessageBox(nullptr, text, kUnattendedBoxMs, icon);
 }
 
-int RunProgram(int argc, char** argv, const ProgramIdentity& identity,
-               const ProgramDisplay& display, StartNotices notices,
-               const std::function<int()>& run) {
-    if (!EnterDisplay(display)) return StartStatus::NoDisplay;
+int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const DisplayStatus& display,
+               StartNotices notices, const std::function<int()>& run) {
+    // Qt itself would abort without a display.
+    if (!display.opened) {
+        WriteToStandardError(display.missingText);
+        return StartStatus::NoDisplay;
+    }
     QApplication app(argc, argv);
     if (notices == StartNotices::ByCopy) {
         // A copy showing the box of a start that has already ended.

@@ -35,18 +35,15 @@ void WriteToStandardError(const QString& text);
 // A failure of the start: on standard error, and in the program's box.
 void TellStartFailure(StartNotices notices, const QString& text, MbIcon icon = MbIcon::None);
 
-// What the display check found before Qt starts (StartBackend): whether
-// there is a display at all, and what the display lacks for the program
-// (empty: nothing).
-using ProgramDisplay = DisplayStatus;
+// What the program needs of the display, as its identity says, for the
+// backend's display check (StartBackend).
+DisplayNeeds ProgramDisplayNeeds(const ProgramIdentity& identity);
 
 // The whole life of a program once its backend is installed and its display
-// checked: without a display it says why on standard error and returns
-// StartStatus::NoDisplay (Qt would abort); else it starts Qt, answers a copy
-// started to show a notice (ByCopy), names message boxes after the program,
-// loads the compiled-in resources, tells what the display lacks (returning
-// StartStatus::NoInputSupport), or runs the program: run's result is the
-// process's exit code.
-int RunProgram(int argc, char** argv, const ProgramIdentity& identity,
-               const ProgramDisplay& display, StartNotices notices,
-               const std::function<int()>& run);
+// checked (display: what StartBackend found): without a display it says why on standard error and
+// returns StartStatus::NoDisplay (Qt would abort); else it starts Qt, answers a copy started to
+// show a notice (ByCopy), names message boxes after the program, loads the compiled-in resources,
+// tells what the display lacks (returning StartStatus::NoInputSupport), or runs the program: run's
+// result is the process's exit code.
+int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const DisplayStatus& display,
+               StartNotices notices, const std::function<int()>& run);

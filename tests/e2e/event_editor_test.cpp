@@ -15,8 +15,10 @@
 #include "frames/recorder/exit_status.h"
 #include "tests/support/mouse_steps.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/recorder_driver.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
+#include "tests/support/x_target_window.h"
 #include "tests/support/x_user.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/x_windows.h"
@@ -142,18 +144,18 @@ TEST(EventEditorE2E, ExportAndImportGiveTheSameBytes) {
 // all, trim the end, undo that, save. The repeat of the saved record plays
 // the clicks with the edited gaps, to the millisecond.
 TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
-    ProgramUnderTest program(kOrrindel);
-    ASSERT_TRUE(program.Ok());
-    program.ForwardErrors(true);
     XUser user;
     XWindows windows;
     XWindowWatcher watch;
     ASSERT_TRUE(user.Ok());
     ASSERT_TRUE(watch.Ok());
+    RecorderDriver orrindel(OrrindelRecorder(), user, windows);
+    ASSERT_TRUE(orrindel.Ok());
+    orrindel.program().ForwardErrors(true);
     user.MoveTo(10, 10);
 
-    ASSERT_TRUE(QDir().mkpath(program.records()));
-    const QString path = program.records() + "/Edit.orrk";
+    ASSERT_TRUE(QDir().mkpath(orrindel.records()));
+    const QString path = orrindel.records() + "/Edit.orrk";
     EventList events;
     for (const RecordEvent& e :
          {Ev(Move, 100, 100, 80), Ev(LeftDown, 100, 100, 120), Ev(LeftUp, 100, 100, 160),
@@ -163,17 +165,17 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         events.Append(e);
     ASSERT_TRUE(SaveRecordFile(path, "to edit", events));
 
-    QProcess* process = program.Start({});
-    ASSERT_TRUE(process->waitForStarted(TimeoutMs(Timeout::Program)));
-    MappedWindow main;
-    ASSERT_TRUE(watch.WaitFor([](const MappedWindow& w) { return w.title == "Orrindel"; },
-                              Timeout::Program, &main));
-    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main.id; }, Timeout::Program));
-    QThread::msleep(300);
+    XTargetWindow target;  // the repeat's clicks land on it, not on openbox's desktop
+    const unsigned long main = orrindel.Start();
+    ASSERT_NE(main, 0u) << "main window never shown";
 
-    // Edit > Edit Events (the third item).
-    user.Tap(XK_e, {XK_Alt_L});
-    QThread::msleep(200);
+    // Edit > Edit Events (the third item), once the menu is up.
+    {
+        XWindowWatcher menus;
+        user.Tap(XK_e, {XK_Alt_L});
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
+    }
     user.Tap(XK_Down);
     user.Tap(XK_Down);
     user.Tap(XK_Return);
@@ -212,7 +214,7 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         << Bytes(path).toHex().toStdString();
     user.Tap(XK_Escape);  // saved: closes without asking
     ASSERT_TRUE(WaitUntil([&] { return !windows.IsMapped(editor.id); }, Timeout::Program));
-    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main.id; }, Timeout::Program));
+    ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main; }, Timeout::Program));
     QThread::msleep(300);
 
     // File > Repeat. Each gap within 1 ms: the player runs at normal
@@ -240,8 +242,11 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
         SCOPED_TRACE(pass);
         XObserver observer;
         ASSERT_TRUE(observer.Ok());
+        // File > Repeat, once the menu is up.
+        XWindowWatcher menus;
         user.Tap(XK_f, {XK_Alt_L});
-        QThread::msleep(200);
+        ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
+            << "no menu";
         user.Tap(XK_r);
         ASSERT_TRUE(observer.WaitFor(
             [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
@@ -264,16 +269,14 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
             }
         }
         misses.push_back(missed);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return windows.IsMapped(main.id) && windows.ActiveWindow() == main.id; },
-            Timeout::Program));
+        ASSERT_TRUE(
+            WaitUntil([&] { return windows.IsMapped(main) && windows.ActiveWindow() == main; },
+                      Timeout::Program));
         QThread::msleep(300);
     }
     std::string all;
     for (const std::string& m : misses) all += "[" + m + "] ";
     EXPECT_TRUE(misses.back().empty()) << "every pass missed a gap: " << all;
-    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main.id); }, Timeout::Program));
-    windows.Close(main.id);
-    ASSERT_TRUE(process->waitForFinished(TimeoutMs(Timeout::Program)));
-    EXPECT_EQ(process->exitCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main); }, Timeout::Program));
+    EXPECT_TRUE(orrindel.Close());
 }
