@@ -196,8 +196,6 @@ int main() {
     }
     TimingSeam timing(real);
     SetInput(&timing);
-    Replay().DetectHandMoves = false;
-    Flags().Stop = 0;
 
     XObserver observer;
     if (!observer.Ok()) {
@@ -233,9 +231,9 @@ int main() {
         ctx.events = MakeRecord(1000, c.minDelay, c.maxDelay, width, height);
         ctx.factor = SpeedFactor(c.slider);
         ctx.optimize = false;
-        Replay().DetectHandMoves = c.detectHandMoves;
-        const HandMoveWatch watch(c.detectHandMoves && c.watchPointer);
-        Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
+        ctx.replay.DetectHandMoves = c.detectHandMoves;
+        const HandMoveWatch watch(ctx.replay, c.detectHandMoves && c.watchPointer);
+        ctx.replay.RunStartMs = NowMs() - 1000;  // past the start-of-run grace
         // Start away from the record's first point, so its first move is seen.
         real->MovePointer(QPoint(width - 1, height - 1));
         observer.WaitQuiet(50, Timeout::Glance);

@@ -318,9 +318,9 @@ bool AwaitCondition(Pred pred) {
 // A player thread waiting in a minute-long gap, scheduled as in a run.
 class WaitingPlayer {
   public:
-    explicit WaitingPlayer(ReplayContext& ctx) {
-        Flags().Stop = 0;
-        Flags().Paused = 0;
+    explicit WaitingPlayer(ReplayContext& ctx) : ctx_(ctx) {
+        ctx.flags.Stop = 0;
+        ctx.flags.Paused = 0;
         thread_ = std::thread([this, &ctx] {
             MakeThreadTimeCritical();
             PassPlayer(false).PlayPass(ctx);
@@ -329,12 +329,13 @@ class WaitingPlayer {
     }
     // When the pass ended, after Stop.
     int64_t Stop() {
-        Flags().Stop = 1;
+        ctx_.flags.Stop = 1;
         thread_.join();
         return endUs_;
     }
 
   private:
+    ReplayContext& ctx_;
     std::thread thread_;
     int64_t endUs_ = 0;
 };
@@ -342,14 +343,13 @@ class WaitingPlayer {
 void MeasureLatencies(int width, int height) {
     constexpr int kTimes = 30;
     TimedStatusLine status;
-    SetStatusLine(&status);
-    SetPausedStatusText(QStringLiteral("Paused, Press Ctrl + P to Continue"));
     ReplayContext ctx;
+    ctx.status = &status;
+    ctx.pausedText = QStringLiteral("Paused, Press Ctrl + P to Continue");
     ctx.events.Append(RecordEvent{Move, int16_t(width / 2), int16_t(height / 2), 0, 60000});
     ctx.events.Append(RecordEvent{Move, 10, 10, 0, 0});
     ctx.factor = 1.0;
-    Replay().RunStartMs = NowMs() - 1000;
-    Replay().DetectHandMoves = false;
+    ctx.replay.RunStartMs = NowMs() - 1000;
 
     std::vector<double> stop, pause, resume, ui, hand;
     for (int i = 0; i < kTimes; ++i) {
@@ -357,12 +357,12 @@ void MeasureLatencies(int width, int height) {
         SleepMs(20);  // in its wait
         const int before = status.Changes();
         int64_t t0 = NowUs();
-        Flags().Paused = 1;
+        ctx.flags.Paused = 1;
         if (AwaitCondition([&] { return status.Changes() > before; }))
             pause.push_back(double(status.ChangedUs() - t0));
         SleepMs(5);
         t0 = NowUs();
-        Flags().Paused = 0;
+        ctx.flags.Paused = 0;
         if (AwaitCondition([&] { return status.Changes() > before + 1; }))
             resume.push_back(double(status.ChangedUs() - t0));
         SleepMs(5);
@@ -388,24 +388,24 @@ void MeasureLatencies(int width, int height) {
 
     // A hand move by another client, with the pointer watched.
     XUser user;
-    Replay().DetectHandMoves = true;
+    ctx.replay.DetectHandMoves = true;
     {
-        const HandMoveWatch watch(true);
-        if (!Replay().MotionWatched) std::printf("  (no XInput 2: the cursor is read every ms)\n");
+        const HandMoveWatch watch(ctx.replay, true);
+        if (!ctx.replay.MotionWatched)
+            std::printf("  (no XInput 2: the cursor is read every ms)\n");
         for (int i = 0; i < kTimes && user.Ok(); ++i) {
             WaitingPlayer player(ctx);
-            AwaitCondition([] { return Replay().DetectArmed.load(); });
+            AwaitCondition([&] { return ctx.replay.DetectArmed.load(); });
             SleepMs(5);
-            const int count = Replay().HandMoveCount;
+            const int count = ctx.replay.HandMoveCount;
             const int64_t t0 = NowUs();
             user.MoveTo(i % 2 ? 100 : width - 100, height / 2);
-            if (AwaitCondition([&] { return Replay().HandMoveCount > count; }))
+            if (AwaitCondition([&] { return ctx.replay.HandMoveCount > count; }))
                 hand.push_back(double(NowUs() - t0));
             player.Stop();
         }
     }
-    Replay().DetectHandMoves = false;
-    SetStatusLine(nullptr);
+    ctx.replay.DetectHandMoves = false;
 
     std::printf("\nHow soon waits act\n");
     PrintStats("Stop ends the player's wait", stop);

@@ -12,11 +12,11 @@
 // (platform/clock.h): on a test's clock they end on its time line.
 //
 //     // player thread: sleep until the deadline, Stop or a pause
-//     SleepUntil(deadlineUs, [] { return Flags().Stop || Flags().Paused; });
+//     SleepUntil(deadlineUs, [&] { return flags.Stop || flags.Paused; });
 //     // user-interface thread: serve events meanwhile
-//     WaitWithEvents(NowUs() + 100000, [] { return Flags().Stop != 0; });
+//     WaitWithEvents(NowUs() + 100000, [&] { return flags.Stop != 0; });
 //     // anywhere: make the change, then wake
-//     Flags().Stop = 1;  // a WakingFlag: wakes by itself
+//     flags.Stop = 1;  // a WakingFlag: wakes by itself
 
 // A deadline that never comes: the wait ends only by its condition.
 inline constexpr int64_t kNoDeadline = INT64_MAX;

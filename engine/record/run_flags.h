@@ -2,8 +2,8 @@
 
 #include "platform/wait.h"
 
-// The process-wide flags recording and repeating share between the user
-// interface thread and the player thread. Each is written by one side at a
+// The flags of one recording or repeat run, owned by its session and shared
+// between the user-interface thread and the player thread. Each is written by one side at a
 // time and only tested by the other; relaxed atomics keep that free of data
 // races without ordering costs. Every store wakes the waits (WakingFlag), so
 // a wait for Stop, a pause or the end of a pass sleeps until it comes.
@@ -14,5 +14,3 @@ struct RunFlags {
     WakingFlag UserStopped{0};
     WakingFlag HandMoved{0};
 };
-
-RunFlags& Flags();

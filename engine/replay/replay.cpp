@@ -5,18 +5,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/record/run_flags.h"
-#include "engine/replay/replay_status.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "platform/thread_priority.h"
 #include "platform/wait.h"
 
 namespace {
-
-// Bumped for every player thread started: an older thread that has not yet
-// seen Stop must not take the next run's passes.
-std::atomic<unsigned> g_playerGeneration{0};
 
 // How often the cursor is read while detection is armed and nothing tells
 // of pointer motion.
@@ -33,7 +27,8 @@ constexpr int64_t kHandMoveDistanceSq = 100 * 100;
 // the poll as it begins and after every wake, when the wait is 2 ms or
 // longer (the poll not in its last half millisecond). The deadline is read
 // anew each time, so a poll that held the wait moves it on.
-void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::atomic<int>* flag) {
+void WaitUntil(ReplayContext* context, int64_t* deadlineUs, uint32_t ms, PollRoutine poll,
+               const std::atomic<int>* flag) {
     if (ms >= 2) {
         for (;;) {
             const uint32_t seen = WakeCount();
@@ -42,7 +37,7 @@ void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::at
             if (now >= *deadlineUs) break;
             int64_t wakeAt = *deadlineUs;
             if (poll && *deadlineUs - now > kPollBudgetUs) {
-                const PollOutcome outcome = poll();
+                const PollOutcome outcome = poll(*context);
                 if (outcome.heldUs != 0) {
                     *deadlineUs += outcome.heldUs;
                     continue;
@@ -60,11 +55,11 @@ void WaitUntil(int64_t* deadlineUs, uint32_t ms, PollRoutine poll, const std::at
 // Holds the pass while Paused is set, asleep until Stop or the resume;
 // returns the microseconds it held. pos is where the cursor was as the pause
 // began, read here when the caller has not read it.
-int64_t HoldPause(std::optional<QPoint> pos) {
-    RunFlags& flags = Flags();
+int64_t HoldPause(ReplayContext& context, std::optional<QPoint> pos) {
+    RunFlags& flags = context.flags;
     int64_t startUs = NowUs();
-    QString saved = StatusLine().Text();
-    StatusLine().SetText(PausedStatusText());
+    QString saved = context.status ? context.status->Text() : QString();
+    if (context.status) context.status->SetText(context.pausedText);
     if (!pos) {
         QPoint now;
         if (Input().ReadPointer(&now)) pos = now;
@@ -74,7 +69,7 @@ int64_t HoldPause(std::optional<QPoint> pos) {
                !flags.Paused.load(std::memory_order_relaxed);
     });
     if (!flags.Stop.load(std::memory_order_relaxed)) {
-        StatusLine().SetText(saved);
+        if (context.status) context.status->SetText(saved);
         // Put the cursor back where the pause found it.
         if (pos) Input().MovePointer(*pos);
     }
@@ -82,11 +77,6 @@ int64_t HoldPause(std::optional<QPoint> pos) {
 }
 
 }  // namespace
-
-ReplayShared& Replay() {
-    static ReplayShared shared;
-    return shared;
-}
 
 double SpeedFactor(int slider) {
     slider = std::clamp(slider, 0, 10);
@@ -105,24 +95,25 @@ uint32_t ScaledDelayMs(uint32_t delay, double factor) {
     return ms < 18446744073709551616.0 ? uint32_t(uint64_t(ms)) : 0xFFFFFFFFu;
 }
 
-void WaitMs(uint32_t ms, PollRoutine poll) {
+void WaitMs(ReplayContext& context, uint32_t ms, PollRoutine poll) {
     int64_t deadline = NowUs() + int64_t(ms) * 1000;
-    WaitUntil(&deadline, ms, poll, &Flags().Stop);
+    WaitUntil(&context, &deadline, ms, poll, &context.flags.Stop);
 }
 
 void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag) {
     int64_t deadline = NowUs() + int64_t(ms) * 1000;
-    WaitUntil(&deadline, ms, nullptr, flag);
+    WaitUntil(nullptr, &deadline, ms, nullptr, flag);
 }
 
-void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll) {
+void WaitOnTimeline(ReplayContext& context, ReplayTimeline* timeline, uint32_t ms,
+                    PollRoutine poll) {
     timeline->deadlineUs += int64_t(ms) * 1000;
-    WaitUntil(&timeline->deadlineUs, ms, poll, &Flags().Stop);
+    WaitUntil(&context, &timeline->deadlineUs, ms, poll, &context.flags.Stop);
 }
 
-PollOutcome PollDuringWait() {
-    ReplayShared& shared = Replay();
-    RunFlags& flags = Flags();
+PollOutcome PollDuringWait(ReplayContext& context) {
+    ReplayShared& shared = context.replay;
+    RunFlags& flags = context.flags;
     const bool detecting = shared.DetectHandMoves.load(std::memory_order_relaxed) &&
                            shared.DetectArmed.load(std::memory_order_relaxed);
     const bool pausing =
@@ -156,35 +147,36 @@ PollOutcome PollDuringWait() {
     }
     if (!flags.Stop.load(std::memory_order_relaxed) &&
         flags.Paused.load(std::memory_order_relaxed)) {
-        return {HoldPause(havePos ? std::optional<QPoint>(pos) : std::nullopt), kNoDeadline};
+        return {HoldPause(context, havePos ? std::optional<QPoint>(pos) : std::nullopt),
+                kNoDeadline};
     }
     // Without motion events the cursor is read again in a millisecond.
     if (detecting && !watched) return {0, NowUs() + kPollStepUs};
     return {};
 }
 
-HandMoveWatch::HandMoveWatch(bool on) {
+HandMoveWatch::HandMoveWatch(ReplayShared& replay, bool on) : replay_(replay) {
     if (!on) return;
     seam_ = &Input();
-    started_ = seam_->StartPointerWatch([] {
-        Replay().PointerMotions.fetch_add(1, std::memory_order_relaxed);
+    started_ = seam_->StartPointerWatch([&replay] {
+        replay.PointerMotions.fetch_add(1, std::memory_order_relaxed);
         // Only the player waits for this; the user-interface thread sleeps on.
         WakeSleepingThreads();
     });
-    Replay().MotionWatched.store(started_, std::memory_order_relaxed);
+    replay_.MotionWatched.store(started_, std::memory_order_relaxed);
 }
 
 HandMoveWatch::~HandMoveWatch() {
     if (!started_) return;
-    Replay().MotionWatched.store(false, std::memory_order_relaxed);
+    replay_.MotionWatched.store(false, std::memory_order_relaxed);
     seam_->StopPointerWatch();
 }
 
-void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
+void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline) {
     InputSeam& input = Input();
     const QPoint at(event.x, event.y);
-    if (!EngineIdentity().playKeys && (event.kind == KeyDown || event.kind == KeyUp))
+    if (!context.playKeys && (event.kind == KeyDown || event.kind == KeyUp))
         return;  // a mouse-only replay skips keys, and their waits
     switch (event.kind) {
         case Move:
@@ -218,7 +210,7 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
     }
 
     uint32_t ms = ScaledDelayMs(event.delay, factor);
-    ReplayShared& shared = Replay();
+    ReplayShared& shared = context.replay;
     if (shared.DetectHandMoves.load(std::memory_order_relaxed)) {
         QPoint pos;
         // Every motion until now shows in the cursor read below; only later
@@ -231,9 +223,9 @@ void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
         shared.DetectArmed.store(false, std::memory_order_relaxed);
     }
     if (timeline) {
-        WaitOnTimeline(timeline, ms, &PollDuringWait);
+        WaitOnTimeline(context, timeline, ms, &PollDuringWait);
     } else {
-        WaitMs(ms, &PollDuringWait);
+        WaitMs(context, ms, &PollDuringWait);
     }
     shared.DetectArmed.store(false, std::memory_order_relaxed);
 }
@@ -270,10 +262,11 @@ void HeldButtons::ReleaseAll(InputSeam& input) {
     held_.reset();
 }
 
-void PassPlayer::Play(const RecordEvent& event, double factor, ReplayTimeline* timeline) {
+void PassPlayer::Play(ReplayContext& context, const RecordEvent& event, double factor,
+                      ReplayTimeline* timeline) {
     // Noted before the wait: a stop during it must find the button held.
     held_.Note(ButtonActionOf(EventKind(event.kind), swapButtons_));
-    InjectEvent(event, factor, swapButtons_, timeline);
+    InjectEvent(context, event, factor, swapButtons_, timeline);
 }
 
 namespace {
@@ -318,7 +311,7 @@ void AddElapsed(ReplayContext& context, uint32_t delay) {
 }  // namespace
 
 void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline) {
-    InjectEvent(pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
+    InjectEvent(context, pending_, factor, swapButtons_, timeline);  // a NoEvent plays as nothing
     AddElapsed(context, sum_);
     pending_.delay = 0;
     sum_ = 0;
@@ -326,7 +319,7 @@ void PassPlayer::FlushPending(ReplayContext& context, double factor, ReplayTimel
 }
 
 void PassPlayer::PlayPass(ReplayContext& context) {
-    RunFlags& flags = Flags();
+    RunFlags& flags = context.flags;
     const double factor = context.factor.load(std::memory_order_relaxed);
     const bool optimize = context.optimize.load(std::memory_order_relaxed);
     const uint32_t threshold = OptimizerThreshold(factor);
@@ -335,7 +328,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
     pending_.kind = NoEvent;
     pending_.x = -1;
     pending_.y = -1;
-    Replay().HandMoveCount.store(0, std::memory_order_relaxed);
+    context.replay.HandMoveCount.store(0, std::memory_order_relaxed);
 
     ReplayTimeline timeline{NowUs()};
     ReplayEvents events(context);
@@ -345,7 +338,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
         if (!next) break;
         const RecordEvent& e = *next;
         if (!optimize || i == 0) {
-            Play(e, factor, &timeline);
+            Play(context, e, factor, &timeline);
             AddElapsed(context, e.delay);
             sum_ = pending_.delay;
             continue;
@@ -363,7 +356,7 @@ void PassPlayer::PlayPass(ReplayContext& context) {
             continue;
         }
         if (sum_ > 0) FlushPending(context, factor, &timeline);
-        Play(e, factor, &timeline);
+        Play(context, e, factor, &timeline);
         AddElapsed(context, e.delay);
         sum_ = pending_.delay;
     }
@@ -374,41 +367,36 @@ void PassPlayer::PlayPass(ReplayContext& context) {
 
 namespace {
 
-int PlayerLoop(ReplayContext& context, unsigned generation) {
-    RunFlags& flags = Flags();
+void PlayerLoop(ReplayContext& context) {
+    RunFlags& flags = context.flags;
     PassPlayer player(Input().ButtonsSwapped());
-    auto current = [&] {
-        return !flags.Stop.load(std::memory_order_relaxed) &&
-               g_playerGeneration.load(std::memory_order_relaxed) == generation;
-    };
-    while (current()) {
+    auto stopped = [&] { return flags.Stop.load(std::memory_order_relaxed) != 0; };
+    while (!stopped()) {
         if (!flags.PassRequest.load(std::memory_order_relaxed)) {
             SleepUntil(kNoDeadline, [&] {
-                return !current() || flags.PassRequest.load(std::memory_order_relaxed);
+                return stopped() || flags.PassRequest.load(std::memory_order_relaxed);
             });
             continue;
         }
         player.PlayPass(context);
         flags.PassRequest.store(0, std::memory_order_relaxed);
     }
-    return 0;
 }
 
 }  // namespace
 
-int PlayerThread(ReplayContext& context) {
-    return PlayerLoop(context, g_playerGeneration.load(std::memory_order_relaxed));
-}
-
-void StartPlayerThread(ReplayContext& context, bool timeCritical) {
-    unsigned generation = g_playerGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
-    WakeWaits();  // an older player thread idling between passes leaves now
-    std::thread([&context, generation, timeCritical] {
+ReplayPlayer::ReplayPlayer(ReplayContext& context, bool timeCritical) : context_(context) {
+    thread_ = std::thread([&context, timeCritical] {
         if (timeCritical) {
             MakeThreadTimeCritical();
         } else {
             SetFineTimerSlack();
         }
-        PlayerLoop(context, generation);
-    }).detach();
+        PlayerLoop(context);
+    });
+}
+
+ReplayPlayer::~ReplayPlayer() {
+    context_.flags.Stop = 1;  // a WakingFlag: an idle or pausing player wakes and leaves
+    thread_.join();
 }

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/record/record_file.h"
-#include "engine/record/recorder_identity.h"
+#include "engine/record/run_flags.h"
+#include "engine/replay/replay_status.h"
 #include "platform/input_seam.h"
 #include "platform/wait.h"
 
@@ -22,14 +24,32 @@ class InputSeam;
 // (run flags wake on every store) and, with hand-move detection on, pointer
 // motion seen by the HandMoveWatch.
 //
-// Threads: the repeat run (user-interface thread) fills the context, starts
-// the player with StartPlayerThread and asks for passes through
-// Flags().PassRequest; the player clears PassRequest when a pass ends and
-// ends by itself once Flags().Stop is set.
+// Threads: a repeat run (engine/replay/repeat_session.h) owns the context,
+// starts a ReplayPlayer on it and asks for passes through its
+// flags.PassRequest; the player clears PassRequest when a pass ends, leaves
+// once flags.Stop is set, and is joined when the ReplayPlayer goes, before
+// the context it plays from.
 
-// What the repeat run hands to the player thread. The events must not change
-// while a pass plays; factor and optimize are set before a pass is requested.
+// The hand-move detection's state, shared by the repeat run and its player.
+struct ReplayShared {
+    std::atomic<bool> DetectHandMoves{false};  // set by the repeat run at its start
+    std::atomic<bool> DetectArmed{false};      // true while waiting after an injected event
+    QPoint SavedCursor;                        // player thread only
+    std::atomic<int> HandMoveCount{0};         // jumps seen in the current pass
+    // Pointer motions the HandMoveWatch has seen, and how many of them the
+    // player has looked at (written by the player thread only).
+    std::atomic<uint32_t> PointerMotions{0};
+    std::atomic<uint32_t> SeenMotions{0};
+    std::atomic<bool> MotionWatched{false};  // a HandMoveWatch gets motion events
+    std::atomic<int64_t> RunStartMs{0};      // NowMs just before the first pass
+};
+
+// Everything one repeat run shares with its player thread. The events must
+// not change while a pass plays; factor and optimize are set before a pass
+// is requested; status, pausedText and playKeys before the player starts.
 struct ReplayContext {
+    RunFlags flags;
+    ReplayShared replay;
     // The record: read from file a block at a time when it is set (a repeat
     // run's; its size then costs no memory), else the list.
     std::shared_ptr<const RecordEventFile> file;
@@ -43,23 +63,13 @@ struct ReplayContext {
     // Set by the repeat run when it waits for elapsed to change; the player
     // clears it and wakes the waits at the next change.
     std::atomic<bool> progressWanted{false};
+    // The status line the pause reads and sets from the player thread (none:
+    // the pause leaves it alone), and what it shows while it holds the pass.
+    StatusLineSeam* status = nullptr;
+    QString pausedText;
+    // Keys are played (a mouse-only program skips them, waits included).
+    bool playKeys = true;
 };
-
-// Process-wide state of the replay that the repeat run sets up and the
-// player thread uses.
-struct ReplayShared {
-    std::atomic<bool> DetectHandMoves{false};  // set by the repeat run at its start
-    std::atomic<bool> DetectArmed{false};      // true while waiting after an injected event
-    QPoint SavedCursor;                        // player thread only
-    std::atomic<int> HandMoveCount{0};         // jumps seen in the current pass
-    // Pointer motions the HandMoveWatch has seen, and how many of them the
-    // player has looked at (written by the player thread only).
-    std::atomic<uint32_t> PointerMotions{0};
-    std::atomic<uint32_t> SeenMotions{0};
-    std::atomic<bool> MotionWatched{false};  // a HandMoveWatch gets motion events
-    std::atomic<int64_t> RunStartMs{0};      // NowMs just before the first pass
-};
-ReplayShared& Replay();
 
 // Speed slider position 0 ("Slow") .. 10 ("Fast"), 5 "Normal", to the factor
 // every delay is multiplied by: 6, 5, 4, 3, 2, 1, 1/2, 1/3, 1/4, 1/5, 1/6.
@@ -90,11 +100,11 @@ struct PollOutcome {
 };
 
 // A routine a wait calls as it begins and again after every wake.
-using PollRoutine = PollOutcome (*)();
+using PollRoutine = PollOutcome (*)(ReplayContext& context);
 
-// Waits ms milliseconds, ending at the deadline and early only when Stop is
-// set. Waits of 0 and 1 ms never poll. poll may be null.
-void WaitMs(uint32_t ms, PollRoutine poll);
+// Waits ms milliseconds, ending at the deadline and early only when the
+// context's Stop is set. Waits of 0 and 1 ms never poll. poll may be null.
+void WaitMs(ReplayContext& context, uint32_t ms, PollRoutine poll);
 
 // The same wait without a poll routine, ending early when *flag (if given)
 // becomes nonzero. The flag must wake the waits when it is set (a
@@ -103,13 +113,14 @@ void WaitMsUntilFlag(uint32_t ms, const std::atomic<int>* flag);
 
 // Waits until timeline->deadlineUs after it was moved on by ms; used by
 // InjectEvent so that consecutive waits follow the record's timeline.
-void WaitOnTimeline(ReplayTimeline* timeline, uint32_t ms, PollRoutine poll);
+void WaitOnTimeline(ReplayContext& context, ReplayTimeline* timeline, uint32_t ms,
+                    PollRoutine poll);
 
 // Serves the wait after an injected event: hand-move detection and the pause.
 // The cursor is read only when the pointer has moved since the replay last
 // put it somewhere (or every millisecond when no HandMoveWatch is running),
 // or when a pause begins.
-PollOutcome PollDuringWait();
+PollOutcome PollDuringWait(ReplayContext& context);
 
 // Watches the pointer for the hand-move detection while it lives: every
 // motion of the pointer, by the user's hand, another program or the replay
@@ -118,21 +129,22 @@ PollOutcome PollDuringWait();
 // the player reads the cursor every millisecond while detection is armed.
 class HandMoveWatch {
   public:
-    explicit HandMoveWatch(bool on);
+    HandMoveWatch(ReplayShared& replay, bool on);
     ~HandMoveWatch();
     HandMoveWatch(const HandMoveWatch&) = delete;
     HandMoveWatch& operator=(const HandMoveWatch&) = delete;
 
   private:
+    ReplayShared& replay_;
     InputSeam* seam_ = nullptr;
     bool started_ = false;
 };
 
 // Performs one event and then waits factor x delay through the poll. Kinds
 // above KeyUp do nothing and do not wait, nor do keys where the program does
-// not play them (EngineIdentity().playKeys). With a timeline the wait ends on
+// not play them (context.playKeys). With a timeline the wait ends on
 // the timeline's next deadline, otherwise that long after the action.
-void InjectEvent(const RecordEvent& event, double factor, bool swapButtons,
+void InjectEvent(ReplayContext& context, const RecordEvent& event, double factor, bool swapButtons,
                  ReplayTimeline* timeline = nullptr);
 
 // How a button event of a record is injected: the button (left and right
@@ -165,7 +177,7 @@ class PassPlayer {
   public:
     explicit PassPlayer(bool swapButtons) : swapButtons_(swapButtons) {}
 
-    // Plays the context's events once; ends early when Stop is set. Either
+    // Plays the context's events once; ends early when its Stop is set. Either
     // way every button the pass pressed is up when it returns.
     void PlayPass(ReplayContext& context);
 
@@ -173,7 +185,8 @@ class PassPlayer {
     uint32_t CarriedDelay() const { return sum_; }
 
   private:
-    void Play(const RecordEvent& event, double factor, ReplayTimeline* timeline);
+    void Play(ReplayContext& context, const RecordEvent& event, double factor,
+              ReplayTimeline* timeline);
     void FlushPending(ReplayContext& context, double factor, ReplayTimeline* timeline);
 
     bool swapButtons_;
@@ -182,15 +195,20 @@ class PassPlayer {
     uint32_t sum_ = 0;
 };
 
-// Entry point of the player thread: reads the swapped-buttons setting, then
-// plays a pass whenever PassRequest is set, until Stop is set (or a newer
-// player thread has been started). Returns 0.
-int PlayerThread(ReplayContext& context);
+// The player thread of one run. It starts idle, plays a pass whenever the
+// context's PassRequest is set, and leaves once its Stop is set; going, the
+// ReplayPlayer sets Stop and joins it, so no player outlives the context it
+// plays from. timeCritical asks for real-time scheduling; otherwise the
+// thread keeps normal priority. The swapped-buttons setting is read on the
+// player's own connection as it starts.
+class ReplayPlayer {
+  public:
+    ReplayPlayer(ReplayContext& context, bool timeCritical);
+    ~ReplayPlayer();
+    ReplayPlayer(const ReplayPlayer&) = delete;
+    ReplayPlayer& operator=(const ReplayPlayer&) = delete;
 
-// Starts a player thread for the context and lets it go: it ends by itself
-// after Stop is set and is never waited for. Any older player thread ends at
-// its next look at the flags. timeCritical asks for real-time scheduling;
-// otherwise the thread keeps normal priority. The context must outlive the
-// thread.
-void StartPlayerThread(ReplayContext& context,
-                       bool timeCritical = EngineIdentity().playerTimeCritical);
+  private:
+    ReplayContext& context_;
+    std::thread thread_;
+};

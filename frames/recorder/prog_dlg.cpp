@@ -6,7 +6,6 @@
 
 #include "engine/record/recorder_settings.h"
 #include "engine/record/run_flags.h"
-#include "engine/replay/replay_status.h"
 #include "frames/recorder/hotkey_use.h"
 #include "frames/recorder/recorder_identity.h"
 #include "platform/hotkeys.h"
@@ -21,21 +20,8 @@ namespace {
 constexpr int kWidth = 260;
 constexpr int kHeight = 78;
 
-// Guards the current window against its destruction while another thread
-// writes its status line.
-std::mutex& CurrentLock() {
-    static std::mutex lock;
-    return lock;
-}
+// The live progress window (user-interface thread only).
 CProgDlg* g_current = nullptr;
-
-// The status line of whichever progress window is current, as the replay's
-// pause sees it; it outlives every window.
-class ProgressStatusLine : public StatusLineSeam {
-  public:
-    QString Text() override { return CProgDlg::CurrentStatusText(); }
-    void SetText(const QString& text) override { CProgDlg::SetCurrentStatusText(text); }
-};
 
 QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
     auto* label = new QLabel(parent);
@@ -52,16 +38,10 @@ bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
 
 }  // namespace
 
-CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
-    {
-        std::lock_guard lock(CurrentLock());
-        g_current = this;
-    }
-    Flags().Paused = 0;
-    Flags().UserStopped = 0;
-    static ProgressStatusLine statusLine;
-    SetStatusLine(&statusLine);
-    SetPausedStatusText(FormPausedStatusText());
+CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent) : QDialog(parent), flags_(flags) {
+    g_current = this;
+    flags_.Paused = 0;
+    flags_.UserStopped = 0;
 
     MakeFloating(this);
     setFixedSize(kWidth, kHeight);
@@ -94,9 +74,9 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
         SetControlId(stopButton_, kStopButtonId);
         stopButton_->setFocusPolicy(Qt::NoFocus);
         stopButton_->setGeometry((kWidth - 90) / 2, bottom + 2, 90, 24);
-        connect(stopButton_, &QPushButton::clicked, this, [] {
-            Flags().UserStopped = 1;
-            Flags().Stop = 1;
+        connect(stopButton_, &QPushButton::clicked, this, [this] {
+            flags_.UserStopped = 1;
+            flags_.Stop = 1;
         });
         bottom += 30;
         setFixedSize(kWidth, std::max(kHeight, bottom + 4));
@@ -104,10 +84,7 @@ CProgDlg::CProgDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CProgDlg::~CProgDlg() {
-    {
-        std::lock_guard lock(CurrentLock());
-        if (g_current == this) g_current = nullptr;
-    }
+    if (g_current == this) g_current = nullptr;
     if (stopRegistered_) UnregisterHotKey(this, kStopHotkeyId);
     if (pauseRegistered_) UnregisterHotKey(this, kPauseHotkeyId);
 }
@@ -141,18 +118,7 @@ QString CProgDlg::StatusText() const {
     return statusText_;
 }
 
-void CProgDlg::SetCurrentStatusText(const QString& text) {
-    std::lock_guard lock(CurrentLock());
-    if (g_current) g_current->SetStatusText(text);
-}
-
-QString CProgDlg::CurrentStatusText() {
-    std::lock_guard lock(CurrentLock());
-    return g_current ? g_current->StatusText() : QString();
-}
-
 CProgDlg* CProgDlg::Current() {
-    std::lock_guard lock(CurrentLock());
     return g_current;
 }
 
@@ -164,10 +130,10 @@ bool CProgDlg::event(QEvent* event) {
     if (event->type() == HotkeyEvent::EventType()) {
         const int id = static_cast<HotkeyEvent*>(event)->id();
         if (id == kStopHotkeyId) {
-            Flags().UserStopped = 1;
-            Flags().Stop = 1;
+            flags_.UserStopped = 1;
+            flags_.Stop = 1;
         } else if (id == kPauseHotkeyId) {
-            Flags().Paused = Flags().Paused ? 0 : 1;
+            flags_.Paused = flags_.Paused ? 0 : 1;
         }
         return true;
     }

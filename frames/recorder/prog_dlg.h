@@ -10,6 +10,7 @@
 class CXPButton;
 class QLabel;
 class QProgressBar;
+struct RunFlags;
 
 // "Paused, Press %s to Continue" with the text of the pause hotkey setting:
 // what the replay's pause shows on the status line.
@@ -18,8 +19,8 @@ QString FormPausedStatusText();
 // The floating progress window of a repeat run: status line, progress bar and,
 // where the program has it, the line "Press <stop-repeating hotkey> to Stop"
 // while that hotkey is registered. It owns the stop-repeating hotkey (sets
-// UserStopped and Stop) and, where the program can pause, the pause hotkey
-// (toggles Paused) for its whole life, also while it is not shown. When one
+// the run's UserStopped and Stop) and, where the program can pause, the pause
+// hotkey (toggles Paused) for its whole life, also while it is not shown. When one
 // of them cannot be registered it has a Stop button doing what the stop
 // hotkey does, and is shown whatever NoProgWnd says, so a run can always be
 // stopped. It cannot be closed from the keyboard or the window manager; the
@@ -34,11 +35,10 @@ class CProgDlg : public QDialog {
     static constexpr int kStopHotkeyId = 32771;
     static constexpr int kPauseHotkeyId = 32793;
 
-    // Becomes the current progress window (and the replay's status line,
-    // with FormPausedStatusText as its pause text), clears Paused and UserStopped,
-    // registers both hotkeys (a message tells when one is taken) and sets up
-    // the dodge timer.
-    explicit CProgDlg(QWidget* parent = nullptr);
+    // Becomes the current progress window, clears the run's Paused and
+    // UserStopped, registers both hotkeys (a message tells when one is taken)
+    // and sets up the dodge timer. The flags outlive the window.
+    explicit CProgDlg(RunFlags& flags, QWidget* parent = nullptr);
     ~CProgDlg() override;
 
     // Places the window at the bottom-right corner of the work area and shows
@@ -56,13 +56,10 @@ class CProgDlg : public QDialog {
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
-    // The same on the current progress window, from any thread (the replay
-    // engine's pause uses these). Without a progress window Set does nothing
-    // and Current... returns an empty text.
-    static void SetCurrentStatusText(const QString& text);
-    static QString CurrentStatusText();
     // The live progress window, or nullptr. Only for the user-interface thread.
     static CProgDlg* Current();
+    // The flags of the run it serves.
+    const RunFlags& ServedFlags() const { return flags_; }
 
     // One tick of the one-second dodge timer (DodgeTimer: only while the
     // cursor is on the window).
@@ -79,6 +76,7 @@ class CProgDlg : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    RunFlags& flags_;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* hotkeyLine_ = nullptr;     // only with Identity().progressHotkeyLine

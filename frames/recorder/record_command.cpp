@@ -60,7 +60,9 @@ void RecorderWindow::RecordCommand() {
     }
     // A close request during the recording stops it; the capture is still
     // offered for saving, and then the program ends.
-    const RunScope run(this);
+    RunFlags flags;
+    RunScope run(this);
+    run.Stops(&flags);
     auto bringBack = [this] {
         if (CloseRequested()) return;
         show();
@@ -71,7 +73,6 @@ void RecorderWindow::RecordCommand() {
     // Hidden past QDialog, whose hiding would end the window's modal loop.
     QWidget::setVisible(false);
     BeginCapture(DisplayScale());
-    Flags().Stop = 0;
 
     uint32_t error = 0;
     if (!InstallCaptureHooks(&error)) {
@@ -103,7 +104,7 @@ void RecorderWindow::RecordCommand() {
         return events.IsEmpty();
     };
 
-    auto stopWnd = std::make_unique<CStopWnd>();
+    auto stopWnd = std::make_unique<CStopWnd>(flags);
     stopWnd->Present();
 
     // The loop ends when Stop is set (the stop window's button or hotkey, or
@@ -115,7 +116,7 @@ void RecorderWindow::RecordCommand() {
     QTimer check;
     check.setInterval(kLoopCheckMs);
     connect(&check, &QTimer::timeout, &loop, [&] {
-        if (Flags().Stop) {
+        if (flags.Stop) {
             loop.quit();
         } else if (NowMs() - start > kIdleCancelMs && nothingCaptured()) {
             cancelled = true;

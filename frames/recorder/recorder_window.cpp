@@ -557,7 +557,7 @@ void RecorderWindow::SetInvisible(bool invisible) {
 void RecorderWindow::CloseWindow() {
     if (closing_) return;
     // Ends a recording or a repeat in progress.
-    Flags().Stop = 1;
+    if (runFlags_) runFlags_->Stop = 1;
     if (runs_ > 0) {
         closeRequested_ = true;
         return;
@@ -597,11 +597,17 @@ void RecorderWindow::closeEvent(QCloseEvent* e) {
     }
 }
 
-RecorderWindow::RunScope::RunScope(RecorderWindow* window) : window_(window) {
+RecorderWindow::RunScope::RunScope(RecorderWindow* window)
+    : window_(window), outer_(window->runFlags_) {
     ++window_->runs_;
 }
 
+void RecorderWindow::RunScope::Stops(RunFlags* flags) {
+    window_->runFlags_ = flags;
+}
+
 RecorderWindow::RunScope::~RunScope() {
+    window_->runFlags_ = outer_;
     if (--window_->runs_ > 0 || !window_->closeRequested_) return;
     window_->closeRequested_ = false;
     window_->CloseWindow();

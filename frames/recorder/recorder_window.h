@@ -17,6 +17,8 @@ class CMenuEx;
 class QSlider;
 class QTreeWidget;
 class QWidget;
+class RepeatWindowHost;
+struct RunFlags;
 
 // Control ids of the main window.
 namespace MainId {
@@ -109,8 +111,10 @@ class RecorderWindow : public QDialog {
     // Virtual so that tests of the window can stand in for the engines.
     virtual void RecordCommand();
     // The Repeat command and the start-repeating hotkey: repeats the selected
-    // record (frames/recorder/repeat_run.cpp).
+    // record (frames/recorder/repeat_run.cpp), shown by the window's own
+    // host or by the one given.
     virtual void StartRepeat();
+    void StartRepeat(RepeatWindowHost& host);
 
     // Enabling rules of the repeat-mode and delay controls.
     void UpdateModeControls();
@@ -193,15 +197,20 @@ class RecorderWindow : public QDialog {
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;
 
+        // The flags whose Stop a close request sets, from now to the end of
+        // the scope.
+        void Stops(RunFlags* flags);
+
       private:
         RecorderWindow* window_;
+        RunFlags* outer_;
     };
     // A close request came during the run: it is not to bring the window
     // back (nor to start a countdown).
     bool CloseRequested() const { return closeRequested_; }
 
   public slots:
-    // Closing: sets the run flag Stop, unregisters the start hotkeys, closes
+    // Closing: stops the run under way, unregisters the start hotkeys, closes
     // (during a run: once it is over). Saves nothing.
     void reject() override;
 
@@ -268,6 +277,7 @@ class RecorderWindow : public QDialog {
     bool closing_ = false;
     int runs_ = 0;
     bool closeRequested_ = false;
+    RunFlags* runFlags_ = nullptr;  // the flags of the run under way
 };
 
 // Process-wide flags of a command-line start, read by the repeat run.

@@ -11,7 +11,7 @@
 #include "ui/control_ids.h"
 #include "ui/hotkey_text.h"
 
-CStopWnd::CStopWnd(QWidget* parent) : QWidget(parent) {
+CStopWnd::CStopWnd(RunFlags& flags, QWidget* parent) : QWidget(parent), flags_(flags) {
     MakeFloating(this);
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
@@ -55,7 +55,7 @@ void CStopWnd::OnTimerTick() {
 void CStopWnd::StopRecording() {
     if (hotkeyRegistered_) UnregisterHotKey(this, kStopHotkeyId);
     hotkeyRegistered_ = false;
-    Flags().Stop = 1;
+    flags_.Stop = 1;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

@@ -5,11 +5,12 @@
 #include "ui/floating_window.h"
 
 class CXPButton;
+struct RunFlags;
 
 // The small floating window shown while a recording runs (120 x 50, wider
 // only when its caption needs it): a Stop button captioned
-// "Stop (<stop-recording hotkey>)" and that hotkey. Either sets the run flag
-// Stop and closes the window. Created by capture when the recording starts,
+// "Stop (<stop-recording hotkey>)" and that hotkey. Either sets the
+// recording's flag Stop and closes the window. Created by capture when the recording starts,
 // destroyed when its loop ends.
 class CStopWnd : public QWidget {
     Q_OBJECT
@@ -23,8 +24,8 @@ class CStopWnd : public QWidget {
 
     // Reads the hotkey from the settings, registers it (a message tells when
     // it is taken) and sets up the dodge timer. The window is placed and shown
-    // by Present.
-    explicit CStopWnd(QWidget* parent = nullptr);
+    // by Present. The flags outlive the window.
+    explicit CStopWnd(RunFlags& flags, QWidget* parent = nullptr);
     ~CStopWnd() override;
 
     // At the bottom-right corner of the work area, shown without activation.
@@ -45,6 +46,7 @@ class CStopWnd : public QWidget {
   private:
     void StopRecording();
 
+    RunFlags& flags_;
     CXPButton* button_ = nullptr;
     CursorDodge dodge_;
     DodgeTimer dodgeTimer_{this, &dodge_};

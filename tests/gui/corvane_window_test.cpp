@@ -42,7 +42,9 @@
 #include "platform/hotkeys.h"
 #include "platform/profile.h"
 #include "platform/shell_open.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/scoped_identity.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
@@ -416,21 +418,21 @@ TEST_F(CorvaneWindow, FloatingWindowsAndCountdownUseTheFixedTexts) {
         return !free;
     };
     {
-        CProgDlg progress;
+        RunFlags flags;
+        CProgDlg progress(flags);
         EXPECT_NE(FindControl(&progress, CProgDlg::kStatusId), nullptr);
         EXPECT_NE(FindControl(&progress, CProgDlg::kProgressId), nullptr);
         EXPECT_EQ(FindControl(&progress, CProgDlg::kHotkeyLineId), nullptr);
         EXPECT_TRUE(taken(HotkeyFlag::Shift, 0x71));     // Shift + F2
         EXPECT_FALSE(taken(HotkeyFlag::Control, 0x50));  // no pause hotkey
         QCoreApplication::sendEvent(&progress, new HotkeyEvent(CProgDlg::kStopHotkeyId));
-        EXPECT_EQ(Flags().Stop.load(), 1);
-        EXPECT_EQ(Flags().UserStopped.load(), 1);
-        Flags().Stop = 0;
-        Flags().UserStopped = 0;
+        EXPECT_EQ(flags.Stop.load(), 1);
+        EXPECT_EQ(flags.UserStopped.load(), 1);
     }
     EXPECT_FALSE(taken(HotkeyFlag::Shift, 0x71));
     {
-        CStopWnd stop;
+        RunFlags flags;
+        CStopWnd stop(flags);
         EXPECT_EQ(FindControl<QAbstractButton>(&stop, CStopWnd::kButtonId)->text(),
                   "Stop (Shift + F2)");
         EXPECT_TRUE(taken(HotkeyFlag::Shift, 0x71));
@@ -453,7 +455,8 @@ TEST_F(CorvaneWindow, TakenHotkeysShowTheirConflicts) {
     {
         RecorderWindow dlg;
         dlg.InitDialog();
-        CProgDlg progress;
+        RunFlags flags;
+        CProgDlg progress(flags);
         QStringList texts;
         for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) texts << r.text;
         const QString howTo =
@@ -483,13 +486,17 @@ class CorvaneRun : public CorvaneWindow {
         dlg_.reset();
         CorvaneWindow::TearDown();
     }
-    void Repeat(const EventList& events) {
+    // A run started as the Repeat command starts it, watched.
+    const ObservedRepeatHost& Repeat(const EventList& events) {
         dlg_->ShowRecordInLibrary(SaveRecord("run", events));
-        dlg_->StartRepeat();
+        host_ = std::make_unique<ObservedRepeatHost>(dlg_.get());
+        dlg_->StartRepeat(*host_);
+        return *host_;
     }
 
     FakeInput input_;
     std::unique_ptr<RecorderWindow> dlg_;
+    std::unique_ptr<ObservedRepeatHost> host_;
 };
 
 EventList ClickRecord(int x, int y) {
@@ -503,15 +510,16 @@ EventList ClickRecord(int x, int y) {
 // The run saves the window's options when it starts; between passes it
 // always says it is delaying, and it waits only for a set delay.
 TEST_F(CorvaneRun, OptionsAreSavedAndEveryGapSaysItIsDelaying) {
+    FakeClock clock;  // a delay that was waited shows as time between the lines
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(2);
     dlg_->SetSpeed(7);
-    Repeat(ClickRecord(50, 60));
-    const RepeatRunReport& r = LastRepeatRun();
-    EXPECT_EQ(r.passes, 2);
-    EXPECT_EQ(r.statuses, (QStringList{"Repeat 2 times, current 1", "Delaying until next repeat",
-                                       "Repeat 2 times, current 2"}));
-    EXPECT_TRUE(r.delays.isEmpty());
+    const ObservedRepeatHost& r = Repeat(ClickRecord(50, 60));
+    EXPECT_EQ(r.Passes(), 2);
+    EXPECT_EQ(r.Texts(), (QStringList{"Repeat 2 times, current 1", "Delaying until next repeat",
+                                      "Repeat 2 times, current 2"}));
+    ASSERT_EQ(r.statuses.size(), 3u);
+    EXPECT_EQ(r.statuses[2].atUs, r.statuses[1].atUs);  // no delay waited
     EXPECT_EQ(Opt("Speed"), "7");
     EXPECT_EQ(Opt("RepeatTimes"), "2");
     EXPECT_EQ(Opt("NoAct"), "<none>");
@@ -521,8 +529,7 @@ TEST_F(CorvaneRun, OptionsAreSavedAndEveryGapSaysItIsDelaying) {
 }
 
 TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
-    Repeat(EventList());
-    EXPECT_EQ(LastRepeatRun().passes, 0);
+    EXPECT_EQ(Repeat(EventList()).Passes(), 0);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
     EXPECT_EQ(CProgDlg::Current(), nullptr);
     EXPECT_TRUE(dlg_->isVisible());
@@ -601,12 +608,12 @@ TEST_F(CorvaneRun, AHandMoveStopsTheRunOnlyWhenAskedAndTheNoticeSaysSo) {
             }
         });
         watch->start(20);
-        Repeat(events);
+        const ObservedRepeatHost& r = Repeat(events);
         delete watch.data();
-        EXPECT_EQ(Flags().HandMoved.load() != 0, c.stops);
-        EXPECT_EQ(Flags().UserStopped.load() != 0, c.stops);
+        EXPECT_EQ(r.handMoved, c.stops);
+        EXPECT_EQ(r.userStopped, c.stops);
         EXPECT_EQ(noticeSeen, c.stops);
-        EXPECT_EQ(LastRepeatRun().noticeShown, c.stops);
+        EXPECT_EQ(r.noticeAsked, c.stops);
         int presses = 0;
         for (const InjectedButton& b : InjectedButtons(input_))
             presses += b == InjectedButton{MouseButton::Left, true};

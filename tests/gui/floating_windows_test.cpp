@@ -20,6 +20,8 @@
 #include "engine/record/run_flags.h"
 #include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_identity.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/repeat_run.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"
@@ -42,9 +44,6 @@ class FloatingWindows : public testing::Test {
         ASSERT_TRUE(dir_.isValid());
         Folders().settingsFile = dir_.filePath("conf.ini");
         ScriptedMessageBoxes::Clear();
-        Flags().Stop = 0;
-        Flags().UserStopped = 0;
-        Flags().Paused = 0;
         ASSERT_TRUE(user_.Ok());
     }
 
@@ -55,10 +54,11 @@ class FloatingWindows : public testing::Test {
 
     QTemporaryDir dir_;
     XUser user_;
+    RunFlags flags_;  // the run's, as its session owns them
 };
 
 TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
-    CStopWnd wnd;
+    CStopWnd wnd(flags_);
     wnd.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
     const QRect area = WorkArea();
@@ -78,7 +78,7 @@ TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
     EXPECT_EQ(face.pixelColor(2, 25), QColor(255, 255, 255));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(Flags().Stop.load(), 1);
+    EXPECT_EQ(flags_.Stop.load(), 1);
     EXPECT_TRUE(WaitUntil([&] { return !wnd.isVisible(); }, Timeout::Normal));
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
@@ -86,12 +86,12 @@ TEST_F(FloatingWindows, StopWindowSitsBottomRightAndItsButtonStops) {
 TEST_F(FloatingWindows, StopHotkeyStopsAndIsGivenUp) {
     WriteHotkey(Identity().stopRecord.key, 0x73, HotkeyMod::Ctrl);  // Ctrl + F4
     {
-        CStopWnd wnd;
+        CStopWnd wnd(flags_);
         wnd.Present();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
         EXPECT_EQ(FindControl<QPushButton>(&wnd, CStopWnd::kButtonId)->text(), "Stop (Ctrl + F4)");
         PressChord(XK_Control_L, XK_F4);
-        EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Normal));
+        EXPECT_TRUE(WaitUntil([this] { return flags_.Stop.load() == 1; }, Timeout::Normal));
         EXPECT_TRUE(WaitUntil([&] { return !wnd.isVisible(); }, Timeout::Normal));
         // Used once, the hotkey is free again while the window still exists.
         QObject other;
@@ -110,13 +110,13 @@ TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillStop) {
     ASSERT_TRUE(RegisterHotKey(&holder, 1, HotkeyFlag::Shift, 0x71));    // Shift + F2
     ASSERT_TRUE(RegisterHotKey(&holder, 2, HotkeyFlag::Control, 0x50));  // Ctrl + P
     {
-        CStopWnd wnd;
+        CStopWnd wnd(flags_);
         EXPECT_EQ(ScriptedMessageBoxes::LastText(),
                   "Hotkey 'Shift + F2' conflict!\nAnother program already uses it." + howTo);
         auto* button = FindControl<QPushButton>(&wnd, CStopWnd::kButtonId);
         EXPECT_EQ(button->text(), "Stop");
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(Flags().Stop.load(), 1);
+        EXPECT_EQ(flags_.Stop.load(), 1);
     }
     const struct {
         bool stopTaken;
@@ -139,8 +139,8 @@ TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillStop) {
             ASSERT_TRUE(RegisterHotKey(&stopHolder, 1, HotkeyFlag::Alt, 0x71));
         }
         ScriptedMessageBoxes::Clear();
-        Flags().Stop = 0;
-        CProgDlg dlg;
+        flags_.Stop = 0;
+        CProgDlg dlg(flags_);
         QStringList shown;
         for (const MessageBoxRequest& r : ScriptedMessageBoxes::Shown()) shown << r.text;
         EXPECT_EQ(shown, c.boxes);
@@ -155,8 +155,8 @@ TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillStop) {
         EXPECT_EQ(stop->text(), "Stop");
         EXPECT_TRUE(stop->isVisible());
         QTest::mouseClick(stop, Qt::LeftButton);
-        EXPECT_EQ(Flags().Stop.load(), 1);
-        EXPECT_EQ(Flags().UserStopped.load(), 1);
+        EXPECT_EQ(flags_.Stop.load(), 1);
+        EXPECT_EQ(flags_.UserStopped.load(), 1);
         if (c.stopTaken) UnregisterHotKey(&stopHolder, 1);
     }
     // Destroyed, the windows leave the holder's keys alone.
@@ -167,7 +167,7 @@ TEST_F(FloatingWindows, TakenHotkeysAreReportedAndTheWindowsStillStop) {
 }
 
 TEST_F(FloatingWindows, CursorRestingThreeTicksSendsTheWindowToTheOtherCorner) {
-    CStopWnd wnd;
+    CStopWnd wnd(flags_);
     wnd.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
     const QRect area = WorkArea();
@@ -194,9 +194,9 @@ TEST_F(FloatingWindows, CursorRestingThreeTicksSendsTheWindowToTheOtherCorner) {
 }
 
 TEST_F(FloatingWindows, TheirOwnOneSecondTimersDriveTheDodge) {
-    CStopWnd stop;
+    CStopWnd stop(flags_);
     stop.Present();
-    CProgDlg progress;
+    CProgDlg progress(flags_);
     progress.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stop));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
@@ -221,7 +221,7 @@ TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     mainWindow.hide();
-    CProgDlg dlg(&mainWindow);
+    CProgDlg dlg(flags_, &mainWindow);
     EXPECT_EQ(CProgDlg::Current(), &dlg);
     dlg.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -255,26 +255,26 @@ TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
 
 TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
     WriteSetting(kSectionOption, "NoProgWnd", "1");
-    Flags().UserStopped = 1;
-    Flags().Paused = 1;
-    auto dlg = std::make_unique<CProgDlg>();
-    EXPECT_EQ(Flags().UserStopped.load(), 0);  // a new run starts unpaused and unstopped
-    EXPECT_EQ(Flags().Paused.load(), 0);
+    flags_.UserStopped = 1;
+    flags_.Paused = 1;
+    auto dlg = std::make_unique<CProgDlg>(flags_);
+    EXPECT_EQ(flags_.UserStopped.load(), 0);  // a new run starts unpaused and unstopped
+    EXPECT_EQ(flags_.Paused.load(), 0);
     dlg->Present();
     QTest::qWait(100);
     EXPECT_FALSE(dlg->isVisible());
 
     PressChord(XK_Control_L, XK_P);  // pause
-    EXPECT_TRUE(WaitUntil([] { return Flags().Paused.load() == 1; }, Timeout::Normal));
+    EXPECT_TRUE(WaitUntil([this] { return flags_.Paused.load() == 1; }, Timeout::Normal));
     PressChord(XK_Control_L, XK_P);  // and continue
-    EXPECT_TRUE(WaitUntil([] { return Flags().Paused.load() == 0; }, Timeout::Normal));
+    EXPECT_TRUE(WaitUntil([this] { return flags_.Paused.load() == 0; }, Timeout::Normal));
     PressChord(XK_Alt_L, XK_F2);
-    EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Normal));
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_TRUE(WaitUntil([this] { return flags_.Stop.load() == 1; }, Timeout::Normal));
+    EXPECT_EQ(flags_.UserStopped.load(), 1);
     PressChord(XK_Alt_L, XK_F2);  // twice is harmless
     QTest::qWait(100);
-    EXPECT_EQ(Flags().Stop.load(), 1);
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_EQ(flags_.Stop.load(), 1);
+    EXPECT_EQ(flags_.UserStopped.load(), 1);
     EXPECT_FALSE(dlg->isVisible());
     // With its hotkeys it needs no button.
     EXPECT_EQ(dlg->findChild<QPushButton*>(), nullptr);
@@ -290,28 +290,33 @@ TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
 }
 
+// The run's window host is the status line the player's pause reads and
+// writes: its progress window's, from any thread.
 TEST_F(FloatingWindows, StatusLineIsWrittenAndReadFromAnotherThread) {
-    EXPECT_TRUE(CProgDlg::CurrentStatusText().isEmpty());
-    CProgDlg::SetCurrentStatusText("nobody");  // no window: nothing happens
-    auto dlg = std::make_unique<CProgDlg>();
-    auto* status = FindControl<QLabel>(dlg.get(), CProgDlg::kStatusId);
-    dlg->SetStatusText("Repeat 3 times, current 1");
+    RecorderWindow window;
+    RepeatWindowHost host(&window);
+    EXPECT_TRUE(host.Text().isEmpty());
+    host.SetText("nobody");  // no window: nothing happens
+    host.OpenProgress(flags_, 1000);
+    ASSERT_NE(CProgDlg::Current(), nullptr);
+    auto* status = FindControl<QLabel>(CProgDlg::Current(), CProgDlg::kStatusId);
+    host.SetText("Repeat 3 times, current 1");
     QString seen;
     std::thread player([&] {
-        seen = CProgDlg::CurrentStatusText();
-        CProgDlg::SetCurrentStatusText("Paused, Press Ctrl + P to Continue");
+        seen = host.Text();
+        host.SetText("Paused, Press Ctrl + P to Continue");
     });
     player.join();
     EXPECT_EQ(seen, "Repeat 3 times, current 1");
-    EXPECT_EQ(CProgDlg::CurrentStatusText(), "Paused, Press Ctrl + P to Continue");
+    EXPECT_EQ(host.Text(), "Paused, Press Ctrl + P to Continue");
     EXPECT_TRUE(WaitUntil([&] { return status->text() == "Paused, Press Ctrl + P to Continue"; },
                           Timeout::Normal));
     // A text posted just before the window goes is dropped with it.
-    std::thread late([] { CProgDlg::SetCurrentStatusText("late"); });
+    std::thread late([&] { host.SetText("late"); });
     late.join();
-    dlg.reset();
+    host.CloseProgress();
     QTest::qWait(20);
-    EXPECT_TRUE(CProgDlg::CurrentStatusText().isEmpty());
+    EXPECT_TRUE(host.Text().isEmpty());
 }
 
 TEST_F(FloatingWindows, NoticeWritesItsChoicesOnlyOnOk) {

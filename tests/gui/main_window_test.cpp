@@ -1014,13 +1014,17 @@ TEST_F(MainWindowTest, ClosingStopsARunAndSavesNothing) {
     RecorderWindow dlg;
     dlg.InitDialog();
     Ctrl<QSlider>(dlg, MainId::Speed)->setValue(9);
-    Flags().Stop = 0;
     dlg.show();
-    dlg.OnCommand(MainCmd::Exit);
-    EXPECT_EQ(Flags().Stop.load(), 1);
+    RunFlags flags;  // a run's, as its session holds them
+    {
+        RecorderWindow::RunScope run(&dlg);
+        run.Stops(&flags);
+        dlg.OnCommand(MainCmd::Exit);
+        EXPECT_EQ(flags.Stop.load(), 1);
+    }
+    // The window closes once the run is over.
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(QFile::exists(Folders().settingsFile));
-    Flags().Stop = 0;
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <functional>
 
 #include "engine/record/record_file.h"
-#include "engine/record/run_flags.h"
 #include "frames/recorder/command_line.h"
+#include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "frames/recorder/repeat_run.h"
+#include "platform/hotkeys.h"
 #include "tests/support/mouse_steps.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_user.h"
 
@@ -74,11 +76,20 @@ class RepeatKeys : public testing::Test {
         for (unsigned k : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_a}) user_.KeyUp(k);
         user_.Release(1);
     }
-    void Run(const EventList& events) {
+    // A watched repeat run of the events; the passes it asked for.
+    int Run(const EventList& events) {
         const QString path = dir_.filePath("keys.orrk");
-        ASSERT_TRUE(SaveRecordFile(path, QString(), events));
+        EXPECT_TRUE(SaveRecordFile(path, QString(), events));
         dlg_.ShowRecordInLibrary(path);
-        RepeatRun(&dlg_);
+        ObservedRepeatHost host(&dlg_);
+        RepeatRun(&dlg_, host);
+        return host.Passes();
+    }
+    // The stop-repeating hotkey, as the run's progress window receives it.
+    static void StopLikeTheHotkey() {
+        ASSERT_NE(CProgDlg::Current(), nullptr);
+        HotkeyEvent press(CProgDlg::kStopHotkeyId);
+        QCoreApplication::sendEvent(CProgDlg::Current(), &press);
     }
     // Stops the run, as the stop hotkey does, once held() holds: looked at
     // every 10 ms while the run serves events. The pass waits far longer than
@@ -91,8 +102,7 @@ class RepeatKeys : public testing::Test {
         QObject::connect(poll, &QTimer::timeout, poll, [=] {
             *seen = held();
             if (!*seen && !until.hasExpired()) return;
-            Flags().UserStopped = 1;
-            Flags().Stop = 1;
+            StopLikeTheHotkey();
             poll->deleteLater();
         });
         poll->start(10);
@@ -109,8 +119,7 @@ class RepeatKeys : public testing::Test {
 };
 
 TEST_F(RepeatKeys, ModifiersAreUpAfterAPass) {
-    Run(HeldModifiers(50));
-    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_EQ(Run(HeldModifiers(50)), 1);
     EXPECT_FALSE(AnyModifierDown());
 }
 
@@ -123,9 +132,8 @@ TEST_F(RepeatKeys, AStoppedPassLeavesNoModifierDown) {
                    KeyDownOnServer(user_.display(), XK_Alt_L);
         },
         &heldDuringThePass);
-    Run(HeldModifiers(60000));
+    EXPECT_EQ(Run(HeldModifiers(60000)), 1);
     EXPECT_TRUE(heldDuringThePass);
-    EXPECT_EQ(LastRepeatRun().passes, 1);
     EXPECT_FALSE(AnyModifierDown());
 }
 
@@ -143,11 +151,10 @@ TEST_F(RepeatKeys, NoKeyOrButtonStaysDownAfterAPassOrAStop) {
                 },
                 &heldDuringThePass);
         }
-        Run(HeldKeysAndButton(stop ? 60000 : 50));
+        EXPECT_EQ(Run(HeldKeysAndButton(stop ? 60000 : 50)), 1);
         if (stop) {
             EXPECT_TRUE(heldDuringThePass);
         }
-        EXPECT_EQ(LastRepeatRun().passes, 1);
         EXPECT_EQ(KeysDownOnServer(user_.display()), 0);
         EXPECT_EQ(ButtonsDownOnServer(user_.display()), 0u);
     }

@@ -15,7 +15,6 @@
 #include "engine/record/capture.h"
 #include "engine/record/record_file.h"
 #include "engine/record/recorder_settings.h"
-#include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/prog_dlg.h"
@@ -30,6 +29,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "ui/control_ids.h"
@@ -55,10 +55,11 @@ EventList LongRecord() {
     return events;
 }
 
-// Does what the stop-repeating hotkey does.
+// The stop-repeating hotkey, as the progress window of the run receives it.
 void StopLikeTheHotkey() {
-    Flags().UserStopped = 1;
-    Flags().Stop = 1;
+    ASSERT_NE(CProgDlg::Current(), nullptr);
+    HotkeyEvent press(CProgDlg::kStopHotkeyId);
+    QCoreApplication::sendEvent(CProgDlg::Current(), &press);
 }
 
 // Runs fn on the first visible top-level widget of type T once it shows.
@@ -113,9 +114,17 @@ class RepeatRunTest : public testing::Test {
         return n;
     }
 
+    // A repeat run of the window's record, watched.
+    const ObservedRepeatHost& Repeat() {
+        host_ = std::make_unique<ObservedRepeatHost>(dlg_.get());
+        RepeatRun(dlg_.get(), *host_);
+        return *host_;
+    }
+
     QTemporaryDir dir_;
     FakeInput input_;
     std::unique_ptr<RecorderWindow> dlg_;
+    std::unique_ptr<ObservedRepeatHost> host_;
 };
 
 TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
@@ -125,14 +134,12 @@ TEST_F(RepeatRunTest, TimesThreeWithADelayPlaysThreePassesAndTwoDelays) {
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(3);
     dlg_->SetDelay(0, 0, 1);
-    RepeatRun(dlg_.get());
+    const ObservedRepeatHost& r = Repeat();
 
-    const RepeatRunReport& r = LastRepeatRun();
-    EXPECT_EQ(r.passes, 3);
-    EXPECT_EQ(r.delays, (QList<uint32_t>{1, 1}));
-    EXPECT_EQ(r.statuses, (QStringList{"Repeat 3 times, current 1", "Delaying until next repeat",
-                                       "Repeat 3 times, current 2", "Delaying until next repeat",
-                                       "Repeat 3 times, current 3"}));
+    EXPECT_EQ(r.Passes(), 3);
+    EXPECT_EQ(r.Texts(), (QStringList{"Repeat 3 times, current 1", "Delaying until next repeat",
+                                      "Repeat 3 times, current 2", "Delaying until next repeat",
+                                      "Repeat 3 times, current 3"}));
     EXPECT_EQ(Presses(), 3);
     EXPECT_FALSE(r.countdownShown);
     EXPECT_FALSE(RepeatGuardSet());
@@ -148,7 +155,7 @@ TEST_F(RepeatRunTest, ModifiersAreReleasedAfterEveryPass) {
     Save(ShortRecord());
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(2);
-    RepeatRun(dlg_.get());
+    Repeat();
     std::vector<FakeInput::Call> calls = input_.Injected();
     std::vector<int> releasedAfterPress;
     int passes = 0;
@@ -169,9 +176,9 @@ TEST_F(RepeatRunTest, ACountOfZeroPlaysNothing) {
     Save(ShortRecord());
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(0);
-    RepeatRun(dlg_.get());
-    EXPECT_EQ(LastRepeatRun().passes, 0);
-    EXPECT_TRUE(LastRepeatRun().statuses.isEmpty());
+    const ObservedRepeatHost& r = Repeat();
+    EXPECT_EQ(r.Passes(), 0);
+    EXPECT_TRUE(r.statuses.empty());
     EXPECT_TRUE(input_.Injected().empty());
     EXPECT_TRUE(dlg_->isVisible());
 }
@@ -181,26 +188,34 @@ TEST_F(RepeatRunTest, ForFiveHundredMillisecondsPlaysExactlyOnePass) {
     Save(ShortRecord());
     dlg_->SetDuration(500, DurationUnit::Ms);
     dlg_->SetRepeatMode(RepeatMode::ForTime);
-    RepeatRun(dlg_.get());
-    const RepeatRunReport& r = LastRepeatRun();
-    EXPECT_EQ(r.passes, 1);
-    ASSERT_EQ(r.statuses.size(), 1);
+    const ObservedRepeatHost& r = Repeat();
+    EXPECT_EQ(r.Passes(), 1);
+    ASSERT_EQ(r.statuses.size(), 1u);
     EXPECT_TRUE(QRegularExpression("^Started at \\d\\d:\\d\\d:\\d\\d, current 1$")
-                    .match(r.statuses[0])
+                    .match(r.statuses[0].text)
                     .hasMatch())
-        << r.statuses[0].toStdString();
+        << r.statuses[0].text.toStdString();
     EXPECT_EQ(Presses(), 1);
 }
 
+// On the fake clock a delay of 0 s takes no time: the next pass starts
+// when the delay's status line was shown (the player idles meanwhile).
 TEST_F(RepeatRunTest, ARandomDelayOfOneSecondAlwaysWaitsNothing) {
+    FakeClock clock;
     Save(ShortRecord());
     dlg_->SetRepeatMode(RepeatMode::Times);
     dlg_->SetRepeatCount(4);
     dlg_->SetDelay(0, 0, 1);
     Check(MainId::RandomDelay, true);
-    RepeatRun(dlg_.get());
-    EXPECT_EQ(LastRepeatRun().passes, 4);
-    EXPECT_EQ(LastRepeatRun().delays, (QList<uint32_t>{0, 0, 0}));
+    const ObservedRepeatHost& r = Repeat();
+    EXPECT_EQ(r.Passes(), 4);
+    int delays = 0;
+    for (size_t i = 0; i + 1 < r.statuses.size(); ++i) {
+        if (r.statuses[i].text != kDelayStatusText) continue;
+        ++delays;
+        EXPECT_EQ(r.statuses[i + 1].atUs, r.statuses[i].atUs) << i;
+    }
+    EXPECT_EQ(delays, 3);
 }
 
 // A stop ends the pass at once, skips the delay and ends the run; with the
@@ -212,11 +227,10 @@ TEST_F(RepeatRunTest, AStopDuringAPassEndsTheRunWithoutCountdown) {
     dlg_->SetDelay(0, 0, 5);
     Check(MainId::Shutdown, true);
     QTimer::singleShot(800, [] { StopLikeTheHotkey(); });
-    RepeatRun(dlg_.get());
-    const RepeatRunReport& r = LastRepeatRun();
-    EXPECT_EQ(r.passes, 1);
-    EXPECT_TRUE(r.delays.isEmpty());
-    EXPECT_EQ(r.statuses, QStringList{"Repeat 3 times, current 1"});
+    const ObservedRepeatHost& r = Repeat();
+    EXPECT_EQ(r.Passes(), 1);
+    EXPECT_EQ(r.Texts(), QStringList{"Repeat 3 times, current 1"});  // no delay either
+    EXPECT_TRUE(r.userStopped);
     EXPECT_FALSE(r.countdownShown);
     EXPECT_EQ(FakeShutdown::Calls(), 0);
     EXPECT_EQ(Presses(), 0);  // the pass ended inside its first wait
@@ -235,9 +249,9 @@ TEST_F(RepeatRunTest, CountdownCancelledBringsTheWindowBack) {
         seen = true;
         FindControl<QAbstractButton>(d, CShutdownDlg::kCancelId)->click();
     });
-    RepeatRun(dlg_.get());
+    const ObservedRepeatHost& r = Repeat();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(LastRepeatRun().countdownShown);
+    EXPECT_TRUE(r.countdownShown);
     EXPECT_EQ(FakeShutdown::Calls(), 0);
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->isMinimized());
@@ -253,7 +267,7 @@ TEST_F(RepeatRunTest, CountdownRunsOutAndShutsDown) {
         EXPECT_EQ(FakeShutdown::Calls(), 1);
         d->reject();
     });
-    RepeatRun(dlg_.get());
+    Repeat();
     EXPECT_EQ(FakeShutdown::Calls(), 1);
     EXPECT_TRUE(dlg_->isVisible());
 }
@@ -282,10 +296,10 @@ TEST_F(RepeatRunTest, ARefusedShutdownSaysWhyAndBringsTheWindowBack) {
         EXPECT_TRUE(d->isVisible());
         FindControl<QAbstractButton>(d, Identity().shutdownImmediateId)->click();
     });
-    RepeatRun(dlg_.get());
+    const ObservedRepeatHost& r = Repeat();
     EXPECT_TRUE(hotkeysTried);
     EXPECT_FALSE(recordingSeen);
-    EXPECT_EQ(LastRepeatRun().passes, 1);  // no second run from the hotkey
+    EXPECT_EQ(r.Passes(), 1);  // no second run from the hotkey
     EXPECT_EQ(FakeShutdown::Calls(), 1);
     ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
     EXPECT_EQ(ScriptedMessageBoxes::LastText(),
@@ -304,7 +318,7 @@ TEST_F(RepeatRunTest, ACloseRequestDuringTheRunStopsItAndClosesTheWindowAfterIt)
     QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
     bool hiddenWhenClosed = false;
     QTimer::singleShot(0, [&] {
-        RepeatRun(dlg_.get());
+        Repeat();
         EXPECT_TRUE(finished);
     });
     QTimer::singleShot(800, [&] {
@@ -317,8 +331,8 @@ TEST_F(RepeatRunTest, ACloseRequestDuringTheRunStopsItAndClosesTheWindowAfterIt)
     EXPECT_EQ(dlg_->exec(), int(QDialog::Rejected));
     EXPECT_TRUE(hiddenWhenClosed);
     EXPECT_TRUE(finished);
-    EXPECT_EQ(LastRepeatRun().passes, 1);
-    EXPECT_FALSE(LastRepeatRun().countdownShown);
+    EXPECT_EQ(host_->Passes(), 1);
+    EXPECT_FALSE(host_->countdownShown);
     EXPECT_EQ(Presses(), 0);
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_FALSE(RepeatGuardSet());
@@ -327,8 +341,7 @@ TEST_F(RepeatRunTest, ACloseRequestDuringTheRunStopsItAndClosesTheWindowAfterIt)
 TEST_F(RepeatRunTest, NoActivateLeavesTheWindowMinimised) {
     Save(ShortRecord());
     Check(MainId::NoActivate, true);
-    RepeatRun(dlg_.get());
-    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_EQ(Repeat().Passes(), 1);
     EXPECT_TRUE(dlg_->isMinimized());
 }
 
@@ -381,11 +394,12 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         bool finished = false;
         QObject::connect(dlg_.get(), &QDialog::finished, [&] { finished = true; });
         RecorderWindow* dlg = dlg_.get();
-        QTimer::singleShot(0, dlg, [dlg] { RepeatRun(dlg); });
+        host_ = std::make_unique<ObservedRepeatHost>(dlg);
+        QTimer::singleShot(0, dlg, [this, dlg] { RepeatRun(dlg, *host_); });
         QTimer::singleShot(20000, dlg, [dlg] { dlg->close(); });  // a safety net only
         dlg_->exec();
         EXPECT_TRUE(finished);
-        EXPECT_EQ(LastRepeatRun().passes, path == good ? 1 : 0);
+        EXPECT_EQ(host_->Passes(), path == good ? 1 : 0);
         EXPECT_FALSE(RepeatGuardSet());
         EXPECT_EQ(ProgramExitStatus(), status);
     }
@@ -404,7 +418,7 @@ TEST_F(RepeatRunTest, OneRunAtATime) {
         RepeatRun(dlg_.get());
         ++nested;
     });
-    RepeatRun(dlg_.get());
+    Repeat();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(Presses(), 2);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
@@ -450,15 +464,15 @@ TEST_F(RepeatRunTest, AHandMoveStopsTheRunAndShowsTheNoticeUnlessOptimized) {
             noticeSeen = true;
             d->reject();
         });
-        RepeatRun(dlg_.get());
-        EXPECT_EQ(bool(Flags().HandMoved), stops);
-        EXPECT_EQ(bool(Flags().UserStopped), stops);
-        EXPECT_EQ(LastRepeatRun().passes, 1);
+        const ObservedRepeatHost& r = Repeat();
+        EXPECT_EQ(r.handMoved, stops);
+        EXPECT_EQ(r.userStopped, stops);
+        EXPECT_EQ(r.Passes(), 1);
         EXPECT_EQ(Presses(), stops ? 0 : 1);
-        EXPECT_EQ(LastRepeatRun().noticeShown, stops && c.tip);
+        EXPECT_EQ(r.noticeAsked, stops);
         EXPECT_EQ(noticeSeen, stops && c.tip);
         // A run played to its end offers the countdown it was asked for.
-        EXPECT_EQ(LastRepeatRun().countdownShown, !stops);
+        EXPECT_EQ(r.countdownShown, !stops);
         EXPECT_EQ(countdownSeen, !stops);
         EXPECT_TRUE(dlg_->isVisible());
         delete countdownWatch.data();
@@ -472,7 +486,7 @@ TEST_F(RepeatRunTest, TheMainWindowsLoopSurvivesARun) {
     Save(ShortRecord());
     bool ranWhileOpen = false;
     QTimer::singleShot(0, [&] {
-        RepeatRun(dlg_.get());
+        Repeat();
         QTimer::singleShot(200, [&] {
             ranWhileOpen = dlg_->isVisible();
             dlg_->close();
@@ -480,7 +494,7 @@ TEST_F(RepeatRunTest, TheMainWindowsLoopSurvivesARun) {
     });
     dlg_->exec();
     EXPECT_TRUE(ranWhileOpen);
-    EXPECT_EQ(LastRepeatRun().passes, 1);
+    EXPECT_EQ(host_->Passes(), 1);
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/record/recorder_identity.h"
 #include "engine/record/run_flags.h"
 #include "engine/replay/replay.h"
 #include "frames/recorder/prog_dlg.h"
+#include "frames/recorder/recorder_window.h"
+#include "frames/recorder/repeat_run.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
 #include "tests/support/wait.h"
@@ -33,26 +36,16 @@ RecordEvent Key(uint16_t kind, unsigned vk, uint32_t delay = 3) {
 
 class ReplayX11Test : public testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(user_.Ok());
-        Flags().Stop = 0;
-        Flags().PassRequest = 0;
-        Flags().Paused = 0;
-        Replay().DetectHandMoves = false;
-    }
-    void TearDown() override {
-        Flags().Stop = 1;
-        user_.SetButtonsSwapped(false);
-    }
+    void SetUp() override { ASSERT_TRUE(user_.Ok()); }
+    void TearDown() override { user_.SetButtonsSwapped(false); }
 
     // Plays one pass on a player thread of its own, as a repeat run does.
     void PlayOnePass() {
-        Flags().Stop = 0;
-        StartPlayerThread(ctx_);
-        Flags().PassRequest = 1;
-        WaitUntil([] { return !Flags().PassRequest; }, Timeout::Slow);
-        ASSERT_EQ(Flags().PassRequest.load(), 0) << "the pass did not end";
-        Flags().Stop = 1;
+        ctx_.flags.Stop = 0;
+        const ReplayPlayer player(ctx_, EngineIdentity().playerTimeCritical);
+        ctx_.flags.PassRequest = 1;
+        WaitUntil([this] { return !ctx_.flags.PassRequest; }, Timeout::Slow);
+        ASSERT_EQ(ctx_.flags.PassRequest.load(), 0) << "the pass did not end";
     }
 
     XUser user_;
@@ -72,7 +65,7 @@ TEST_F(ReplayX11Test, MovesLandExactlyOnTheRecordedPixel) {
     const int w = screen.width();
     const int h = screen.height();
     ASSERT_EQ(w, 1920);
-    InjectEvent(Ev(Move, 960, 540, 0), 1.0, false);
+    InjectEvent(ctx_, Ev(Move, 960, 540, 0), 1.0, false);
     QPoint pos;
     ASSERT_TRUE(Input().ReadPointer(&pos));
     EXPECT_EQ(pos, QPoint(960, 540));
@@ -80,12 +73,12 @@ TEST_F(ReplayX11Test, MovesLandExactlyOnTheRecordedPixel) {
     // Every column and every row of the screen.
     int misses = 0;
     for (int x = 0; x < w; ++x) {
-        InjectEvent(Ev(Move, x, (x * 7) % h, 0), 1.0, false);
+        InjectEvent(ctx_, Ev(Move, x, (x * 7) % h, 0), 1.0, false);
         Input().ReadPointer(&pos);
         if (pos != QPoint(x, (x * 7) % h)) ++misses;
     }
     for (int y = 0; y < h; ++y) {
-        InjectEvent(Ev(Move, (y * 13) % w, y, 0), 1.0, false);
+        InjectEvent(ctx_, Ev(Move, (y * 13) % w, y, 0), 1.0, false);
         Input().ReadPointer(&pos);
         if (pos != QPoint((y * 13) % w, y)) ++misses;
     }
@@ -296,20 +289,27 @@ TEST_F(ReplayX11Test, KeyStateFollowsTheKeyboard) {
 }
 
 TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
-    CProgDlg progress;
-    auto* line = FindControl<QLabel>(&progress, CProgDlg::kStatusId);
+    // The progress window as a run's window host opens it, and the host as
+    // the pause's status line.
+    RecorderWindow window;
+    RepeatWindowHost host(&window);
+    host.OpenProgress(ctx_.flags, 1000);
+    ASSERT_NE(CProgDlg::Current(), nullptr);
+    auto* line = FindControl<QLabel>(CProgDlg::Current(), CProgDlg::kStatusId);
     ASSERT_NE(line, nullptr);
-    progress.SetStatusText("Repeat 2 times, current 1");
-    Replay().RunStartMs = NowMs() - 1000;
+    host.SetText("Repeat 2 times, current 1");
+    ctx_.status = &host;
+    ctx_.pausedText = FormPausedStatusText();
+    ctx_.replay.RunStartMs = NowMs() - 1000;
     user_.MoveTo(400, 300);
 
-    Flags().Paused = 1;
-    std::thread player([] { WaitMs(100, &PollDuringWait); });
+    ctx_.flags.Paused = 1;
+    std::thread player([this] { WaitMs(ctx_, 100, &PollDuringWait); });
     EXPECT_TRUE(WaitUntil([&] { return line->text() == "Paused, Press Ctrl + P to Continue"; },
                           Timeout::Normal))
         << line->text().toStdString();
     user_.MoveTo(900, 700);
-    Flags().Paused = 0;
+    ctx_.flags.Paused = 0;
     player.join();
     EXPECT_TRUE(
         WaitUntil([&] { return line->text() == "Repeat 2 times, current 1"; }, Timeout::Normal))
@@ -322,53 +322,51 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
 // Moves of 100 pixels from where the replay put the cursor are never counted;
 // the fourth jump of 101 stops the run.
 TEST_F(ReplayX11Test, HandMovesOfAnotherClientStopTheRunOnTheFourthJumpOver100Pixels) {
-    Flags().UserStopped = 0;
-    Flags().HandMoved = 0;
-    Replay().DetectHandMoves = true;
-    Replay().RunStartMs = NowMs() - 1000;  // past the start-of-run grace
-    const HandMoveWatch watch(true);
-    ASSERT_TRUE(Replay().MotionWatched.load());
+    ctx_.replay.DetectHandMoves = true;
+    ctx_.replay.RunStartMs = NowMs() - 1000;  // past the start-of-run grace
+    const HandMoveWatch watch(ctx_.replay, true);
+    ASSERT_TRUE(ctx_.replay.MotionWatched.load());
     ctx_.events.Append(Ev(Move, 500, 500, 60000));
     ctx_.events.Append(Ev(Move, 900, 900, 0));
     ctx_.factor = 1.0;
     std::thread player([this] { PassPlayer(false).PlayPass(ctx_); });
-    ASSERT_TRUE(WaitUntil([] { return Replay().DetectArmed.load(); }, Timeout::Long));
+    ASSERT_TRUE(WaitUntil([this] { return ctx_.replay.DetectArmed.load(); }, Timeout::Long));
 
     // Jumps of exactly 100 pixels from where the replay put the cursor, each
     // more than 100 from the one before and from the 101-pixel jump after
     // them: had any counted, that one would count too.
     const QPoint hundreds[] = {{600, 500}, {500, 600}, {560, 580}, {580, 440}};
     for (const QPoint& p : hundreds) {
-        const uint32_t before = Replay().PointerMotions.load();
+        const uint32_t before = ctx_.replay.PointerMotions.load();
         user_.MoveTo(p.x(), p.y());
         EXPECT_TRUE(WaitUntil(
-            [before] {
-                const uint32_t now = Replay().PointerMotions.load();
-                return now != before && Replay().SeenMotions.load() == now;
+            [this, before] {
+                const uint32_t now = ctx_.replay.PointerMotions.load();
+                return now != before && ctx_.replay.SeenMotions.load() == now;
             },
             Timeout::Long));
         SleepMs(10);  // the player's look at the cursor ends
     }
-    EXPECT_EQ(Replay().HandMoveCount.load(), 0);
+    EXPECT_EQ(ctx_.replay.HandMoveCount.load(), 0);
     user_.MoveTo(429, 429);  // 101 pixels from (500, 500)
-    EXPECT_TRUE(WaitUntil([] { return Replay().HandMoveCount.load() >= 1; }, Timeout::Long));
-    EXPECT_EQ(Replay().HandMoveCount.load(), 1);
-    EXPECT_EQ(Flags().Stop.load(), 0);
+    EXPECT_TRUE(WaitUntil([this] { return ctx_.replay.HandMoveCount.load() >= 1; }, Timeout::Long));
+    EXPECT_EQ(ctx_.replay.HandMoveCount.load(), 1);
+    EXPECT_EQ(ctx_.flags.Stop.load(), 0);
 
     // Three more jumps of 101 pixels, each from the last: the fourth stops.
     const QPoint jumps[] = {{530, 429}, {530, 530}, {429, 530}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Flags().Stop.load(), 0) << i;
+        EXPECT_EQ(ctx_.flags.Stop.load(), 0) << i;
         user_.MoveTo(jumps[i].x(), jumps[i].y());
-        EXPECT_TRUE(
-            WaitUntil([i] { return Replay().HandMoveCount.load() == i + 2; }, Timeout::Long))
+        EXPECT_TRUE(WaitUntil([this, i] { return ctx_.replay.HandMoveCount.load() == i + 2; },
+                              Timeout::Long))
             << i;
     }
-    EXPECT_TRUE(WaitUntil([] { return Flags().Stop.load() == 1; }, Timeout::Long));
-    if (!Flags().Stop.load()) Flags().Stop = 1;  // let the player go
+    EXPECT_TRUE(WaitUntil([this] { return ctx_.flags.Stop.load() == 1; }, Timeout::Long));
+    if (!ctx_.flags.Stop.load()) ctx_.flags.Stop = 1;  // let the player go
     player.join();
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
-    EXPECT_EQ(Flags().HandMoved.load(), 1);
+    EXPECT_EQ(ctx_.flags.UserStopped.load(), 1);
+    EXPECT_EQ(ctx_.flags.HandMoved.load(), 1);
     EXPECT_EQ(user_.Cursor(), QPoint(429, 530));  // the second move was never played
 }
 

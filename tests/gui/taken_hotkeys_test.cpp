@@ -46,13 +46,18 @@ QString Conflict(const char* hotkey) {
 }
 
 // Runs fn once the progress window of the run under way is on the screen.
-void WhenProgressShows(std::function<void(CProgDlg*)> fn) {
+// *userStopped is set to how the run's flags stood as its progress window went.
+void WhenProgressShows(std::function<void(CProgDlg*)> fn, bool* userStopped) {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, userStopped] {
         CProgDlg* progress = CProgDlg::Current();
         if (!progress || !progress->isVisible()) return;
         timer->stop();
         timer->deleteLater();
+        // The flags are the run's session's: they outlive its progress window.
+        const RunFlags* flags = &progress->ServedFlags();
+        QObject::connect(progress, &QObject::destroyed,
+                         [flags, userStopped] { *userStopped = flags->UserStopped != 0; });
         fn(progress);
     });
     timer->start(20);
@@ -113,8 +118,6 @@ class TakenHotkeys : public testing::Test {
         Folders().recordsFolder = dir_.filePath("Records");
         ScriptedMessageBoxes::Clear();
         CmdLine() = CommandLineState();
-        Flags().Stop = 0;
-        Flags().UserStopped = 0;
         ASSERT_TRUE(desktop_.Ok());
         ASSERT_TRUE(user_.Ok());
     }
@@ -173,22 +176,25 @@ TEST_F(TakenHotkeys, DeclinedOfferLeavesNoDeadHotkeyAndTheStopButtonStops) {
     ScriptedMessageBoxes::Clear();
     bool sawButton = false;
     QString line = "none";
-    WhenProgressShows([&](CProgDlg* progress) {
-        auto* stop = FindControl<QPushButton>(progress, CProgDlg::kStopButtonId);
-        if (auto* l = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)) line = l->text();
-        sawButton = stop && stop->isVisible();
-        if (!sawButton) {
-            Flags().Stop = 1;  // end the run all the same
-            return;
-        }
-        const QPoint at = stop->mapToGlobal(stop->rect().center());
-        user_.MoveTo(at.x(), at.y());
-        user_.Click(1);
-    });
+    bool userStopped = false;
+    WhenProgressShows(
+        [&](CProgDlg* progress) {
+            auto* stop = FindControl<QPushButton>(progress, CProgDlg::kStopButtonId);
+            if (auto* l = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)) line = l->text();
+            sawButton = stop && stop->isVisible();
+            if (!sawButton) {
+                dlg.close();  // end the run all the same
+                return;
+            }
+            const QPoint at = stop->mapToGlobal(stop->rect().center());
+            user_.MoveTo(at.x(), at.y());
+            user_.Click(1);
+        },
+        &userStopped);
     dlg.OnCommand(MainCmd::Repeat);
     EXPECT_TRUE(sawButton);
     EXPECT_EQ(line, "none");  // no "Press Alt + F2 to Stop"
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_TRUE(userStopped);
     EXPECT_EQ(Shown(), QStringList({Conflict("Alt + F2")}));
     dlg.close();
 }
@@ -216,15 +222,18 @@ TEST_F(TakenHotkeys, AcceptedOfferGivesFreeHotkeysThatStopTheRun) {
     ScriptedMessageBoxes::Clear();
     QString line;
     bool button = true;
-    WhenProgressShows([&](CProgDlg* progress) {
-        line = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)->text();
-        button = FindControl(progress, CProgDlg::kStopButtonId) != nullptr;
-        user_.Tap(XK_F2, {XK_Shift_L, XK_Alt_L});
-    });
+    bool userStopped = false;
+    WhenProgressShows(
+        [&](CProgDlg* progress) {
+            line = FindControl<QLabel>(progress, CProgDlg::kHotkeyLineId)->text();
+            button = FindControl(progress, CProgDlg::kStopButtonId) != nullptr;
+            user_.Tap(XK_F2, {XK_Shift_L, XK_Alt_L});
+        },
+        &userStopped);
     dlg.OnCommand(MainCmd::Repeat);
     EXPECT_EQ(line, "Press Shift + Alt + F2 to Stop");
     EXPECT_FALSE(button);
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
+    EXPECT_TRUE(userStopped);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
     // The desktop's own shortcut was never ours.
     EXPECT_EQ(desktop_.PressesSeen(), 0);

@@ -181,9 +181,8 @@ TEST(RecorderFiles, DifferOnlyInTheMagicAndReadEachOther) {
 TEST(MouseOnlyReplay, KeysAreSkippedWithTheirWaits) {
     const ScopedIdentity as(CorvaneIdentity());
     FakeInput input;
-    Flags().Stop = 0;
-    Replay().DetectHandMoves = false;
     ReplayContext context;
+    context.playKeys = EngineIdentity().playKeys;
     context.events.Append({Move, 5, 6, 0, 10});
     context.events.Append({KeyDown, 0x41, 0, 0, 400});
     context.events.Append({KeyUp, 0x41, 0, 0, 400});

@@ -63,20 +63,18 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
          {},
          0},
     };
-    Replay().DetectHandMoves = false;
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakeInput input;
-        Flags().Stop = 0;
         ReplayContext context;
         for (const RecordEvent& e : c.events) context.events.Append(e);
         context.factor = 1.0;
         PassPlayer player(c.swapped);
         std::thread stopper;
         if (c.stopInTheMiddle) {
-            stopper = std::thread([] {
+            stopper = std::thread([&context] {
                 SleepMs(150);
-                Flags().Stop = 1;
+                context.flags.Stop = 1;
             });
         }
         const int64_t t0 = NowMs();
@@ -88,7 +86,6 @@ TEST(HeldButtons, APassLetsGoOfWhatItPressed) {
         EXPECT_EQ(std::vector<InjectedButton>(buttons.begin() + c.playedButtons, buttons.end()),
                   c.releasesAfter);
     }
-    Flags().Stop = 0;
 }
 
 }  // namespace

@@ -35,9 +35,6 @@ RecordEvent Ev(uint16_t kind, int x, int y, uint32_t delay, int wheel = 0) {
 // The progress window's status line, as the pause reads and sets it.
 class FakeStatusLine : public StatusLineSeam {
   public:
-    FakeStatusLine() {
-        SetPausedStatusText(FormPausedStatusText());  // as the progress window forms it
-    }
     QString Text() override {
         std::lock_guard<std::mutex> lock(mutex_);
         return text_;
@@ -50,31 +47,19 @@ class FakeStatusLine : public StatusLineSeam {
   private:
     std::mutex mutex_;
     QString text_;
-    const ScopedOverride installed_{&SetStatusLine, this};
 };
 
 class ReplayTest : public testing::Test {
   protected:
     void SetUp() override {
         savedFolders_ = Folders();
-        RunFlags& f = Flags();
-        f.Stop = 0;
-        f.PassRequest = 0;
-        f.Paused = 0;
-        f.UserStopped = 0;
-        f.HandMoved = 0;
-        ReplayShared& r = Replay();
-        r.DetectHandMoves = false;
-        r.DetectArmed = false;
-        r.HandMoveCount = 0;
-        r.RunStartMs = NowMs() - 10000;  // past the start-of-run grace
+        ctx_.replay.RunStartMs = NowMs() - 10000;  // past the start-of-run grace
+        ctx_.status = &status_;
+        ctx_.pausedText = FormPausedStatusText();  // as the progress window forms it
         fake_.SetScreenSize(1920, 1080);
         fake_.SetCursor(QPoint(0, 0));
     }
-    void TearDown() override {
-        Flags().Stop = 1;  // lets any player thread of the test go
-        Folders() = savedFolders_;
-    }
+    void TearDown() override { Folders() = savedFolders_; }
 
     void Load(std::initializer_list<RecordEvent> events, double factor = 1.0,
               bool optimize = false) {
@@ -237,7 +222,7 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     };
     for (const Row& r : buttons) {
         fake_.ClearCalls();
-        InjectEvent(r.event, 1.0, r.swapped);
+        InjectEvent(ctx_, r.event, 1.0, r.swapped);
         auto calls = fake_.Injected();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].op, Op::MovePointer);
@@ -248,7 +233,7 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     }
 
     fake_.ClearCalls();
-    InjectEvent(Ev(Wheel, 3, 4, 0, -240), 1.0, false);
+    InjectEvent(ctx_, Ev(Wheel, 3, 4, 0, -240), 1.0, false);
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].op, Op::MovePointer);
@@ -257,8 +242,8 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
 
     // Keys: the low byte of the virtual key.
     fake_.ClearCalls();
-    InjectEvent(Ev(KeyDown, 0x24, 0, 0), 1.0, false);  // VK_HOME
-    InjectEvent(Ev(KeyUp, 0x0141, 0x0001, 0), 1.0, false);
+    InjectEvent(ctx_, Ev(KeyDown, 0x24, 0, 0), 1.0, false);  // VK_HOME
+    InjectEvent(ctx_, Ev(KeyUp, 0x0141, 0x0001, 0), 1.0, false);
     calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(InjectedKeys(fake_), (std::vector<InjectedKey>{{0x24, false}, {0x41, true}}));
@@ -266,8 +251,8 @@ TEST_F(ReplayTimingTest, InjectsEachKindWithTheRightCall) {
     // A kind above KeyUp plays as nothing and does not wait.
     fake_.ClearCalls();
     int64_t t0 = NowUs();
-    InjectEvent(Ev(11, 1, 1, 500), 1.0, false);
-    InjectEvent(Ev(NoEvent, 1, 1, 500), 1.0, false);
+    InjectEvent(ctx_, Ev(11, 1, 1, 500), 1.0, false);
+    InjectEvent(ctx_, Ev(NoEvent, 1, 1, 500), 1.0, false);
     EXPECT_EQ(NowUs(), t0);
     EXPECT_TRUE(fake_.Injected().empty());
 }
@@ -288,7 +273,7 @@ TEST_F(ReplayTest, MovesGoToTheRecordedPointOnAnyMonitor) {
         Folders().osMajor = r.major;
         Folders().osMinor = r.minor;
         fake_.ClearCalls();
-        InjectEvent(Ev(Move, r.at.x(), r.at.y(), 0), 1.0, false);
+        InjectEvent(ctx_, Ev(Move, r.at.x(), r.at.y(), 0), 1.0, false);
         auto calls = fake_.Injected();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].op, Op::MovePointer);
@@ -299,11 +284,11 @@ TEST_F(ReplayTest, MovesGoToTheRecordedPointOnAnyMonitor) {
 TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
     fake_.SetSwapButtons(true);
     Load({Ev(LeftDown, 1, 1, 0), Ev(LeftUp, 1, 1, 0)});
-    StartPlayerThread(ctx_, false);
+    const ReplayPlayer player(ctx_, false);
     for (int pass = 0; pass < 2; ++pass) {
-        Flags().PassRequest = 1;
-        WaitUntil([] { return !Flags().PassRequest; }, Timeout::Normal);
-        ASSERT_EQ(Flags().PassRequest.load(), 0) << "pass " << pass << " did not end";
+        ctx_.flags.PassRequest = 1;
+        WaitUntil([this] { return !ctx_.flags.PassRequest; }, Timeout::Normal);
+        ASSERT_EQ(ctx_.flags.PassRequest.load(), 0) << "pass " << pass << " did not end";
     }
     auto calls = fake_.Injected();
     ASSERT_EQ(calls.size(), 8u);
@@ -313,42 +298,42 @@ TEST_F(ReplayTest, PlayerThreadPlaysRequestedPassesWithTheSystemButtonSwap) {
 
 TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     static std::atomic<int> polls{0};
-    PollRoutine count = [] {
+    PollRoutine count = [](ReplayContext&) {
         polls.fetch_add(1);
         return PollOutcome{};
     };
     for (uint32_t ms : {0u, 1u}) {
         polls = 0;
-        WaitMs(ms, count);
+        WaitMs(ctx_, ms, count);
         EXPECT_EQ(polls.load(), 0) << ms;
     }
     polls = 0;
     int64_t t0 = NowUs();
-    WaitMs(20, count);
+    WaitMs(ctx_, 20, count);
     EXPECT_EQ(NowUs() - t0, 20000);
     EXPECT_EQ(polls.load(), 1);  // as it began; nothing woke it since
     // A poll that asks to be called again in a millisecond is, up to the
     // wait's last half millisecond.
-    PollRoutine everyMs = [] {
+    PollRoutine everyMs = [](ReplayContext&) {
         polls.fetch_add(1);
         return PollOutcome{0, NowUs() + 1000};
     };
     polls = 0;
     t0 = NowUs();
-    WaitMs(20, everyMs);
+    WaitMs(ctx_, 20, everyMs);
     EXPECT_EQ(NowUs() - t0, 20000);
     EXPECT_EQ(polls.load(), 20);
 
     // Stop ends a wait at once.
-    Flags().Stop = 1;
+    ctx_.flags.Stop = 1;
     t0 = NowUs();
-    WaitMs(5000, nullptr);
+    WaitMs(ctx_, 5000, nullptr);
     EXPECT_EQ(NowUs(), t0);
     // The settling wait has no flag and runs its full length even then.
     t0 = NowUs();
     WaitMsUntilFlag(20, nullptr);
     EXPECT_EQ(NowUs() - t0, 20000);
-    Flags().Stop = 0;
+    ctx_.flags.Stop = 0;
     // With a flag of its own, that flag ends it.
     std::atomic<int> flag{1};
     t0 = NowUs();
@@ -361,14 +346,14 @@ TEST_F(ReplayTimingTest, WaitsEndOnTheirDeadlineAndOnlyLongerOnesPoll) {
     int64_t start = timeline.deadlineUs;
     for (int i = 1; i <= 40; ++i) {
         clock_.Advance(i % 4 == 0 ? 2500 : 100);  // steps that take a while
-        WaitOnTimeline(&timeline, 3, nullptr);
+        WaitOnTimeline(ctx_, &timeline, 3, nullptr);
         EXPECT_EQ(NowUs() - start, int64_t(i) * 3000);
         EXPECT_EQ(timeline.deadlineUs, start + int64_t(i) * 3000);
     }
 }
 
 TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
-    ReplayShared& r = Replay();
+    ReplayShared& r = ctx_.replay;
     r.DetectHandMoves = true;
     r.DetectArmed = true;
     struct Row {
@@ -380,7 +365,7 @@ TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
         r.HandMoveCount = 0;
         r.SavedCursor = QPoint(500, 500);
         fake_.SetCursor(QPoint(500 + row.dx, 500 + row.dy));
-        PollDuringWait();
+        PollDuringWait(ctx_);
         EXPECT_EQ(r.HandMoveCount.load(), row.counted) << row.dx << "," << row.dy;
     }
 
@@ -390,24 +375,24 @@ TEST_F(ReplayTest, HandMovesCountJumpsOfMoreThanAHundredPixels) {
     r.SavedCursor = QPoint(500, 500);
     fake_.SetCursor(QPoint(900, 900));
     r.RunStartMs = NowMs();
-    EXPECT_EQ(PollDuringWait().againAtUs, (r.RunStartMs + 300) * 1000);
+    EXPECT_EQ(PollDuringWait(ctx_).againAtUs, (r.RunStartMs + 300) * 1000);
     EXPECT_EQ(r.HandMoveCount.load(), 0);
 
     // Not armed (optimised replay, or between events): nothing counts.
     r.RunStartMs = NowMs() - 10000;
     r.DetectArmed = false;
-    PollDuringWait();
+    PollDuringWait(ctx_);
     EXPECT_EQ(r.HandMoveCount.load(), 0);
 
     // A cursor that cannot be read skips the check.
     r.DetectArmed = true;
     fake_.SetCursorReadable(false);
-    PollDuringWait();
+    PollDuringWait(ctx_);
     EXPECT_EQ(r.HandMoveCount.load(), 0);
 }
 
 TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
-    Replay().DetectHandMoves = true;
+    ctx_.replay.DetectHandMoves = true;
     Load({Ev(Move, 500, 500, 3000), Ev(Move, 600, 600, 0)});
     std::atomic<bool> done{false};
     std::thread user([&] {
@@ -423,15 +408,15 @@ TEST_F(ReplayTest, FourthHandJumpInOnePassStopsTheRun) {
     done = true;
     user.join();
     EXPECT_LT(NowUs() - t0, 2000000);  // well before the 3 s wait ends
-    EXPECT_EQ(Flags().Stop.load(), 1);
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
-    EXPECT_EQ(Flags().HandMoved.load(), 1);
-    EXPECT_EQ(Replay().HandMoveCount.load(), 4);
+    EXPECT_EQ(ctx_.flags.Stop.load(), 1);
+    EXPECT_EQ(ctx_.flags.UserStopped.load(), 1);
+    EXPECT_EQ(ctx_.flags.HandMoved.load(), 1);
+    EXPECT_EQ(ctx_.replay.HandMoveCount.load(), 4);
     EXPECT_EQ(fake_.Injected().size(), 1u);  // the second move is never played
 }
 
 TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
-    StatusLine().SetText("Repeat 1 times, current 1");
+    status_.SetText("Repeat 1 times, current 1");
     Load({Ev(Move, 100, 100, 1000), Ev(Move, 200, 200, 0)});
     PassPlayer player(false);
     int64_t t0 = NowUs();
@@ -439,14 +424,14 @@ TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
 
     SleepMs(200);
     int64_t pausedUs = NowUs();
-    Flags().Paused = 1;
+    ctx_.flags.Paused = 1;
     SleepMs(100);
-    EXPECT_EQ(StatusLine().Text(), "Paused, Press Ctrl + P to Continue");
+    EXPECT_EQ(status_.Text(), "Paused, Press Ctrl + P to Continue");
     fake_.SetCursor(QPoint(700, 650));  // the user moves the mouse meanwhile
     SleepMs(1000);                      // past the end of the 1 s wait
     EXPECT_EQ(fake_.Injected().size(), 1u);
     int64_t resumedUs = NowUs();
-    Flags().Paused = 0;
+    ctx_.flags.Paused = 0;
     pass.join();
 
     auto calls = fake_.Injected();
@@ -454,7 +439,7 @@ TEST_F(ReplayTest, PauseHoldsTheWaitShowsTheHotkeyAndResumesWhereItStood) {
     EXPECT_EQ(calls[1].op, Op::MovePointer);  // the cursor put back
     EXPECT_EQ(QPoint(calls[1].a, calls[1].b), QPoint(100, 100));
     EXPECT_EQ(QPoint(calls[2].a, calls[2].b), QPoint(200, 200));
-    EXPECT_EQ(StatusLine().Text(), "Repeat 1 times, current 1");
+    EXPECT_EQ(status_.Text(), "Repeat 1 times, current 1");
     // The same wait continued: about 800 ms of it were left when it paused
     // (not the whole second again, not nothing).
     int64_t left = 1000000 - (pausedUs - t0);
@@ -481,7 +466,7 @@ class ReplayWakeTest : public ReplayTimingTest {
         ~PassThread() { Join(); }
         void Join() {
             if (!thread_.joinable()) return;
-            Flags().Stop = 1;
+            test_->ctx_.flags.Stop = 1;
             test_->clock_.Advance(3600 * 1000000LL);
             thread_.join();
         }
@@ -494,7 +479,7 @@ class ReplayWakeTest : public ReplayTimingTest {
 };
 
 TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
-    StatusLine().SetText("Repeat 1 times, current 1");
+    status_.SetText("Repeat 1 times, current 1");
     Load({Ev(Move, 100, 100, 10000), Ev(Move, 200, 200, 10000), Ev(Move, 300, 300, 0)});
     const int64_t t0 = NowUs();
     PassThread pass(this);
@@ -502,20 +487,18 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
         WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));  // in the first wait
 
     // The pause takes hold at once.
-    Flags().Paused = 1;
-    ASSERT_TRUE(WaitUntil(
-        [] { return StatusLine().Text() == "Paused, Press Ctrl + P to Continue"; }, Timeout::Slow));
+    ctx_.flags.Paused = 1;
+    ASSERT_TRUE(WaitUntil([this] { return status_.Text() == "Paused, Press Ctrl + P to Continue"; },
+                          Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);
     fake_.SetCursor(QPoint(700, 650));
     clock_.Advance(20000000);  // held for 20 s
 
     // The resume as well: the cursor goes back and the same wait goes on,
     // its end moved on by the 20 s of the pause.
-    Flags().Paused = 0;
+    ctx_.flags.Paused = 0;
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            return StatusLine().Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1;
-        },
+        [&] { return status_.Text() == "Repeat 1 times, current 1" && clock_.Sleepers() == 1; },
         Timeout::Slow));
     ASSERT_EQ(fake_.Injected().size(), 2u);
     EXPECT_EQ(QPoint(fake_.Injected()[1].a, fake_.Injected()[1].b), QPoint(100, 100));
@@ -526,7 +509,7 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
 
     // Stop ends the next wait at once.
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
-    Flags().Stop = 1;
+    ctx_.flags.Stop = 1;
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs() - t0, 30000000);
     pass.Join();
@@ -536,43 +519,43 @@ TEST_F(ReplayWakeTest, PauseResumeAndStopWakeTheWaitWithoutItsTimePassing) {
 // With the pointer watched, the cursor is read once after each injected event
 // and once for each motion, never in between.
 TEST_F(ReplayWakeTest, PointerMotionWakesTheDetectionAndTheFourthJumpStops) {
-    Replay().DetectHandMoves = true;
-    const HandMoveWatch watch(true);
+    ctx_.replay.DetectHandMoves = true;
+    const HandMoveWatch watch(ctx_.replay, true);
     ASSERT_TRUE(fake_.PointerWatched());
     Load({Ev(Move, 500, 500, 10000), Ev(Move, 600, 600, 0)});
     const int64_t t0 = NowUs();
     PassThread pass(this);
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(Flags().Stop.load(), 0) << i;
+        EXPECT_EQ(ctx_.flags.Stop.load(), 0) << i;
         fake_.SetCursor(QPoint(500 + 200 * i, 500));
-        ASSERT_TRUE(WaitUntil([&] { return Replay().HandMoveCount.load() == i; }, Timeout::Slow))
+        ASSERT_TRUE(WaitUntil([&] { return ctx_.replay.HandMoveCount.load() == i; }, Timeout::Slow))
             << i;
     }
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);  // woken by the motion, not by the deadline
     pass.Join();
-    EXPECT_EQ(Flags().Stop.load(), 1);
-    EXPECT_EQ(Flags().UserStopped.load(), 1);
-    EXPECT_EQ(Flags().HandMoved.load(), 1);
+    EXPECT_EQ(ctx_.flags.Stop.load(), 1);
+    EXPECT_EQ(ctx_.flags.UserStopped.load(), 1);
+    EXPECT_EQ(ctx_.flags.HandMoved.load(), 1);
     EXPECT_EQ(fake_.Injected().size(), 1u);
     int reads = 0;
     for (const FakeInput::Call& c : fake_.Calls()) reads += c.op == Op::ReadPointer;
     EXPECT_EQ(reads, 5);
 }
 
-// Between passes the player thread sleeps until a pass is asked for, and a
-// newer player thread or Stop sends it away.
+// Between passes the player thread sleeps until a pass is asked for, and
+// Stop sends it away.
 TEST_F(ReplayWakeTest, AnIdlePlayerWakesForAPassAndForStop) {
     Load({Ev(LeftDown, 1, 1, 0), Ev(LeftUp, 1, 1, 0)});
-    StartPlayerThread(ctx_, false);
+    const ReplayPlayer player(ctx_, false);
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
     const int64_t t0 = NowUs();
-    Flags().PassRequest = 1;
-    ASSERT_TRUE(WaitUntil([] { return Flags().PassRequest.load() == 0; }, Timeout::Slow));
+    ctx_.flags.PassRequest = 1;
+    ASSERT_TRUE(WaitUntil([this] { return ctx_.flags.PassRequest.load() == 0; }, Timeout::Slow));
     EXPECT_EQ(fake_.Injected().size(), 4u);
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 1; }, Timeout::Slow));
-    Flags().Stop = 1;
+    ctx_.flags.Stop = 1;
     ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }, Timeout::Slow));
     EXPECT_EQ(NowUs(), t0);
 }
