@@ -240,7 +240,8 @@ class EvdevInputHooks final : public InputHooks {
     bool Start(uint32_t* error) {
         if (translator_) return true;
         settings_ = settingsAtStart_();
-        keymap_ = EvdevKeymap::FromNames(settings_.keyboard);
+        keymap_ = settings_.keymapText.empty() ? EvdevKeymap::FromNames(settings_.keyboard)
+                                               : EvdevKeymap::FromString(settings_.keymapText);
         if (!keymap_) return Fail(error, EvdevHookError::NoLayout);
         translator_ = std::make_unique<EvdevTranslator>(keymap_.get(), settings_.layout,
                                                         settings_.startPoint, settings_.reader);

@@ -115,6 +115,9 @@ struct EvdevCaptureSettings {
     // put it there (EvdevRecordingNotice).
     std::function<void(QPoint)> place;
     XkbNames keyboard;  // the session's layout (SessionXkbNames())
+    // The compositor's key map, as it hands it to clients; when given, it
+    // stands for keyboard.
+    std::string keymapText;
     std::string deviceFolder = "/dev/input";
 };
 

@@ -1,6 +1,11 @@
 #include "platform/x11/x11_backend.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "platform/backend.h"
+#include "platform/evdev/evdev_seat.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_extensions.h"
 #include "platform/x11/x11_held_input.h"
@@ -14,6 +19,15 @@
 #include "platform/x11/x11_window_activation.h"
 
 namespace {
+
+// Capture from the kernel's input devices instead of RECORD where the user
+// asks for it ($VELQUIN_CAPTURE=evdev): an X server without RECORD, or one
+// whose RECORD hears only part of the desktop's input (Xwayland: only what
+// goes to X11 windows).
+bool CaptureFromDevices() {
+    const char* v = std::getenv("VELQUIN_CAPTURE");
+    return v && std::strcmp(v, "evdev") == 0;
+}
 
 class X11BackendImpl final : public Backend {
   public:
@@ -36,7 +50,8 @@ class X11BackendImpl final : public Backend {
     void Installed() override { TrimQtKeyboardStateEvents(); }
 
     DisplayStatus CheckDisplay(const DisplayNeeds& needs) override {
-        const XInputSupport support = CheckXInputSupport();
+        XInputSupport support = CheckXInputSupport();
+        if (CaptureFromDevices()) support.missing.removeAll(QStringLiteral("RECORD"));
         DisplayStatus status;
         status.opened = support.displayOpened;
         if (!support.displayOpened) {
@@ -65,7 +80,12 @@ class X11BackendImpl final : public Backend {
     void ReleaseHeldInputOnDesktop() override { ReleaseHeldInputX11(); }
 
     InputSeam* CreateInput() override { return CreateX11InputSeam(); }
-    InputHooks* CreateHooks() override { return CreateX11InputHooks(); }
+    InputHooks* CreateHooks() override {
+        if (!CaptureFromDevices()) return CreateX11InputHooks();
+        // The X server tells where the pointer is at any time.
+        static const std::unique_ptr<InputHooks> devices = CreateSeatEvdevHooks(true);
+        return devices.get();
+    }
     HotkeyService* Hotkeys() override { return &hotkeys_; }
     EventKeyReader KeyReader() const override { return &X11KeyOfEvent; }
     InputGrabFactory GrabFactory() const override { return &CreateX11InputGrab; }

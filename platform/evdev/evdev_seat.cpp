@@ -1,0 +1,26 @@
+#include "platform/evdev/evdev_seat.h"
+
+#include "platform/evdev/evdev_capture.h"
+#include "platform/evdev/evdev_hotkeys.h"
+#include "platform/input_seam.h"
+
+std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor) {
+    return CreateEvdevInputHooks([canReadCursor] {
+        EvdevCaptureSettings s;
+        const ScreenGeometry screen = Input().Screen();
+        s.layout = screen.bounds;
+        s.startPoint =
+            EvdevStartPoint(screen.monitors.isEmpty() ? screen.bounds : screen.monitors.first());
+        if (canReadCursor) {
+            s.reader = [](QPoint* p) { return Input().ReadPointer(p); };
+        } else {
+            s.place = [](QPoint p) { Input().MovePointer(p); };
+        }
+        s.keyboard = SessionXkbNames();
+        return s;
+    });
+}
+
+std::unique_ptr<HotkeyService> CreateSeatEvdevHotkeys() {
+    return std::make_unique<EvdevHotkeyService>(SessionXkbNames());
+}
