@@ -23,7 +23,13 @@ foreach(program orrindel corvane fennick sapphel)
     file(MAKE_DIRECTORY \"\${_bin}\")
     file(CREATE_LINK \"../${VELQUIN_INSTALL_DIR}/${program}\" \"\${_bin}/${program}\" SYMBOLIC)
     message(STATUS \"Installing: \${_bin}/${program} -> ../${VELQUIN_INSTALL_DIR}/${program}\")")
-  install(FILES "${_desktop}/${program}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(CODE "
+    set(VELQUIN_ENTRY_SOURCE \"${_desktop}/${program}.desktop\")
+    set(VELQUIN_ENTRY_PROGRAM ${program})
+    set(VELQUIN_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(VELQUIN_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(VELQUIN_ENTRY_WORK \"${CMAKE_BINARY_DIR}/desktop\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/VelquinDesktopEntry.cmake\")")
 
   # Man pages are kept as roff and installed compressed, as Debian has them.
   set(_page "${_man_built}/${program}.1.gz")

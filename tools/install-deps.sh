@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core xdg-utils
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
   libwayland-dev wayland-protocols libxkbcommon-dev sway wtype qt6-wayland weston
+  plasma-wayland-protocols kwin-wayland
   mutter pipewire pipewire-bin dbus-daemon
 )
 

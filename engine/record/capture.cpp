@@ -1,26 +1,6 @@
 #include "engine/record/capture.h"
 
-#include "engine/record/recorder_identity.h"
-
 namespace {
-
-struct CaptureState {
-    EventList list;
-    std::mutex listLock;
-    uint32_t previousTimeMs = 0;
-    int scale = 96;
-
-    std::mutex guardLock;
-    bool guard = false;
-
-    bool mouseHook = false;
-    bool keyboardHook = false;
-};
-
-CaptureState& State() {
-    static CaptureState state;
-    return state;
-}
 
 // Divides a hook coordinate by scale / 96, truncating toward zero.
 int16_t Unscale(int32_t v, int scale) {
@@ -55,34 +35,6 @@ EventKind MouseKind(uint32_t message, bool* recorded) {
 
 }  // namespace
 
-EventList& CaptureList() {
-    return State().list;
-}
-
-std::mutex& CaptureLock() {
-    return State().listLock;
-}
-
-bool EnterRecordingGuard() {
-    CaptureState& s = State();
-    std::lock_guard lock(s.guardLock);
-    if (s.guard) return false;
-    s.guard = true;
-    return true;
-}
-
-void LeaveRecordingGuard() {
-    CaptureState& s = State();
-    std::lock_guard lock(s.guardLock);
-    s.guard = false;
-}
-
-bool RecordingGuardSet() {
-    CaptureState& s = State();
-    std::lock_guard lock(s.guardLock);
-    return s.guard;
-}
-
 int DisplayScaleFor(int physicalWidth, int logicalWidth) {
     if (physicalWidth == logicalWidth || logicalWidth <= 0) return 96;
     const int v = int(96.0 * physicalWidth / logicalWidth);
@@ -93,29 +45,26 @@ int DisplayScale() {
     return DisplayScaleFor(1, 1);
 }
 
-void BeginCapture(int scale) {
-    CaptureState& s = State();
-    std::lock_guard lock(s.listLock);
-    s.list.RemoveAll();
-    s.previousTimeMs = 0;
-    s.scale = scale > 0 ? scale : 96;
+Capture::Capture(int scale) : scale_(scale > 0 ? scale : 96) {}
+
+Capture::~Capture() {
+    RemoveHooks();
 }
 
-void MouseHookProc(const MouseHookEvent& event) {
+void Capture::MouseHookProc(const MouseHookEvent& event) {
     if (event.message < MouseMessage::Move || event.message > MouseMessage::Wheel) return;
     bool recorded = false;
     const EventKind kind = MouseKind(event.message, &recorded);
     if (!recorded) return;
-    const int scale = State().scale;
     RecordEvent e;
     e.kind = kind;
-    e.x = Unscale(event.x, scale);
-    e.y = Unscale(event.y, scale);
+    e.x = Unscale(event.x, scale_);
+    e.y = Unscale(event.y, scale_);
     e.wheel = kind == Wheel ? event.wheel : 0;
     CaptureEvent(e, event.timeMs);
 }
 
-void KeyboardHookProc(const KeyHookEvent& event) {
+void Capture::KeyboardHookProc(const KeyHookEvent& event) {
     RecordEvent e;
     switch (event.message) {
         case KeyMessage::KeyDown:
@@ -134,41 +83,35 @@ void KeyboardHookProc(const KeyHookEvent& event) {
     CaptureEvent(e, event.timeMs);
 }
 
-void CaptureEvent(const RecordEvent& event, uint32_t timeMs) {
-    CaptureState& s = State();
-    std::lock_guard lock(s.listLock);
-    if (!s.list.IsEmpty()) s.list.Last().delay = timeMs - s.previousTimeMs;
-    s.previousTimeMs = timeMs;
+void Capture::CaptureEvent(const RecordEvent& event, uint32_t timeMs) {
+    std::lock_guard lock(lock_);
+    if (!list_.IsEmpty()) list_.Last().delay = timeMs - previousTimeMs_;
+    previousTimeMs_ = timeMs;
     RecordEvent e = event;
     e.delay = 0;
-    s.list.Append(e);
+    list_.Append(e);
 }
 
-bool InstallCaptureHooks(uint32_t* error) {
-    CaptureState& s = State();
+bool Capture::InstallHooks(bool keyboard, uint32_t* error) {
     uint32_t code = 0;
-    if (!Hooks().InstallMouseHook(&MouseHookProc, &code)) {
+    if (!Hooks().InstallMouseHook([this](const MouseHookEvent& e) { MouseHookProc(e); }, &code)) {
         if (error) *error = code;
         return false;
     }
-    s.mouseHook = true;
-    if (!EngineIdentity().captureKeyboard) return true;
-    if (!Hooks().InstallKeyboardHook(&KeyboardHookProc, &code)) {
-        RemoveCaptureHooks();
+    mouseHook_ = true;
+    if (!keyboard) return true;
+    if (!Hooks().InstallKeyboardHook([this](const KeyHookEvent& e) { KeyboardHookProc(e); },
+                                     &code)) {
+        RemoveHooks();
         if (error) *error = code;
         return false;
     }
-    s.keyboardHook = true;
+    keyboardHook_ = true;
     return true;
 }
 
-void RemoveCaptureHooks() {
-    CaptureState& s = State();
-    if (s.mouseHook) Hooks().RemoveMouseHook();
-    if (s.keyboardHook) Hooks().RemoveKeyboardHook();
-    s.mouseHook = s.keyboardHook = false;
-}
-
-bool CaptureHooksInstalled() {
-    return State().mouseHook;
+void Capture::RemoveHooks() {
+    if (mouseHook_) Hooks().RemoveMouseHook();
+    if (keyboardHook_) Hooks().RemoveKeyboardHook();
+    mouseHook_ = keyboardHook_ = false;
 }

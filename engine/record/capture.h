@@ -10,19 +10,6 @@
 // events of a record. Everything here runs on the user-interface thread; the
 // hook procedures are called there while the recording loop waits.
 
-// The process-wide capture list: emptied when a recording starts, written out
-// when the user saves it.
-EventList& CaptureList();
-
-// Held while one event is appended to the capture list.
-std::mutex& CaptureLock();
-
-// The recording guard: set while a recording is in progress. Enter is false,
-// and changes nothing, when the guard is already set.
-bool EnterRecordingGuard();
-void LeaveRecordingGuard();
-bool RecordingGuardSet();
-
 // The display scale in dpi (96 = 100 %) from the screen's physical and
 // logical widths: 96 when they are equal, else 96 * physical / logical
 // rounded up to a multiple of 24 (1.25 gives 120, 1.5 gives 144, 1.1 gives 120).
@@ -32,28 +19,47 @@ int DisplayScaleFor(int physicalWidth, int logicalWidth);
 // screen's pixels, so it is always 96.
 int DisplayScale();
 
-// Empties the capture list and takes the display scale the hooks' points are
-// divided by (in dpi, 96 = unscaled) for the recording that starts.
-void BeginCapture(int scale);
+// One recording's capture: the events its hooks reported so far. Made as the
+// recording starts (with the display scale the hooks' points are divided by,
+// in dpi, 96 = unscaled); its hooks are removed when it goes.
+class Capture {
+  public:
+    explicit Capture(int scale = 96);
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
 
-// The hook procedures. Mouse: every message from Move to Wheel except the
-// three double-click messages; its point is divided by scale / 96 (truncated
-// toward zero). Keyboard: KeyDown/SysKeyDown and KeyUp/SysKeyUp.
-void MouseHookProc(const MouseHookEvent& event);
-void KeyboardHookProc(const KeyHookEvent& event);
+    // The hook procedures. Mouse: every message from Move to Wheel except
+    // the three double-click messages; its point is divided by scale / 96
+    // (truncated toward zero). Keyboard: KeyDown/SysKeyDown and
+    // KeyUp/SysKeyUp.
+    void MouseHookProc(const MouseHookEvent& event);
+    void KeyboardHookProc(const KeyHookEvent& event);
 
-// Appends one event under the capture lock. The previous event's delay
-// becomes the gap between the two events' own time stamps (milliseconds,
-// wrapping at 2^32), so each stored delay is the gap to the following event
-// and the last one keeps 0.
-void CaptureEvent(const RecordEvent& event, uint32_t timeMs);
+    // Appends one event under the lock. The previous event's delay becomes
+    // the gap between the two events' own time stamps (milliseconds,
+    // wrapping at 2^32), so each stored delay is the gap to the following
+    // event and the last one keeps 0.
+    void CaptureEvent(const RecordEvent& event, uint32_t timeMs);
 
-// Installs the mouse hook, then (where the program captures the keyboard)
-// the keyboard hook, through Hooks(), both
-// calling the procedures above. On failure removes whichever was installed
-// and returns false with *error set to the hooks' error code.
-bool InstallCaptureHooks(uint32_t* error);
-// Removes both hooks.
-void RemoveCaptureHooks();
-// True while the mouse hook is installed, which also means a recording runs.
-bool CaptureHooksInstalled();
+    // The events captured, and the lock held while one is appended.
+    EventList& List() { return list_; }
+    std::mutex& Lock() { return lock_; }
+
+    // Installs the mouse hook, then (with keyboard) the keyboard hook,
+    // through Hooks(), both calling the procedures above. On failure removes
+    // whichever was installed and returns false with *error set to the
+    // hooks' error code.
+    bool InstallHooks(bool keyboard, uint32_t* error);
+    // Removes both hooks.
+    void RemoveHooks();
+    bool HooksInstalled() const { return mouseHook_; }
+
+  private:
+    EventList list_;
+    std::mutex lock_;
+    uint32_t previousTimeMs_ = 0;
+    int scale_;
+    bool mouseHook_ = false;
+    bool keyboardHook_ = false;
+};

@@ -14,3 +14,19 @@ struct RunFlags {
     WakingFlag UserStopped{0};
     WakingFlag HandMoved{0};
 };
+
+// One run of a kind at a time (a recording, a repeat): Enter is false, and
+// changes nothing, while one is under way. Used on the user-interface thread.
+class RunGuard {
+  public:
+    bool Enter() {
+        if (set_) return false;
+        set_ = true;
+        return true;
+    }
+    void Leave() { set_ = false; }
+    bool Set() const { return set_; }
+
+  private:
+    bool set_ = false;
+};

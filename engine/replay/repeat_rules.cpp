@@ -1,6 +1,5 @@
 #include "engine/replay/repeat_rules.h"
 
-#include <mutex>
 #include <vector>
 
 uint32_t PassCount(const RepeatSettings& s) {
@@ -41,29 +40,4 @@ QString PassStatusText(uint32_t count, uint32_t current, QTime started) {
 
 uint32_t RandomDelaySeconds(uint32_t delaySeconds, uint32_t randValue) {
     return uint32_t(double(randValue % 10000) / 10000.0 * double(delaySeconds));
-}
-
-namespace {
-std::mutex& GuardLock() {
-    static std::mutex lock;
-    return lock;
-}
-bool running = false;
-}  // namespace
-
-bool EnterRepeatGuard() {
-    std::lock_guard<std::mutex> guard(GuardLock());
-    if (running) return false;
-    running = true;
-    return true;
-}
-
-void LeaveRepeatGuard() {
-    std::lock_guard<std::mutex> guard(GuardLock());
-    running = false;
-}
-
-bool RepeatGuardSet() {
-    std::lock_guard<std::mutex> guard(GuardLock());
-    return running;
 }

@@ -30,9 +30,3 @@ inline constexpr const char* kDelayStatusText = "Delaying until next repeat";
 // A random delay: trunc((randValue mod 10000) / 10000 x delay) whole
 // seconds, so from 0 to just under the set delay (always 0 for 1 second).
 uint32_t RandomDelaySeconds(uint32_t delaySeconds, uint32_t randValue);
-
-// The repeat guard: one run at a time. Enter is false, and changes nothing,
-// while a run is in progress.
-bool EnterRepeatGuard();
-void LeaveRepeatGuard();
-bool RepeatGuardSet();

@@ -8,7 +8,7 @@
 #include "ui/message_box.h"
 
 bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
-    CmdLine().stayOpen = false;
+    dlg->CmdLine().stayOpen = false;
     const ParsedCommandLine parsed = ParseCommandLine(text);
     if (!parsed.valid) {
         // Nothing to run: the program ends at once with the status, as a
@@ -16,7 +16,7 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
         ReportStartFailure(dlg, "Invalid arguments: " + text, ExitStatus::InvalidArguments);
         return false;
     }
-    CmdLine().stayOpen = parsed.stayOpen;
+    dlg->CmdLine().stayOpen = parsed.stayOpen;
 
     if (parsed.count) dlg->SetRepeatCount(*parsed.count);
     if (parsed.duration) dlg->SetDuration(*parsed.duration, *parsed.durationUnit);
@@ -25,12 +25,12 @@ bool ProcessCommandLine(RecorderWindow* dlg, const QString& text) {
     if (parsed.mode) dlg->SetRepeatMode(*parsed.mode);
 
     // Neither on the screen nor in the task bar, for the rest of the run.
-    if (!CmdLine().stayOpen) dlg->SetInvisible(true);
+    if (!dlg->CmdLine().stayOpen) dlg->SetInvisible(true);
 
     // A relative record path is taken from the current folder.
     dlg->ShowRecordInLibrary(LongRecordPath(parsed.path, QDir::currentPath()));
 
-    CmdLine().commandLineRun = true;
+    dlg->CmdLine().commandLineRun = true;
     // Runs once the window's modal loop has started, like a click on Repeat.
     QMetaObject::invokeMethod(
         dlg, [dlg] { dlg->OnCommand(MainCmd::Repeat); }, Qt::QueuedConnection);

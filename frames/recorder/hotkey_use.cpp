@@ -15,13 +15,13 @@ QString HowToChangeHotkey() {
         .arg(Identity().programName);
 }
 
-bool UseHotkey(QObject* target, int id, const HotkeyValue& hk, unsigned extraFlags,
-               QWidget* parent) {
+bool UseHotkey(QObject* target, int id, const HotkeyValue& hk, unsigned extraFlags, QWidget* parent,
+               bool commandLineRun) {
     const HotkeyGrab grab = GrabHotkey(target, id, hk.vk, hk.mods, extraFlags);
     if (grab == HotkeyGrab::Registered) return true;
     const QString text = HotkeyProblemText(grab, hk.vk, hk.mods, HowToChangeHotkey());
     if (text.isEmpty()) return false;
-    if (CmdLine().commandLineRun) {
+    if (commandLineRun) {
         WriteToStandardError(text);
         ShowNoticeWithoutWaiting(text);
     } else {

@@ -15,5 +15,5 @@ QString HowToChangeHotkey();
 // tells why when it cannot: in a box over parent when a person started the
 // work, on standard error and in a box not waited for during a command-line
 // run, which nobody may be there to answer. Returns whether it is registered.
-bool UseHotkey(QObject* target, int id, const HotkeyValue& hk, unsigned extraFlags,
-               QWidget* parent);
+bool UseHotkey(QObject* target, int id, const HotkeyValue& hk, unsigned extraFlags, QWidget* parent,
+               bool commandLineRun = false);

@@ -75,7 +75,9 @@ void RecorderWindow::RegisterMainHotkeys() {
         // The captions now, the grabs once painted (and the captions again);
         // a conflict's message shows over a caption without the hotkey.
         if (!hotkeysPending_) e.button->setText(caption);
-        const bool registered = hotkeysPending_ ? hk.vk != 0 : UseHotkey(this, e.id, hk, 0, this);
+        const bool registered = hotkeysPending_
+                                    ? hk.vk != 0
+                                    : UseHotkey(this, e.id, hk, 0, this, CmdLine().commandLineRun);
         e.button->setText(CaptionWithHotkey(caption, hk.vk, hk.mods, registered));
     }
 }

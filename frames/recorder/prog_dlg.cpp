@@ -32,13 +32,14 @@ QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
 }
 
 // The stop and pause keys work while the replay holds other modifiers.
-bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk) {
-    return UseHotkey(target, id, hk, HotkeyFlag::WithOtherModifiers, nullptr);
+bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk, bool commandLineRun) {
+    return UseHotkey(target, id, hk, HotkeyFlag::WithOtherModifiers, nullptr, commandLineRun);
 }
 
 }  // namespace
 
-CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent) : QDialog(parent), flags_(flags) {
+CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent, bool commandLineRun)
+    : QDialog(parent), flags_(flags) {
     g_current = this;
     flags_.Paused = 0;
     flags_.UserStopped = 0;
@@ -57,9 +58,10 @@ CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent) : QDialog(parent), flags_(f
     progress_->setRange(0, 100);
     progress_->setValue(0);
     const HotkeyValue stop = ReadHotkey(Identity().stopRepeat);
-    stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop);
+    stopRegistered_ = RegisterOrTell(this, kStopHotkeyId, stop, commandLineRun);
     if (Identity().pauseHotkey)
-        pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat));
+        pauseRegistered_ = RegisterOrTell(this, kPauseHotkeyId, ReadHotkey(Identity().pauseRepeat),
+                                          commandLineRun);
     // The line names the stop hotkey only when it works.
     int bottom = 50;
     if (Identity().progressHotkeyLine && stopRegistered_) {

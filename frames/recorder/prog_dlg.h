@@ -37,8 +37,9 @@ class CProgDlg : public QDialog {
 
     // Becomes the current progress window, clears the run's Paused and
     // UserStopped, registers both hotkeys (a message tells when one is taken)
-    // and sets up the dodge timer. The flags outlive the window.
-    explicit CProgDlg(RunFlags& flags, QWidget* parent = nullptr);
+    // and sets up the dodge timer. The flags outlive the window. A taken
+    // hotkey is told as UseHotkey tells it for a command-line run or not.
+    explicit CProgDlg(RunFlags& flags, QWidget* parent = nullptr, bool commandLineRun = false);
     ~CProgDlg() override;
 
     // Places the window at the bottom-right corner of the work area and shows

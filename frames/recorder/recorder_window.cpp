@@ -86,11 +86,6 @@ int FieldNumber(const QLineEdit* field, int def) {
 
 }  // namespace
 
-CommandLineState& CmdLine() {
-    static CommandLineState state;
-    return state;
-}
-
 RecorderWindow::RecorderWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Identity().programName);
     setObjectName(QStringLiteral("RecorderWindow"));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/record/run_flags.h"
 #include "engine/replay/repeat_settings.h"
 
 class QAbstractButton;
@@ -17,8 +18,8 @@ class CMenuEx;
 class QSlider;
 class QTreeWidget;
 class QWidget;
+class EventList;
 class RepeatWindowHost;
-struct RunFlags;
 
 // Control ids of the main window.
 namespace MainId {
@@ -75,6 +76,18 @@ constexpr int EditEvents = 32796;  // Edit "Edit Events": the event editor
 constexpr int kHotkeyStartRecord = 32774;
 constexpr int kHotkeyStartRepeat = 32775;
 
+// How the main window was started from the command line, read by the repeat run.
+struct CommandLineState {
+    // False only while a command-line start without "noquit" is running the
+    // program: the main window is invisible and the program ends after the
+    // first repeat run.
+    bool stayOpen = true;
+    // The current repeat was started by the command line: its options are not
+    // saved, and a record that cannot be loaded closes the program. Cleared
+    // by the Repeat command after the repeat it started has ended.
+    bool commandLineRun = false;
+};
+
 // A recorder's main window: the repeat settings, the Record and Repeat buttons,
 // the menu bar and the record library. Runs as the application's modal main
 // dialog; every control keeps its id (FindControl) and every command is
@@ -110,6 +123,8 @@ class RecorderWindow : public QDialog {
     // The Record command: records a new record (frames/recorder/record_command.cpp).
     // Virtual so that tests of the window can stand in for the engines.
     virtual void RecordCommand();
+    // The save dialog after a recording, and the record written.
+    void SaveCapture(const EventList& events);
     // The Repeat command and the start-repeating hotkey: repeats the selected
     // record (frames/recorder/repeat_run.cpp), shown by the window's own
     // host or by the one given.
@@ -208,6 +223,11 @@ class RecorderWindow : public QDialog {
     // A close request came during the run: it is not to bring the window
     // back (nor to start a countdown).
     bool CloseRequested() const { return closeRequested_; }
+    // The command line's start of this window.
+    CommandLineState& CmdLine() { return cmdLine_; }
+    // One repeat run and one recording at a time, and never both.
+    RunGuard& RepeatGuard() { return repeatGuard_; }
+    RunGuard& RecordingGuard() { return recordingGuard_; }
 
   public slots:
     // Closing: stops the run under way, unregisters the start hotkeys, closes
@@ -227,8 +247,7 @@ class RecorderWindow : public QDialog {
     void BuildControls();
     void BuildMenu();
     void FitColumns();
-    // The save dialog after a recording, and the record written.
-    void SaveCapture();
+
     void SetModeButtons(bool once, bool times, bool forTime);
     void OnHotkey(int id);
     void OnRepeatCommand();
@@ -278,17 +297,7 @@ class RecorderWindow : public QDialog {
     int runs_ = 0;
     bool closeRequested_ = false;
     RunFlags* runFlags_ = nullptr;  // the flags of the run under way
+    RunGuard repeatGuard_;
+    RunGuard recordingGuard_;
+    CommandLineState cmdLine_;
 };
-
-// Process-wide flags of a command-line start, read by the repeat run.
-struct CommandLineState {
-    // False only while a command-line start without "noquit" is running the
-    // program: the main window is invisible and the program ends after the
-    // first repeat run.
-    bool stayOpen = true;
-    // The current repeat was started by the command line: its options are not
-    // saved, and a record that cannot be loaded closes the program. Cleared
-    // by the Repeat command after the repeat it started has ended.
-    bool commandLineRun = false;
-};
-CommandLineState& CmdLine();

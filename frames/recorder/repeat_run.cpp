@@ -8,7 +8,6 @@
 #include <array>
 #include <climits>
 
-#include "engine/record/capture.h"
 #include "engine/record/recorder_settings.h"
 #include "engine/replay/repeat_rules.h"
 #include "frames/recorder/command_line.h"
@@ -19,6 +18,7 @@
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/vendor_site.h"
+#include "platform/backend.h"
 #include "platform/crash_guard.h"
 #include "platform/process_exit.h"
 #include "platform/virtual_keys.h"
@@ -30,7 +30,11 @@ namespace {
 // Clears the repeat guard on every way out of a run.
 class GuardRelease {
   public:
-    ~GuardRelease() { LeaveRepeatGuard(); }
+    explicit GuardRelease(RunGuard& guard) : guard_(guard) {}
+    ~GuardRelease() { guard_.Leave(); }
+
+  private:
+    RunGuard& guard_;
 };
 
 // The bar counts in int; records longer than 24 days stop at its end.
@@ -70,7 +74,7 @@ void RepeatWindowHost::SetText(const QString& text) {
 // A run the command line asked for reports its failure to the scheduler too
 // (standard error and the exit status); one the user started shows the box.
 void RepeatWindowHost::TellFailure(RepeatFailure failure, const QString& text) {
-    if (CmdLine().commandLineRun) {
+    if (dlg_->CmdLine().commandLineRun) {
         ReportStartFailure(dlg_, text,
                            failure == RepeatFailure::RecordEmpty ? ExitStatus::RecordEmpty
                                                                  : ExitStatus::RecordNotLoaded);
@@ -95,7 +99,7 @@ void RepeatWindowHost::HideForRun(bool minimise) {
 
 // Shown unless the NoProgWnd option keeps it hidden.
 void RepeatWindowHost::OpenProgress(RunFlags& flags, uint32_t totalMs) {
-    auto progress = std::make_unique<CProgDlg>(flags, dlg_);
+    auto progress = std::make_unique<CProgDlg>(flags, dlg_, dlg_->CmdLine().commandLineRun);
     progress->Present();
     progress->SetProgressRange(BarValue(totalMs));
     std::lock_guard lock(progressLock_);
@@ -141,14 +145,14 @@ bool RepeatWindowHost::RunCountdown() {
 }
 
 void RepeatWindowHost::EndStoppedProgram() {
-    LeaveRepeatGuard();
+    dlg_->RepeatGuard().Leave();
     ExitProcessNow(kUserStoppedExitCode);
 }
 
 // Closes the main window at the end of an unattended run (the window ends
 // its modal loop also while hidden, once the run is over).
 void RepeatWindowHost::CloseWindow() {
-    LeaveRepeatGuard();
+    dlg_->RepeatGuard().Leave();
     dlg_->close();
 }
 
@@ -172,7 +176,7 @@ void RecorderWindow::StartRepeat() {
 void RecorderWindow::StartRepeat(RepeatWindowHost& host) {
     // While a run or a recording is under way the request is dropped, as the
     // run would drop it, and the settings are left as they are.
-    if (RepeatGuardSet() || RecordingGuardSet()) return;
+    if (RepeatGuard().Set() || RecordingGuard().Set()) return;
     if (!CmdLine().commandLineRun) SaveRepeatOptions();
     RepeatRun(this, host);
 }
@@ -184,9 +188,9 @@ void RepeatRun(RecorderWindow* dlg) {
 
 void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
     // Recording and repeating never run together.
-    if (RecordingGuardSet()) return;
-    if (!EnterRepeatGuard()) return;
-    const GuardRelease guard;
+    if (dlg->RecordingGuard().Set()) return;
+    if (!dlg->RepeatGuard().Enter()) return;
+    const GuardRelease guard(dlg->RepeatGuard());
     // A close request during the run stops it; the program ends afterwards.
     RecorderWindow::RunScope run(dlg);
 
@@ -203,11 +207,36 @@ void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
         return;
     }
 
+    // The desktop's leave to inject, asked before the run starts and never
+    // in its middle; a command-line run nobody may answer a dialog for ends
+    // at once without it, saying how to give it.
+    const bool commandLine = dlg->CmdLine().commandLineRun;
+    const SessionStart desktop = StartSessionAndWait({!commandLine, Folders().dataFolder});
+    if (!desktop.ok) {
+        const QString name = Identity().programName;
+        QString text = QString("%1 cannot repeat: %2.").arg(name, desktop.refusal);
+        if (desktop.permissionMissing)
+            text += QString(
+                        " Start %1 from its window once and allow it to control the keyboard "
+                        "and mouse in the desktop's dialog; later runs are then let in "
+                        "without asking.")
+                        .arg(name);
+        if (commandLine) {
+            ReportStartFailure(
+                dlg, text,
+                desktop.permissionMissing ? ExitStatus::NoPermission : ExitStatus::NoInputSupport);
+            host.CloseLater();
+        } else {
+            ShowMessageBox(dlg, text);
+        }
+        return;
+    }
+
     RepeatSessionSettings settings;
     settings.recordPath = dlg->RecordLocation(row);
     settings.repeat = dlg->GetRepeatSettings();
-    settings.commandLineRun = CmdLine().commandLineRun;
-    settings.stayOpen = CmdLine().stayOpen;
+    settings.commandLineRun = dlg->CmdLine().commandLineRun;
+    settings.stayOpen = dlg->CmdLine().stayOpen;
     settings.moveNoStop = MoveNoStop();
     const RecorderIdentity& id = Identity();
     settings.playKeys = id.engine.playKeys;

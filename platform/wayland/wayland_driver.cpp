@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/wayland/kwin_injector.h"
 #include "platform/wayland/portal_injector.h"
 #include "platform/wayland/uinput_driver.h"
 #include "platform/wayland/wayland_injector.h"
@@ -34,11 +35,39 @@ std::unique_ptr<WaylandInputDriver> WlrootsConnect(const std::string& display,
     return WaylandInjector::Connect(display.c_str(), fallbackLayout, error);
 }
 
+// KDE Plasma: KWin's fake input, announced only to a program whose installed
+// desktop entry asks for it. KWin is known by its own globals, so a program
+// it does not grant the protocol to is told how to get it.
+bool KWinOffered(const std::vector<std::string>& globals, std::string* missing) {
+    if (Has(globals, "org_kde_kwin_fake_input") && Has(globals, "wl_seat")) {
+        if (missing) missing->clear();
+        return true;
+    }
+    if (missing) {
+        if (Has(globals, "org_kde_plasma_shell") ||
+            Has(globals, "org_kde_kwin_server_decoration_manager"))
+            *missing =
+                "KWin offers this program no fake input (org_kde_kwin_fake_input): its installed "
+                "desktop entry must ask for it (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input) "
+                "with an Exec line naming the program's full path, and kbuildsycoca5 must have run";
+        else
+            *missing = "no fake input (org_kde_kwin_fake_input)";
+    }
+    return false;
+}
+
+std::unique_ptr<WaylandInputDriver> KWinConnect(const std::string& display,
+                                                const std::string& fallbackLayout,
+                                                std::string* error) {
+    return KWinInjector::Connect(display.c_str(), fallbackLayout, error);
+}
+
 }  // namespace
 
 const std::vector<WaylandDriverKind>& WaylandDriverKinds() {
     static const std::vector<WaylandDriverKind> kinds = {
         {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect},
+        {"KWin fake input", &KWinOffered, &KWinConnect},
         {"desktop portal's remote desktop", &PortalDriverOffered, &ConnectPortalDriver,
          &StartPortalDriverSession},
         {"uinput keyboard and pointer", &UinputDriverOffered, &ConnectUinputDriver},

@@ -21,13 +21,11 @@ class CommandLineStart : public testing::Test {
   protected:
     void SetUp() override {
         ScriptedMessageBoxes::Clear();
-        CmdLine() = CommandLineState();
         QDir::setCurrent(QDir::tempPath());
     }
     void TearDown() override {
         // The posted Repeat command is not run here.
         QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
-        CmdLine() = CommandLineState();
         ScriptedMessageBoxes::Clear();
     }
 
@@ -51,8 +49,8 @@ TEST_F(CommandLineStart, OptionsSetTheWindowAndTheRunIsInvisible) {
     EXPECT_FALSE(Checked(dlg, MainId::DelayOn));
     EXPECT_TRUE(Checked(dlg, MainId::Optimize));
     EXPECT_TRUE(dlg.IsInvisible());
-    EXPECT_FALSE(CmdLine().stayOpen);
-    EXPECT_TRUE(CmdLine().commandLineRun);
+    EXPECT_FALSE(dlg.CmdLine().stayOpen);
+    EXPECT_TRUE(dlg.CmdLine().commandLineRun);
     const int row = dlg.SelectedRecord();
     ASSERT_GE(row, 0);
     EXPECT_EQ(dlg.RecordLocation(row), "/rec/a.orrk");
@@ -69,7 +67,7 @@ TEST_F(CommandLineStart, NoquitKeepsTheWindowAndRelativePathsComeFromTheCurrentF
     RecorderWindow dlg;
     ASSERT_TRUE(ProcessCommandLine(&dlg, "<NOQUIT rth 2 d 0:5:0> cmdline-test.orrk "));
     QFile::remove(path);
-    EXPECT_TRUE(CmdLine().stayOpen);
+    EXPECT_TRUE(dlg.CmdLine().stayOpen);
     EXPECT_FALSE(dlg.IsInvisible());
     EXPECT_TRUE(Checked(dlg, MainId::ModeForTime));
     EXPECT_EQ(Text(dlg, MainId::DurationAmount), "2");
@@ -110,7 +108,7 @@ TEST_F(CommandLineStart, MissingCloseShowsInvalidArgumentsAndStopsTheStartUp) {
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].closeAfterMs, kUnattendedBoxMs);
     EXPECT_EQ(ProgramExitStatus(), ExitStatus::InvalidArguments);
     // Nothing is posted and no hotkey is held: the program ends at once.
-    EXPECT_FALSE(CmdLine().commandLineRun);
+    EXPECT_FALSE(dlg.CmdLine().commandLineRun);
     EXPECT_FALSE(dlg.isVisible());
     ResetProgramExitStatus();
 }

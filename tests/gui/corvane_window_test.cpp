@@ -130,12 +130,8 @@ class CorvaneWindow : public testing::Test {
         Folders().recordsFolder = dir_.filePath("Records");
         Folders().programFolder = dir_.filePath("bin");
         ScriptedMessageBoxes::Clear();
-        CmdLine() = CommandLineState();
     }
-    void TearDown() override {
-        Folders() = savedFolders_;
-        CmdLine() = CommandLineState();
-    }
+    void TearDown() override { Folders() = savedFolders_; }
 
     QString Opt(const char* key, const char* section = "CorvaneOpt") {
         return ProfileGetString(section, key, "<none>", Folders().settingsFile);
@@ -390,8 +386,8 @@ TEST_F(CorvaneWindow, TheCommandLineIsARecordPathRepeatedInTheVisibleWindow) {
         CountingDlg dlg;
         InitMainWindow(&dlg, line);
         EXPECT_FALSE(dlg.IsInvisible());
-        EXPECT_TRUE(CmdLine().stayOpen);
-        EXPECT_FALSE(CmdLine().commandLineRun);
+        EXPECT_TRUE(dlg.CmdLine().stayOpen);
+        EXPECT_FALSE(dlg.CmdLine().commandLineRun);
         ASSERT_GE(dlg.SelectedRecord(), 0);
         // Taken from the current folder, which stays as it was.
         EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()),

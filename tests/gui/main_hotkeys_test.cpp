@@ -135,10 +135,10 @@ TEST_F(MainHotkeysTest, ButtonsMenuAndDoubleClickReachTheCommands) {
     CountingDlg dlg;
     FindControl<QAbstractButton>(&dlg, MainId::Record)->click();
     EXPECT_EQ(dlg.records, 1);
-    CmdLine().commandLineRun = true;
+    dlg.CmdLine().commandLineRun = true;
     FindControl<QAbstractButton>(&dlg, MainId::Repeat)->click();
     EXPECT_EQ(dlg.repeats, 1);
-    EXPECT_FALSE(CmdLine().commandLineRun);  // cleared after the run
+    EXPECT_FALSE(dlg.CmdLine().commandLineRun);  // cleared after the run
     dlg.Menu()->FindCommand(MainCmd::Record)->trigger();
     dlg.Menu()->FindCommand(MainCmd::Repeat)->trigger();
     EXPECT_EQ(dlg.records, 2);

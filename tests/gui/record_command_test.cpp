@@ -104,8 +104,8 @@ TEST_F(RecordCommandTest, FailedHooksAreReportedAndTheWindowComesBack) {
         EXPECT_EQ(ScriptedMessageBoxes::LastText(), c.text);
         EXPECT_FALSE(hooks_.mouse);  // the mouse hook that did go in is gone again
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_FALSE(RecordingGuardSet());
-        EXPECT_FALSE(CaptureHooksInstalled());
+        EXPECT_FALSE(dlg.RecordingGuard().Set());
+        EXPECT_FALSE(hooks_.keyboard);  // no hook stays installed
         EXPECT_TRUE(StopWindows().empty());
     }
 }
@@ -122,7 +122,7 @@ TEST_F(RecordCommandTest, ARecordingWithNothingInItsFirstFiveSecondsEndsAndSaysS
     EXPECT_EQ(ScriptedMessageBoxes::LastText(), QString::fromLatin1(kIdleCancelText));
     EXPECT_EQ(ScriptedMessageBoxes::Shown()[0].icon, MbIcon::Information);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(RecordingGuardSet());
+    EXPECT_FALSE(dlg.RecordingGuard().Set());
     EXPECT_TRUE(StopWindows().empty());
     EXPECT_FALSE(QDir(Folders().recordsFolder).exists());
 }
@@ -157,7 +157,7 @@ TEST_F(RecordCommandTest, RecordsUntilStoppedAndSavesUnderTheProposedName) {
     });
     dlg.RecordCommand();
     ASSERT_TRUE(checkedDuringRecording);
-    EXPECT_FALSE(RecordingGuardSet());
+    EXPECT_FALSE(dlg.RecordingGuard().Set());
     EXPECT_FALSE(hooks_.mouse || hooks_.keyboard);
 
     const QString path = Folders().recordsFolder + "/Walk.orrk";
@@ -255,7 +255,7 @@ TEST_F(RecordCommandTest, AFailedSaveKeepsTheRecordingUntilItIsSavedElsewhere) {
     ASSERT_GE(dlg.SelectedRecord(), 0);
     EXPECT_EQ(dlg.RecordLocation(dlg.SelectedRecord()), other + "/Walk.orrk");
     EXPECT_EQ(Folders().recordsFolder, records);
-    EXPECT_FALSE(RecordingGuardSet());
+    EXPECT_FALSE(dlg.RecordingGuard().Set());
 }
 
 // A close request reaches the hidden window during a recording (a task bar
@@ -297,7 +297,7 @@ TEST_F(RecordCommandTest, ACloseRequestDuringARecordingOffersTheSaveThenCloses) 
         LoadRecordFile(Folders().recordsFolder + "/Closing.orrk", events, description, error))
         << error.toStdString();
     EXPECT_EQ(events.Count(), 2);
-    EXPECT_FALSE(RecordingGuardSet());
+    EXPECT_FALSE(dlg.RecordingGuard().Set());
 }
 
 // The name is taken without blanks at its ends; empty names, names with a

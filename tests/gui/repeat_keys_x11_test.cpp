@@ -69,7 +69,6 @@ class RepeatKeys : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(user_.Ok());
-        CmdLine() = CommandLineState();
         dlg_.show();
     }
     void TearDown() override {

@@ -117,7 +117,6 @@ class TakenHotkeys : public testing::Test {
         Folders().settingsFile = dir_.filePath("conf.ini");
         Folders().recordsFolder = dir_.filePath("Records");
         ScriptedMessageBoxes::Clear();
-        CmdLine() = CommandLineState();
         ASSERT_TRUE(desktop_.Ok());
         ASSERT_TRUE(user_.Ok());
     }

@@ -201,7 +201,19 @@ void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t time, uint32_t bu
     e.timeMs = time;
     d->Log(e);
 }
-void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+// The scroll itself, in axis units: a compositor that has no notch for it
+// (KWin's fake input) sends only this.
+void PointerAxis(void* data, wl_pointer*, uint32_t time, uint32_t axis, wl_fixed_t value) {
+    if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
+    auto* d = static_cast<Impl*>(data);
+    ObservedEvent e;
+    e.kind = ObservedEvent::Kind::Scroll;
+    e.scroll = wl_fixed_to_double(value);
+    e.x = d->lastX;
+    e.y = d->lastY;
+    e.timeMs = time;
+    d->Log(e);
+}
 void PointerFrame(void*, wl_pointer*) {}
 void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
 void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}

@@ -19,12 +19,13 @@
 // those a user's program would see. It runs on a thread of its own with its
 // own connection.
 struct ObservedEvent {
-    enum class Kind { Motion, Button, Wheel, Key };
+    enum class Kind { Motion, Button, Wheel, Scroll, Key };
     Kind kind = Kind::Motion;
     int x = 0, y = 0;        // pointer events: layout coordinates
     uint32_t code = 0;       // Button: evdev button; Key: evdev key code
     bool pressed = false;    // Button, Key
     int notches = 0;         // Wheel: discrete steps, positive towards the user
+    double scroll = 0;       // Scroll: axis units, positive towards the user
     std::string text;        // Key presses: the characters the press types
     uint32_t timeMs = 0;     // the event's own time stamp
     int64_t receivedNs = 0;  // CLOCK_MONOTONIC when the client read it

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <QSet>
 #include <QStringList>
 
 #include "engine/record/capture.h"
+#include "engine/record/run_flags.h"
 #include "frames/recorder/record_command.h"
 #include "tests/support/scoped_override.h"
 
@@ -18,9 +20,9 @@ struct Kept {
     bool operator==(const Kept&) const = default;
 };
 
-std::vector<Kept> Captured() {
+std::vector<Kept> Captured(Capture& capture) {
     std::vector<Kept> out;
-    const EventList& list = CaptureList();
+    const EventList& list = capture.List();
     for (int i = 0; i < list.Count(); ++i) {
         const RecordEvent& e = list[i];
         out.push_back({e.kind, e.x, e.y, e.wheel, e.delay});
@@ -66,24 +68,24 @@ TEST(DisplayScale, RoundsTheRatioUpToAMultipleOf24) {
 
 TEST(Capture, DelaysAreTheGapsBetweenTheEventsOwnTimeStamps) {
     // Server time wraps at 2^32: the gap still comes out right.
-    BeginCapture(96);
-    MouseHookProc(Mouse(MouseMessage::Move, 1, 2, 0xFFFFFFF0u));
-    MouseHookProc(Mouse(MouseMessage::Move, 3, 4, 0x10u));
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 1, 2, 0, 0x20}, {Move, 3, 4, 0, 0}}));
+    auto capture = std::make_unique<Capture>(96);
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 1, 2, 0xFFFFFFF0u));
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 3, 4, 0x10u));
+    EXPECT_EQ(Captured(*capture), (std::vector<Kept>{{Move, 1, 2, 0, 0x20}, {Move, 3, 4, 0, 0}}));
 
-    BeginCapture(96);
-    MouseHookProc(Mouse(MouseMessage::Move, 10, 20, 1000));
-    MouseHookProc(Mouse(MouseMessage::LeftDown, 10, 20, 1150));
-    MouseHookProc(Mouse(MouseMessage::LeftUp, 10, 20, 1150));
-    KeyboardHookProc(Key(KeyMessage::KeyDown, 0x41, 1400));
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 10, 20, 0, 150},
-                                             {LeftDown, 10, 20, 0, 0},
-                                             {LeftUp, 10, 20, 0, 250},
-                                             {KeyDown, 0x41, 0, 0, 0}}));
+    capture = std::make_unique<Capture>(96);
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 10, 20, 1000));
+    capture->MouseHookProc(Mouse(MouseMessage::LeftDown, 10, 20, 1150));
+    capture->MouseHookProc(Mouse(MouseMessage::LeftUp, 10, 20, 1150));
+    capture->KeyboardHookProc(Key(KeyMessage::KeyDown, 0x41, 1400));
+    EXPECT_EQ(Captured(*capture), (std::vector<Kept>{{Move, 10, 20, 0, 150},
+                                                     {LeftDown, 10, 20, 0, 0},
+                                                     {LeftUp, 10, 20, 0, 250},
+                                                     {KeyDown, 0x41, 0, 0, 0}}));
 }
 
 TEST(Capture, MouseMessagesMapToKindsAndDoubleClicksAreDropped) {
-    BeginCapture(96);
+    auto capture = std::make_unique<Capture>(96);
     const uint32_t messages[] = {
         MouseMessage::Move,
         MouseMessage::LeftDown,
@@ -101,54 +103,57 @@ TEST(Capture, MouseMessagesMapToKindsAndDoubleClicksAreDropped) {
     };
     uint32_t t = 0;
     for (uint32_t m : messages) {
-        MouseHookProc(Mouse(m, 5, 6, t, m == MouseMessage::Wheel ? int16_t(-120) : int16_t(7)));
+        capture->MouseHookProc(
+            Mouse(m, 5, 6, t, m == MouseMessage::Wheel ? int16_t(-120) : int16_t(7)));
         t += 10;
     }
     // Wheel keeps its delta; other kinds store 0. The dropped messages leave
     // their time in the gap.
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 5, 6, 0, 10},
-                                             {LeftDown, 5, 6, 0, 10},
-                                             {LeftUp, 5, 6, 0, 20},
-                                             {RightDown, 5, 6, 0, 10},
-                                             {RightUp, 5, 6, 0, 20},
-                                             {MiddleDown, 5, 6, 0, 10},
-                                             {MiddleUp, 5, 6, 0, 20},
-                                             {Wheel, 5, 6, -120, 0}}));
+    EXPECT_EQ(Captured(*capture), (std::vector<Kept>{{Move, 5, 6, 0, 10},
+                                                     {LeftDown, 5, 6, 0, 10},
+                                                     {LeftUp, 5, 6, 0, 20},
+                                                     {RightDown, 5, 6, 0, 10},
+                                                     {RightUp, 5, 6, 0, 20},
+                                                     {MiddleDown, 5, 6, 0, 10},
+                                                     {MiddleUp, 5, 6, 0, 20},
+                                                     {Wheel, 5, 6, -120, 0}}));
 }
 
 TEST(Capture, KeysOfEveryMessageKeepTheirVirtualKey) {
-    BeginCapture(96);
-    KeyboardHookProc(Key(KeyMessage::SysKeyDown, 0xA4, 0));
-    KeyboardHookProc(Key(KeyMessage::SysKeyDown, 0x41, 5));
-    KeyboardHookProc(Key(KeyMessage::SysKeyUp, 0x41, 9));
-    KeyboardHookProc(Key(KeyMessage::KeyUp, 0xA4, 12));
-    KeyboardHookProc(Key(0x0106, 0x41, 13));  // WM_SYSCHAR: not a key transition
-    KeyboardHookProc(Key(KeyMessage::KeyDown, 0x12345, 20));
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{KeyDown, 0xA4, 0, 0, 5},
-                                             {KeyDown, 0x41, 0, 0, 4},
-                                             {KeyUp, 0x41, 0, 0, 3},
-                                             {KeyUp, 0xA4, 0, 0, 8},
-                                             {KeyDown, 0x2345, 1, 0, 0}}));
+    auto capture = std::make_unique<Capture>(96);
+    capture->KeyboardHookProc(Key(KeyMessage::SysKeyDown, 0xA4, 0));
+    capture->KeyboardHookProc(Key(KeyMessage::SysKeyDown, 0x41, 5));
+    capture->KeyboardHookProc(Key(KeyMessage::SysKeyUp, 0x41, 9));
+    capture->KeyboardHookProc(Key(KeyMessage::KeyUp, 0xA4, 12));
+    capture->KeyboardHookProc(Key(0x0106, 0x41, 13));  // WM_SYSCHAR: not a key transition
+    capture->KeyboardHookProc(Key(KeyMessage::KeyDown, 0x12345, 20));
+    EXPECT_EQ(Captured(*capture), (std::vector<Kept>{{KeyDown, 0xA4, 0, 0, 5},
+                                                     {KeyDown, 0x41, 0, 0, 4},
+                                                     {KeyUp, 0x41, 0, 0, 3},
+                                                     {KeyUp, 0xA4, 0, 0, 8},
+                                                     {KeyDown, 0x2345, 1, 0, 0}}));
 }
 
 TEST(Capture, ScaledDisplayStoresLogicalPixels) {
-    BeginCapture(120);  // 125 %
-    MouseHookProc(Mouse(MouseMessage::Move, 1000, 500, 0));
-    MouseHookProc(Mouse(MouseMessage::Move, 999, -5, 0));  // truncated toward zero
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 800, 400, 0, 0}, {Move, 799, -4, 0, 0}}));
-    BeginCapture(96);
-    MouseHookProc(Mouse(MouseMessage::Move, 1000, 500, 0));
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 1000, 500, 0, 0}}));
+    auto capture = std::make_unique<Capture>(120);  // 125 %
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 1000, 500, 0));
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 999, -5, 0));  // truncated toward zero
+    EXPECT_EQ(Captured(*capture),
+              (std::vector<Kept>{{Move, 800, 400, 0, 0}, {Move, 799, -4, 0, 0}}));
+    capture = std::make_unique<Capture>(96);
+    capture->MouseHookProc(Mouse(MouseMessage::Move, 1000, 500, 0));
+    EXPECT_EQ(Captured(*capture), (std::vector<Kept>{{Move, 1000, 500, 0, 0}}));
 }
 
 TEST(Capture, RecordingGuardAdmitsOneRecordingAtATime) {
-    ASSERT_TRUE(EnterRecordingGuard());
-    EXPECT_FALSE(EnterRecordingGuard());
-    EXPECT_TRUE(RecordingGuardSet());
-    LeaveRecordingGuard();
-    EXPECT_FALSE(RecordingGuardSet());
-    EXPECT_TRUE(EnterRecordingGuard());
-    LeaveRecordingGuard();
+    RunGuard guard;  // the main window's, for its recordings
+    ASSERT_TRUE(guard.Enter());
+    EXPECT_FALSE(guard.Enter());
+    EXPECT_TRUE(guard.Set());
+    guard.Leave();
+    EXPECT_FALSE(guard.Set());
+    EXPECT_TRUE(guard.Enter());
+    guard.Leave();
 }
 
 // Hooks that fail on demand and report what was installed.
@@ -176,24 +181,35 @@ TEST(CaptureHooks, InstallRoutesBothHooksAndAFailureUndoesTheOther) {
     FakeHooks fake;
     const ScopedOverride hooks(&SetHooks, &fake);
     uint32_t error = 0;
-    ASSERT_TRUE(InstallCaptureHooks(&error));
-    EXPECT_TRUE(fake.mouse && fake.keyboard && CaptureHooksInstalled());
-    BeginCapture(96);
-    fake.mouseProc(Mouse(MouseMessage::Move, 1, 2, 0));
-    fake.keyProc(Key(KeyMessage::KeyDown, 0x42, 30));
-    EXPECT_EQ(Captured(), (std::vector<Kept>{{Move, 1, 2, 0, 30}, {KeyDown, 0x42, 0, 0, 0}}));
-    RemoveCaptureHooks();
-    EXPECT_FALSE(fake.mouse || fake.keyboard || CaptureHooksInstalled());
+    {
+        Capture capture(96);
+        ASSERT_TRUE(capture.InstallHooks(true, &error));
+        EXPECT_TRUE(fake.mouse && fake.keyboard && capture.HooksInstalled());
+        fake.mouseProc(Mouse(MouseMessage::Move, 1, 2, 0));
+        fake.keyProc(Key(KeyMessage::KeyDown, 0x42, 30));
+        EXPECT_EQ(Captured(capture),
+                  (std::vector<Kept>{{Move, 1, 2, 0, 30}, {KeyDown, 0x42, 0, 0, 0}}));
+        capture.RemoveHooks();
+        EXPECT_FALSE(fake.mouse || fake.keyboard || capture.HooksInstalled());
+    }
+    {
+        // Without the keyboard, and gone with its capture.
+        Capture capture(96);
+        ASSERT_TRUE(capture.InstallHooks(false, &error));
+        EXPECT_TRUE(fake.mouse && !fake.keyboard);
+    }
+    EXPECT_FALSE(fake.mouse || fake.keyboard);
 
+    Capture capture(96);
     fake.keyboardError = 3;
-    EXPECT_FALSE(InstallCaptureHooks(&error));
+    EXPECT_FALSE(capture.InstallHooks(true, &error));
     EXPECT_EQ(error, 3u);
-    EXPECT_FALSE(fake.mouse || fake.keyboard || CaptureHooksInstalled());
+    EXPECT_FALSE(fake.mouse || fake.keyboard || capture.HooksInstalled());
 
     fake.mouseError = 2;
-    EXPECT_FALSE(InstallCaptureHooks(&error));
+    EXPECT_FALSE(capture.InstallHooks(true, &error));
     EXPECT_EQ(error, 2u);
-    EXPECT_FALSE(fake.mouse || fake.keyboard || CaptureHooksInstalled());
+    EXPECT_FALSE(fake.mouse || fake.keyboard || capture.HooksInstalled());
 }
 
 TEST(ProposeRecordName, SkipsNamesWhoseFilesExist) {

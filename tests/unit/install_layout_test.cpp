@@ -97,12 +97,20 @@ TEST_F(InstallLayout, ProgramFolderLinksAndDesktopFiles) {
         EXPECT_EQ(link.symLinkTarget(), program.filePath());
         EXPECT_EQ(QFileInfo(link.filePath()).canonicalFilePath(), program.canonicalFilePath());
 
-        // The entry starts the program by its link, and names the window
+        // The entry starts the program by its link's full path, quoted as
+        // the prefix has a space: KDE's compositor grants the fake input it
+        // asks for to the executable that path leads to. It names the window
         // class and the icon by the executable's name.
         const QByteArray entry = ReadAll(Share() + "/applications/" + name + ".desktop");
         const bool recorder = name == "orrindel" || name == "corvane";
-        EXPECT_TRUE(entry.contains("\nExec=" + name.toUtf8() + (recorder ? " %f\n" : "\n")))
+        const QString linkPath = kPrefix + "/bin/" + name;
+        EXPECT_TRUE(
+            entry.contains("\nExec=\"" + linkPath.toUtf8() + "\"" + (recorder ? " %f\n" : "\n")))
             << entry.toStdString();
+        EXPECT_TRUE(entry.contains("\nTryExec=" + linkPath.toUtf8() + "\n")) << entry.toStdString();
+        EXPECT_TRUE(entry.contains("\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"));
+        EXPECT_EQ(QFileInfo(dest_->path() + linkPath).canonicalFilePath(),
+                  program.canonicalFilePath());
         EXPECT_TRUE(entry.contains("\nStartupWMClass=" + name.toUtf8() + "\n"));
         EXPECT_TRUE(entry.contains("\nIcon=" + name.toUtf8() + "\n"));
         EXPECT_TRUE(QFileInfo(Share() + "/man/man1/" + name + ".1.gz").size() > 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/record/run_flags.h"
 #include "engine/replay/repeat_rules.h"
 
 namespace {
@@ -50,13 +51,14 @@ TEST(RepeatRules, RecordLengthSumsTheDelays) {
 }
 
 TEST(RepeatRules, OneRunAtATime) {
-    ASSERT_TRUE(EnterRepeatGuard());
-    EXPECT_TRUE(RepeatGuardSet());
-    EXPECT_FALSE(EnterRepeatGuard());
-    LeaveRepeatGuard();
-    EXPECT_FALSE(RepeatGuardSet());
-    EXPECT_TRUE(EnterRepeatGuard());
-    LeaveRepeatGuard();
+    RunGuard guard;  // the main window's, for its repeat runs
+    ASSERT_TRUE(guard.Enter());
+    EXPECT_TRUE(guard.Set());
+    EXPECT_FALSE(guard.Enter());
+    guard.Leave();
+    EXPECT_FALSE(guard.Set());
+    EXPECT_TRUE(guard.Enter());
+    guard.Leave();
 }
 
 }  // namespace
