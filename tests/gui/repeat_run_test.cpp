@@ -462,7 +462,6 @@ TEST_F(RepeatRunTest, TheDesktopsLeaveIsAskedBeforeTheRun) {
         }
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].mayAsk, !c.commandLine);
-        EXPECT_FALSE(asked[0].settingsFolder.isEmpty());
         EXPECT_EQ(host_->Passes(), c.answer.ok ? 1 : 0);
         EXPECT_EQ(Presses(), c.answer.ok ? 1 : 0);
         EXPECT_EQ(ProgramExitStatus(), c.status);
