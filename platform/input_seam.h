@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // The one seam between the programs' logic and the platform's input services:
 // injection of mouse and keyboard actions, cursor, screen and key-state
@@ -123,6 +124,45 @@ class InputHooks {
     virtual bool InstallKeyboardHook(KeyProc proc, uint32_t* error) = 0;
     virtual void RemoveMouseHook() = 0;
     virtual void RemoveKeyboardHook() = 0;
+};
+
+// The hooks of a backend whose two hooks share one source of events: the
+// source starts with the first hook installed and stops once neither is; what
+// it has pending reaches a hook before the hook goes.
+class PairedInputHooks : public InputHooks {
+  public:
+    bool InstallMouseHook(MouseProc proc, uint32_t* error) final {
+        if (!StartSource(error)) return false;
+        mouseProc_ = std::move(proc);
+        return true;
+    }
+    bool InstallKeyboardHook(KeyProc proc, uint32_t* error) final {
+        if (!StartSource(error)) return false;
+        keyProc_ = std::move(proc);
+        return true;
+    }
+    void RemoveMouseHook() final {
+        DrainSource();
+        mouseProc_ = nullptr;
+        if (!Hooked()) StopSource();
+    }
+    void RemoveKeyboardHook() final {
+        DrainSource();
+        keyProc_ = nullptr;
+        if (!Hooked()) StopSource();
+    }
+
+  protected:
+    bool Hooked() const { return mouseProc_ || keyProc_; }
+    // Starts the source (true at once when it runs); false with *error set
+    // (error may be nullptr) when it cannot.
+    virtual bool StartSource(uint32_t* error) = 0;
+    // Hands what the source has so far to the procedures.
+    virtual void DrainSource() = 0;
+    virtual void StopSource() = 0;
+
+    MouseProc mouseProc_;
+    KeyProc keyProc_;
 };
 
 // The backend's seam and hooks, each made on first use and kept for the

@@ -20,9 +20,6 @@ namespace {
 constexpr int kWidth = 260;
 constexpr int kHeight = 78;
 
-// The live progress window (user-interface thread only).
-CProgDlg* g_current = nullptr;
-
 QLabel* CenteredLine(QWidget* parent, int id, const QRect& place) {
     auto* label = new QLabel(parent);
     SetControlId(label, id);
@@ -40,7 +37,6 @@ bool RegisterOrTell(QObject* target, int id, const HotkeyValue& hk, bool command
 
 CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent, bool commandLineRun)
     : QDialog(parent), flags_(flags) {
-    g_current = this;
     flags_.Paused = 0;
     flags_.UserStopped = 0;
 
@@ -86,7 +82,6 @@ CProgDlg::CProgDlg(RunFlags& flags, QWidget* parent, bool commandLineRun)
 }
 
 CProgDlg::~CProgDlg() {
-    if (g_current == this) g_current = nullptr;
     if (stopRegistered_) UnregisterHotKey(this, kStopHotkeyId);
     if (pauseRegistered_) UnregisterHotKey(this, kPauseHotkeyId);
 }
@@ -118,10 +113,6 @@ void CProgDlg::SetStatusText(const QString& text) {
 QString CProgDlg::StatusText() const {
     std::lock_guard lock(textLock_);
     return statusText_;
-}
-
-CProgDlg* CProgDlg::Current() {
-    return g_current;
 }
 
 void CProgDlg::OnTimerTick() {

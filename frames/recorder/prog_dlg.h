@@ -35,7 +35,7 @@ class CProgDlg : public QDialog {
     static constexpr int kStopHotkeyId = 32771;
     static constexpr int kPauseHotkeyId = 32793;
 
-    // Becomes the current progress window, clears the run's Paused and
+    // Clears the run's Paused and
     // UserStopped, registers both hotkeys (a message tells when one is taken)
     // and sets up the dodge timer. The flags outlive the window. A taken
     // hotkey is told as UseHotkey tells it for a command-line run or not.
@@ -57,8 +57,6 @@ class CProgDlg : public QDialog {
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
-    // The live progress window, or nullptr. Only for the user-interface thread.
-    static CProgDlg* Current();
     // The flags of the run it serves.
     const RunFlags& ServedFlags() const { return flags_; }
 

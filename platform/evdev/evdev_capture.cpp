@@ -209,34 +209,19 @@ void EvdevTranslator::Key(unsigned code, bool down, uint32_t timeMs) {
 
 namespace {
 
-class EvdevInputHooks final : public InputHooks {
+class EvdevInputHooks final : public PairedInputHooks {
   public:
     explicit EvdevInputHooks(std::function<EvdevCaptureSettings()> settingsAtStart)
         : settingsAtStart_(std::move(settingsAtStart)) {}
     ~EvdevInputHooks() override { Stop(); }
 
-    bool InstallMouseHook(MouseProc proc, uint32_t* error) override {
-        if (!Start(error)) return false;
-        mouseProc_ = std::move(proc);
-        return true;
-    }
-    bool InstallKeyboardHook(KeyProc proc, uint32_t* error) override {
-        if (!Start(error)) return false;
-        keyProc_ = std::move(proc);
-        return true;
-    }
-    void RemoveMouseHook() override {
-        if (devices_) devices_->DrainAll();
-        mouseProc_ = nullptr;
-        if (!keyProc_) Stop();
-    }
-    void RemoveKeyboardHook() override {
-        if (devices_) devices_->DrainAll();
-        keyProc_ = nullptr;
-        if (!mouseProc_) Stop();
-    }
-
   private:
+    bool StartSource(uint32_t* error) override { return Start(error); }
+    void DrainSource() override {
+        if (devices_) devices_->DrainAll();
+    }
+    void StopSource() override { Stop(); }
+
     bool Start(uint32_t* error) {
         if (translator_) return true;
         settings_ = settingsAtStart_();
@@ -309,8 +294,6 @@ class EvdevInputHooks final : public InputHooks {
     std::unique_ptr<EvdevDevices> devices_;
     std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
     std::unique_ptr<QSocketNotifier> watch_;
-    MouseProc mouseProc_;
-    KeyProc keyProc_;
 };
 
 }  // namespace

@@ -55,32 +55,15 @@ class ScopedErrorTrap {
     XErrorHandler previous_;
 };
 
-class X11InputHooks final : public InputHooks {
+class X11InputHooks final : public PairedInputHooks {
   public:
     ~X11InputHooks() override { Shutdown(); }
 
-    bool InstallMouseHook(MouseProc proc, uint32_t* error) override {
-        if (!Start(error)) return false;
-        mouseProc_ = std::move(proc);
-        return true;
-    }
-    bool InstallKeyboardHook(KeyProc proc, uint32_t* error) override {
-        if (!Start(error)) return false;
-        keyProc_ = std::move(proc);
-        return true;
-    }
-    void RemoveMouseHook() override {
-        Drain();
-        mouseProc_ = nullptr;
-        StopWhenUnused();
-    }
-    void RemoveKeyboardHook() override {
-        Drain();
-        keyProc_ = nullptr;
-        StopWhenUnused();
-    }
-
   private:
+    bool StartSource(uint32_t* error) override { return Start(error); }
+    void DrainSource() override { Drain(); }
+    void StopSource() override { StopWhenUnused(); }
+
     bool Start(uint32_t* error) {
         if (context_) return true;
         uint32_t code = Open();
@@ -183,7 +166,7 @@ class X11InputHooks final : public InputHooks {
     }
 
     void StopWhenUnused() {
-        if (mouseProc_ || keyProc_) return;
+        if (Hooked()) return;
         if (inCallback_) {
             stopPending_ = true;  // the data connection is in use right now
             return;
@@ -300,8 +283,6 @@ class X11InputHooks final : public InputHooks {
         mouseProc_(m);
     }
 
-    MouseProc mouseProc_;
-    KeyProc keyProc_;
     Display* control_ = nullptr;
     Display* data_ = nullptr;
     XRecordContext context_ = 0;

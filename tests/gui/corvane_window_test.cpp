@@ -527,7 +527,7 @@ TEST_F(CorvaneRun, OptionsAreSavedAndEveryGapSaysItIsDelaying) {
 TEST_F(CorvaneRun, ARecordWithoutEventsEndsSilently) {
     EXPECT_EQ(Repeat(EventList()).Passes(), 0);
     EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
-    EXPECT_EQ(CProgDlg::Current(), nullptr);
+    EXPECT_EQ(LiveProgressWindow(), nullptr);
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_EQ(Opt("RepeatType"), "Once");  // saved all the same
 }

@@ -25,6 +25,7 @@
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/hotkeys.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_user.h"
@@ -222,7 +223,7 @@ TEST_F(FloatingWindows, ProgressWindowShowsItsLinesAndDodges) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     mainWindow.hide();
     CProgDlg dlg(flags_, &mainWindow);
-    EXPECT_EQ(CProgDlg::Current(), &dlg);
+    EXPECT_EQ(LiveProgressWindow(), &dlg);
     dlg.Present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_FALSE(dlg.isActiveWindow());
@@ -280,7 +281,7 @@ TEST_F(FloatingWindows, HiddenProgressWindowStillServesItsHotkeys) {
     EXPECT_EQ(dlg->findChild<QPushButton*>(), nullptr);
 
     dlg.reset();
-    EXPECT_EQ(CProgDlg::Current(), nullptr);
+    EXPECT_EQ(LiveProgressWindow(), nullptr);
     // Its keys are given up with it.
     QObject other;
     EXPECT_TRUE(RegisterHotKey(&other, 1, HotkeyFlag::Alt, 0x71));
@@ -298,8 +299,8 @@ TEST_F(FloatingWindows, StatusLineIsWrittenAndReadFromAnotherThread) {
     EXPECT_TRUE(host.Text().isEmpty());
     host.SetText("nobody");  // no window: nothing happens
     host.OpenProgress(flags_, 1000);
-    ASSERT_NE(CProgDlg::Current(), nullptr);
-    auto* status = FindControl<QLabel>(CProgDlg::Current(), CProgDlg::kStatusId);
+    ASSERT_NE(LiveProgressWindow(), nullptr);
+    auto* status = FindControl<QLabel>(LiveProgressWindow(), CProgDlg::kStatusId);
     host.SetText("Repeat 3 times, current 1");
     QString seen;
     std::thread player([&] {

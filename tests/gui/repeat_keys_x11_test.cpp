@@ -86,9 +86,9 @@ class RepeatKeys : public testing::Test {
     }
     // The stop-repeating hotkey, as the run's progress window receives it.
     static void StopLikeTheHotkey() {
-        ASSERT_NE(CProgDlg::Current(), nullptr);
+        ASSERT_NE(LiveProgressWindow(), nullptr);
         HotkeyEvent press(CProgDlg::kStopHotkeyId);
-        QCoreApplication::sendEvent(CProgDlg::Current(), &press);
+        QCoreApplication::sendEvent(LiveProgressWindow(), &press);
     }
     // Stops the run, as the stop hotkey does, once held() holds: looked at
     // every 10 ms while the run serves events. The pass waits far longer than

@@ -59,9 +59,9 @@ EventList LongRecord() {
 
 // The stop-repeating hotkey, as the progress window of the run receives it.
 void StopLikeTheHotkey() {
-    ASSERT_NE(CProgDlg::Current(), nullptr);
+    ASSERT_NE(LiveProgressWindow(), nullptr);
     HotkeyEvent press(CProgDlg::kStopHotkeyId);
-    QCoreApplication::sendEvent(CProgDlg::Current(), &press);
+    QCoreApplication::sendEvent(LiveProgressWindow(), &press);
 }
 
 // Runs fn on the first visible top-level widget of type T once it shows.

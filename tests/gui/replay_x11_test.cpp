@@ -16,6 +16,7 @@
 #include "frames/recorder/repeat_run.h"
 #include "platform/clock.h"
 #include "platform/input_seam.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_observer.h"
 #include "tests/support/x_user.h"
@@ -294,8 +295,8 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
     RecorderWindow window;
     RepeatWindowHost host(&window);
     host.OpenProgress(ctx_.flags, 1000);
-    ASSERT_NE(CProgDlg::Current(), nullptr);
-    auto* line = FindControl<QLabel>(CProgDlg::Current(), CProgDlg::kStatusId);
+    ASSERT_NE(LiveProgressWindow(), nullptr);
+    auto* line = FindControl<QLabel>(LiveProgressWindow(), CProgDlg::kStatusId);
     ASSERT_NE(line, nullptr);
     host.SetText("Repeat 2 times, current 1");
     ctx_.status = &host;

@@ -18,6 +18,7 @@
 #include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/recorder_window.h"
 #include "tests/support/fake_input.h"
+#include "tests/support/observed_repeat_host.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_hotkey_holder.h"
@@ -50,7 +51,7 @@ QString Conflict(const char* hotkey) {
 void WhenProgressShows(std::function<void(CProgDlg*)> fn, bool* userStopped) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, fn, userStopped] {
-        CProgDlg* progress = CProgDlg::Current();
+        CProgDlg* progress = LiveProgressWindow();
         if (!progress || !progress->isVisible()) return;
         timer->stop();
         timer->deleteLater();

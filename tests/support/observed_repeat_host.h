@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
@@ -7,8 +8,16 @@
 #include <cstdint>
 
 #include "engine/replay/repeat_rules.h"
+#include "frames/recorder/prog_dlg.h"
 #include "frames/recorder/repeat_run.h"
 #include "platform/clock.h"
+
+// The progress window of the run under way, or nullptr.
+inline CProgDlg* LiveProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<CProgDlg*>(w)) return progress;
+    return nullptr;
+}
 
 // The main window's own host of a repeat run, watched: what the run showed
 // and asked of it, as its user would have seen it. Everything it does is
