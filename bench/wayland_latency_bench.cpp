@@ -55,13 +55,13 @@ void Print(const char* what, std::vector<double> ms) {
 
 // Sends one action and measures until the observer has one more event of kind.
 template <typename Send>
-double Measure(WaylandObserver& observer, ObservedEvent::Kind kind, Send send) {
+double Measure(WaylandObserver& observer, WaylandObservedEvent::Kind kind, Send send) {
     const size_t before = observer.Events().size();
     const int64_t sent = NowNs();
     send();
     int64_t received = 0;
     observer.WaitFor(
-        [&](const std::vector<ObservedEvent>& events) {
+        [&](const std::vector<WaylandObservedEvent>& events) {
             for (size_t i = before; i < events.size(); ++i) {
                 if (events[i].kind == kind) {
                     received = events[i].receivedNs;
@@ -80,15 +80,15 @@ void Rounds(WaylandObserver& observer, Injector& injector, const char* title) {
     constexpr int kRounds = 1000;
     std::vector<double> motion, button, key;
     for (int i = 0; i < kRounds; ++i) {
-        motion.push_back(Measure(observer, ObservedEvent::Kind::Motion, [&] {
+        motion.push_back(Measure(observer, WaylandObservedEvent::Kind::Motion, [&] {
             injector.MoveTo(100 + i % 500, 100 + (i * 7) % 500);
             injector.Flush();
         }));
-        button.push_back(Measure(observer, ObservedEvent::Kind::Button, [&] {
+        button.push_back(Measure(observer, WaylandObservedEvent::Kind::Button, [&] {
             injector.Button(WaylandButton::Left, i % 2 == 0);
             injector.Flush();
         }));
-        key.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
+        key.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
             injector.Key('A', i % 2 == 0);
             injector.Flush();
         }));
@@ -111,7 +111,7 @@ void FreshStarts(WaylandObserver& observer, const std::string& display, const ch
     for (int i = 0; i < kStarts; ++i) {
         observer.Clear();
         std::unique_ptr<Injector> fresh;
-        ours.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
+        ours.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
             const int64_t start = NowNs();
             fresh = Injector::Connect(display.c_str(), "", &error);
             connects.push_back(double(NowNs() - start) / 1e6);
@@ -179,7 +179,7 @@ int OnSway() {
     const bool haveWtype = access("/usr/bin/wtype", X_OK) == 0;
     for (int i = 0; i < kStarts && haveWtype; ++i) {
         observer.Clear();
-        wtype.push_back(Measure(observer, ObservedEvent::Kind::Key, [&] {
+        wtype.push_back(Measure(observer, WaylandObservedEvent::Kind::Key, [&] {
             char* argv[] = {const_cast<char*>("wtype"), const_cast<char*>("a"), nullptr};
             char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
             pid_t pid = 0;

@@ -21,6 +21,9 @@ struct CapabilitySet {
     bool canReadCursor = false;      // the pointer's place can be read at any time
     bool canConsumeHotkeys = false;  // a hotkey pressed does not also reach the focused program
     bool needsConsent = false;       // the desktop asks the user before input is injected
+    // Why the hooks cannot see the desktop's input, in words for the user;
+    // empty when they can.
+    QString captureMissing;
 };
 
 // What a program needs of the desktop, for the display check to tell what is
@@ -99,6 +102,12 @@ class Backend {
     virtual EventKeyReader KeyReader() const = 0;
     virtual InputGrabFactory GrabFactory() const = 0;
     virtual WindowActivator Activator() const = 0;
+
+    // The program is about to end with status, its windows gone and its
+    // application object still there. A backend whose window system cannot
+    // be torn down safely ends the process here (on Wayland, Qt 6.4's
+    // platform can hang in its teardown).
+    virtual void Ending(int status) { (void)status; }
 
     // Asks the desktop for leave to inject and capture, and tells done with
     // the answer, on the calling thread from its event loop or at once.

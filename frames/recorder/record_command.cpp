@@ -16,6 +16,7 @@
 #include "frames/recorder/save_record.h"
 #include "frames/recorder/stop_wnd.h"
 #include "platform/atomic_file.h"
+#include "platform/backend.h"
 #include "platform/folders.h"
 #include "ui/message_box.h"
 
@@ -40,6 +41,11 @@ void RecordWindowHost::HideForRecording() {
 }
 
 void RecordWindowHost::TellHookFailure(uint32_t error) {
+    const QString missing = CurrentBackend().Capabilities().captureMissing;
+    if (!missing.isEmpty()) {
+        ShowMessageBox(nullptr, missing, MbButtons::Ok);
+        return;
+    }
     ShowMessageBox(nullptr,
                    QStringLiteral("Create Recorder failed, error 0x%1.")
                        .arg(QString::number(error, 16).toUpper()),

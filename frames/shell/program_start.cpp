@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/backend.h"
 #include "resources/resources.h"
 
 DisplayNeeds ProgramDisplayNeeds(const ProgramIdentity& identity) {
@@ -32,10 +33,15 @@ int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const Dis
         return StartStatus::NoDisplay;
     }
     QApplication app(argc, argv);
+    // The backend has the last word before Qt is torn down.
+    auto end = [](int status) {
+        if (BackendInstalled()) CurrentBackend().Ending(status);
+        return status;
+    };
     if (notices == StartNotices::ByCopy) {
         // A copy showing the box of a start that has already ended.
         const QStringList arguments = QCoreApplication::arguments().mid(1);
-        if (IsNoticeRun(arguments)) return RunNotice(arguments);
+        if (IsNoticeRun(arguments)) return end(RunNotice(arguments));
     }
     // Window titles stand as each window gives them: no display name for Qt
     // to append; message boxes take the program's name as their caption.
@@ -43,7 +49,7 @@ int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const Dis
     InitVelquinResources();
     if (!display.missingText.isEmpty()) {
         TellStartFailure(notices, display.missingText);
-        return StartStatus::NoInputSupport;
+        return end(StartStatus::NoInputSupport);
     }
-    return run();
+    return end(run());
 }

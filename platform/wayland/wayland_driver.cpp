@@ -24,7 +24,8 @@ bool WlrootsOffered(const std::vector<std::string>& globals, std::string* missin
     if (!Has(globals, "wl_seat")) lacks.emplace_back("no seat");
     if (missing) {
         missing->clear();
-        for (const std::string& l : lacks) *missing += (missing->empty() ? "" : ", ") + l;
+        for (size_t i = 0; i < lacks.size(); ++i)
+            *missing += (i == 0 ? "" : i + 1 == lacks.size() ? " and " : ", ") + lacks[i];
     }
     return lacks.empty();
 }

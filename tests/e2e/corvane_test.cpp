@@ -54,7 +54,10 @@ std::vector<MouseStep> From(std::vector<MouseStep> steps, int x, int y) {
 
 // The same events at the same places, none ahead of the record's timeline
 // (each wait ends at its deadline, counted from the pass's start) and none
-// more than 15 ms behind it, whatever the load. Returns how many events came
+// more than 15 ms behind it, whatever the load. The timeline is the one most
+// events keep (their median offset), not the first event's: a first move
+// that comes late while every later one keeps its deadline would make all of
+// those read as ahead. Returns how many events came
 // late enough for a gap to miss the recorded one by more than 2 ms (a late
 // event misses the gaps on both of its sides; it counts once).
 int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
@@ -62,6 +65,13 @@ int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
     EXPECT_EQ(repeated.size(), recorded.size())
         << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
     if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
+    std::vector<int> offsets;  // of each event from its place in the record
+    for (size_t i = 0; i < recorded.size(); ++i)
+        offsets.push_back(int(repeated[i].timeMs - repeated[0].timeMs) -
+                          int(recorded[i].timeMs - recorded[0].timeMs));
+    std::vector<int> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int timeline = sorted[sorted.size() / 2];
     int lateEvents = 0;
     size_t lastMiss = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
@@ -70,8 +80,7 @@ int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
         EXPECT_EQ(repeated[i].button, recorded[i].button);
         EXPECT_EQ(repeated[i].x, recorded[i].x);
         EXPECT_EQ(repeated[i].y, recorded[i].y);
-        const int offset = int(repeated[i].timeMs - repeated[0].timeMs) -
-                           int(recorded[i].timeMs - recorded[0].timeMs);
+        const int offset = offsets[i] - timeline;
         EXPECT_GE(offset, -2) << "ahead of the timeline";
         EXPECT_LE(offset, 15) << "behind the timeline";
         if (i == 0) continue;

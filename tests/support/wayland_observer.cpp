@@ -45,7 +45,7 @@ struct WaylandObserver::Impl {
     // Shared with the test's thread, under lock.
     mutable std::mutex lock;
     mutable std::condition_variable changed;
-    std::vector<ObservedEvent> events;
+    std::vector<WaylandObservedEvent> events;
     std::string typed;
     std::set<uint32_t> heldKeys, heldButtons;
     uint64_t generation = 0;  // counts events
@@ -73,16 +73,16 @@ struct WaylandObserver::Impl {
     void Run(const std::string& display);
     bool SetUp(const std::string& display, std::string* why);
     void TearDown();
-    void Log(ObservedEvent e) {
+    void Log(WaylandObservedEvent e) {
         e.receivedNs = NowNs();
         std::lock_guard<std::mutex> guard(lock);
-        if (e.kind == ObservedEvent::Kind::Key) {
+        if (e.kind == WaylandObservedEvent::Kind::Key) {
             if (e.pressed)
                 heldKeys.insert(e.code);
             else
                 heldKeys.erase(e.code);
             typed += e.text;
-        } else if (e.kind == ObservedEvent::Kind::Button) {
+        } else if (e.kind == WaylandObservedEvent::Kind::Button) {
             if (e.pressed)
                 heldButtons.insert(e.code);
             else
@@ -97,8 +97,8 @@ struct WaylandObserver::Impl {
         // The output may have moved since the window was made.
         const WaylandScreen& screen = wire.Screen();
         if (w->output < screen.outputs.size()) w->place = screen.outputs[w->output].logical;
-        ObservedEvent e;
-        e.kind = ObservedEvent::Kind::Motion;
+        WaylandObservedEvent e;
+        e.kind = WaylandObservedEvent::Kind::Motion;
         e.x = w->place.x() + wl_fixed_to_int(sx);
         e.y = w->place.y() + wl_fixed_to_int(sy);
         e.timeMs = time;
@@ -192,8 +192,8 @@ void PointerMotion(void* data, wl_pointer*, uint32_t time, wl_fixed_t sx, wl_fix
 void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t time, uint32_t button,
                    uint32_t state) {
     auto* d = static_cast<Impl*>(data);
-    ObservedEvent e;
-    e.kind = ObservedEvent::Kind::Button;
+    WaylandObservedEvent e;
+    e.kind = WaylandObservedEvent::Kind::Button;
     e.code = button;
     e.pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
     e.x = d->lastX;
@@ -206,8 +206,8 @@ void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t time, uint32_t bu
 void PointerAxis(void* data, wl_pointer*, uint32_t time, uint32_t axis, wl_fixed_t value) {
     if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
     auto* d = static_cast<Impl*>(data);
-    ObservedEvent e;
-    e.kind = ObservedEvent::Kind::Scroll;
+    WaylandObservedEvent e;
+    e.kind = WaylandObservedEvent::Kind::Scroll;
     e.scroll = wl_fixed_to_double(value);
     e.x = d->lastX;
     e.y = d->lastY;
@@ -220,8 +220,8 @@ void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void PointerAxisDiscrete(void* data, wl_pointer*, uint32_t axis, int32_t discrete) {
     if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
     auto* d = static_cast<Impl*>(data);
-    ObservedEvent e;
-    e.kind = ObservedEvent::Kind::Wheel;
+    WaylandObservedEvent e;
+    e.kind = WaylandObservedEvent::Kind::Wheel;
     e.notches = discrete;
     e.x = d->lastX;
     e.y = d->lastY;
@@ -260,8 +260,8 @@ void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
 }
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key, uint32_t state) {
     auto* d = static_cast<Impl*>(data);
-    ObservedEvent e;
-    e.kind = ObservedEvent::Kind::Key;
+    WaylandObservedEvent e;
+    e.kind = WaylandObservedEvent::Kind::Key;
     e.code = key;
     e.pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     e.timeMs = time;
@@ -423,7 +423,7 @@ bool WaylandObserver::Start(const std::string& display, std::string* error, bool
     return d_->ready;
 }
 
-std::vector<ObservedEvent> WaylandObserver::Events() const {
+std::vector<WaylandObservedEvent> WaylandObserver::Events() const {
     std::lock_guard<std::mutex> guard(d_->lock);
     return d_->events;
 }
@@ -449,8 +449,9 @@ void WaylandObserver::Clear() {
     d_->typed.clear();
 }
 
-bool WaylandObserver::WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred,
-                              Timeout timeout) const {
+bool WaylandObserver::WaitFor(
+    const std::function<bool(const std::vector<WaylandObservedEvent>&)>& pred,
+    Timeout timeout) const {
     // pred runs without the lock, so it may ask the observer anything.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs(timeout));

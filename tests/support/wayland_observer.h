@@ -18,7 +18,7 @@
 // compositor sends, as any client reads them, so the characters typed are
 // those a user's program would see. It runs on a thread of its own with its
 // own connection.
-struct ObservedEvent {
+struct WaylandObservedEvent {
     enum class Kind { Motion, Button, Wheel, Scroll, Key };
     Kind kind = Kind::Motion;
     int x = 0, y = 0;        // pointer events: layout coordinates
@@ -42,7 +42,7 @@ class WaylandObserver {
     // with *error set when it cannot.
     bool Start(const std::string& display, std::string* error, bool waitForFocus = true);
 
-    std::vector<ObservedEvent> Events() const;
+    std::vector<WaylandObservedEvent> Events() const;
     // The characters typed so far, in order.
     std::string Typed() const;
     // Keys and buttons the compositor has told pressed and not released.
@@ -53,7 +53,7 @@ class WaylandObserver {
 
     // Waits until pred(events) holds or the timeout passes, looking again
     // at each new event; pred gets a last look at the end.
-    bool WaitFor(const std::function<bool(const std::vector<ObservedEvent>&)>& pred,
+    bool WaitFor(const std::function<bool(const std::vector<WaylandObservedEvent>&)>& pred,
                  Timeout timeout) const;
 
     struct Impl;

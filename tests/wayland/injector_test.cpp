@@ -53,14 +53,17 @@ class WaylandInjection : public ::testing::Test {
         ASSERT_TRUE(injector_) << error;
     }
 
-    bool WaitForCount(ObservedEvent::Kind kind, size_t n) {
+    bool WaitForCount(WaylandObservedEvent::Kind kind, size_t n) {
         return observer_.WaitFor(
-            [&](const std::vector<ObservedEvent>& events) { return Count(events, kind) >= n; },
+            [&](const std::vector<WaylandObservedEvent>& events) {
+                return Count(events, kind) >= n;
+            },
             Timeout::Normal);
     }
-    static size_t Count(const std::vector<ObservedEvent>& events, ObservedEvent::Kind kind) {
+    static size_t Count(const std::vector<WaylandObservedEvent>& events,
+                        WaylandObservedEvent::Kind kind) {
         size_t n = 0;
-        for (const ObservedEvent& e : events) n += e.kind == kind;
+        for (const WaylandObservedEvent& e : events) n += e.kind == kind;
         return n;
     }
 
@@ -100,13 +103,13 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
         injector_->Button(c.button, false);
     }
     injector_->Flush();
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * std::size(clicks)));
-    std::vector<ObservedEvent> buttons;
-    for (const ObservedEvent& e : observer_.Events())
-        if (e.kind == ObservedEvent::Kind::Button) buttons.push_back(e);
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2 * std::size(clicks)));
+    std::vector<WaylandObservedEvent> buttons;
+    for (const WaylandObservedEvent& e : observer_.Events())
+        if (e.kind == WaylandObservedEvent::Kind::Button) buttons.push_back(e);
     for (size_t i = 0; i < std::size(clicks); ++i) {
         for (int half = 0; half < 2; ++half) {
-            const ObservedEvent& e = buttons[2 * i + size_t(half)];
+            const WaylandObservedEvent& e = buttons[2 * i + size_t(half)];
             EXPECT_EQ(e.x, clicks[i].x) << "click " << i;
             EXPECT_EQ(e.y, clicks[i].y) << "click " << i;
             EXPECT_EQ(e.code, clicks[i].code) << "click " << i;
@@ -124,9 +127,9 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
     injector_->Flush();
     // The observer's surface takes the output's new size in its own time.
     ASSERT_TRUE(observer_.WaitFor(
-        [](const std::vector<ObservedEvent>& events) {
-            for (const ObservedEvent& e : events)
-                if (e.kind == ObservedEvent::Kind::Motion && e.x == 2500 && e.y == 1100)
+        [](const std::vector<WaylandObservedEvent>& events) {
+            for (const WaylandObservedEvent& e : events)
+                if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == 2500 && e.y == 1100)
                     return true;
             return false;
         },
@@ -134,9 +137,9 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
     injector_->Button(WaylandButton::Left, true);
     injector_->Button(WaylandButton::Left, false);
     injector_->Flush();
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2));
-    for (const ObservedEvent& e : observer_.Events()) {
-        if (e.kind != ObservedEvent::Kind::Button) continue;
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2));
+    for (const WaylandObservedEvent& e : observer_.Events()) {
+        if (e.kind != WaylandObservedEvent::Kind::Button) continue;
         EXPECT_EQ(e.x, 2500);
         EXPECT_EQ(e.y, 1100);
     }
@@ -149,10 +152,10 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
     injector_->Wheel(-240);
     for (int i = 0; i < 4; ++i) injector_->Wheel(30);
     injector_->Flush();
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Wheel, 3));
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Wheel, 3));
     std::vector<int> notches;
-    for (const ObservedEvent& e : observer_.Events()) {
-        if (e.kind == ObservedEvent::Kind::Wheel) {
+    for (const WaylandObservedEvent& e : observer_.Events()) {
+        if (e.kind == WaylandObservedEvent::Kind::Wheel) {
             notches.push_back(e.notches);
             EXPECT_EQ(e.x, 2879);
             EXPECT_EQ(e.y, 0);

@@ -83,16 +83,16 @@ TEST(WaylandGrab, TakesClicksAndKeysAndTellsWhereThePointerIs) {
 
     grab->Release();
     EXPECT_FALSE(grab->IsGrabbed());
-    for (const ObservedEvent& e : observer.Events())
-        EXPECT_NE(e.kind, ObservedEvent::Kind::Button)
+    for (const WaylandObservedEvent& e : observer.Events())
+        EXPECT_NE(e.kind, WaylandObservedEvent::Kind::Button)
             << "a click reached the client during the grab";
     user->Button(WaylandButton::Left, true);
     user->Button(WaylandButton::Left, false);
     user->Flush();
     EXPECT_TRUE(observer.WaitFor(
-        [](const std::vector<ObservedEvent>& ev) {
-            for (const ObservedEvent& e : ev)
-                if (e.kind == ObservedEvent::Kind::Button) return true;
+        [](const std::vector<WaylandObservedEvent>& ev) {
+            for (const WaylandObservedEvent& e : ev)
+                if (e.kind == WaylandObservedEvent::Kind::Button) return true;
             return false;
         },
         Timeout::Normal));

@@ -56,10 +56,10 @@ class WaylandSeam : public ::testing::Test {
         t.join();
     }
 
-    std::vector<ObservedEvent> Buttons() const {
-        std::vector<ObservedEvent> out;
-        for (const ObservedEvent& e : observer_.Events())
-            if (e.kind == ObservedEvent::Kind::Button) out.push_back(e);
+    std::vector<WaylandObservedEvent> Buttons() const {
+        std::vector<WaylandObservedEvent> out;
+        for (const WaylandObservedEvent& e : observer_.Events())
+            if (e.kind == WaylandObservedEvent::Kind::Button) out.push_back(e);
         return out;
     }
 
@@ -103,9 +103,9 @@ TEST_F(WaylandSeam, MovesLandOnTheLayoutsPixels) {
     EXPECT_EQ(seen, QPoint(640, 400));
     const size_t n = std::size(cases) + 1;
     ASSERT_TRUE(observer_.WaitFor(
-        [&](const std::vector<ObservedEvent>&) { return Buttons().size() >= 2 * n; },
+        [&](const std::vector<WaylandObservedEvent>&) { return Buttons().size() >= 2 * n; },
         Timeout::Normal));
-    const std::vector<ObservedEvent> buttons = Buttons();
+    const std::vector<WaylandObservedEvent> buttons = Buttons();
     for (size_t i = 0; i < n; ++i) {
         const QPoint at = i < std::size(cases) ? cases[i].at : QPoint(640, 400);
         EXPECT_EQ(QPoint(buttons[2 * i].x, buttons[2 * i].y), at) << "case " << i;
@@ -129,7 +129,7 @@ TEST_F(WaylandSeam, PlainShiftReleasesTheRightOneAndAnEndingThreadLetsGo) {
     EXPECT_TRUE(heldShift);
     EXPECT_FALSE(afterShift);
     ASSERT_TRUE(observer_.WaitFor(
-        [&](const std::vector<ObservedEvent>&) {
+        [&](const std::vector<WaylandObservedEvent>&) {
             return observer_.Typed() == "Aa" && Buttons().size() == 2 &&
                    observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0;
         },

@@ -52,17 +52,17 @@ class KWinInjection : public ::testing::Test {
         observer_.Clear();
     }
 
-    std::vector<ObservedEvent> OfKind(ObservedEvent::Kind kind) const {
-        std::vector<ObservedEvent> out;
-        for (const ObservedEvent& e : observer_.Events())
+    std::vector<WaylandObservedEvent> OfKind(WaylandObservedEvent::Kind kind) const {
+        std::vector<WaylandObservedEvent> out;
+        for (const WaylandObservedEvent& e : observer_.Events())
             if (e.kind == kind) out.push_back(e);
         return out;
     }
-    bool WaitForCount(ObservedEvent::Kind kind, size_t n) {
+    bool WaitForCount(WaylandObservedEvent::Kind kind, size_t n) {
         return observer_.WaitFor(
-            [&](const std::vector<ObservedEvent>& events) {
+            [&](const std::vector<WaylandObservedEvent>& events) {
                 size_t have = 0;
-                for (const ObservedEvent& e : events) have += e.kind == kind;
+                for (const WaylandObservedEvent& e : events) have += e.kind == kind;
                 return have >= n;
             },
             Timeout::Normal);
@@ -95,11 +95,11 @@ TEST_F(KWinInjection, ClicksLandAtTheirPointsAcrossOutputs) {
         injector_->Button(c.button, false);
     }
     injector_->Flush();
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * std::size(clicks)));
-    const std::vector<ObservedEvent> buttons = OfKind(ObservedEvent::Kind::Button);
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2 * std::size(clicks)));
+    const std::vector<WaylandObservedEvent> buttons = OfKind(WaylandObservedEvent::Kind::Button);
     for (size_t i = 0; i < std::size(clicks); ++i) {
         for (int half = 0; half < 2; ++half) {
-            const ObservedEvent& e = buttons[2 * i + size_t(half)];
+            const WaylandObservedEvent& e = buttons[2 * i + size_t(half)];
             EXPECT_EQ(e.x, clicks[i].x) << "click " << i;
             EXPECT_EQ(e.y, clicks[i].y) << "click " << i;
             EXPECT_EQ(e.code, clicks[i].code) << "click " << i;
@@ -115,9 +115,9 @@ TEST_F(KWinInjection, ClicksLandAtTheirPointsAcrossOutputs) {
     injector_->Wheel(-240);
     for (int i = 0; i < 4; ++i) injector_->Wheel(30);
     injector_->Flush();
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Scroll, 3));
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Scroll, 3));
     std::vector<double> scrolls;
-    for (const ObservedEvent& e : OfKind(ObservedEvent::Kind::Scroll)) {
+    for (const WaylandObservedEvent& e : OfKind(WaylandObservedEvent::Kind::Scroll)) {
         scrolls.push_back(e.scroll);
         EXPECT_EQ(e.x, 2559);
         EXPECT_EQ(e.y, 0);
@@ -241,14 +241,14 @@ TEST_F(KWinInjection, TheSeamChoosesKWinsDriverAndInjectsThroughIt) {
         input.PressButton(MouseButton::Right);
     }).join();
     ASSERT_TRUE(observer_.WaitFor(
-        [&](const std::vector<ObservedEvent>&) {
-            return observer_.Typed() == "Ay" && OfKind(ObservedEvent::Kind::Button).size() == 4 &&
+        [&](const std::vector<WaylandObservedEvent>&) {
+            return observer_.Typed() == "Ay" && OfKind(WaylandObservedEvent::Kind::Button).size() == 4 &&
                    observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0;
         },
         Timeout::Normal))
         << "typed \"" << observer_.Typed() << "\", held keys " << observer_.HeldKeys()
         << ", held buttons " << observer_.HeldButtons();
-    const ObservedEvent click = OfKind(ObservedEvent::Kind::Button).front();
+    const WaylandObservedEvent click = OfKind(WaylandObservedEvent::Kind::Button).front();
     EXPECT_EQ(click.x, 300);
     EXPECT_EQ(click.y, 200);
 }

@@ -79,8 +79,8 @@ class SwayHotkeysTest : public ::testing::Test {
         ASSERT_TRUE(user_->Sync());
     }
     bool ClientSawKey(uint32_t code) const {
-        for (const ObservedEvent& e : observer_.Events())
-            if (e.kind == ObservedEvent::Kind::Key && e.code == code) return true;
+        for (const WaylandObservedEvent& e : observer_.Events())
+            if (e.kind == WaylandObservedEvent::Kind::Key && e.code == code) return true;
         return false;
     }
 

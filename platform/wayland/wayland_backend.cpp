@@ -1,0 +1,206 @@
+#include "platform/wayland/wayland_backend.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/hotkeys.h"
+#include "platform/input_seam.h"
+#include "platform/keys/keysyms.h"
+#include "platform/process_exit.h"
+#include "platform/single_instance.h"
+#include "platform/wayland/sway_hotkeys.h"
+#include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_input_grab.h"
+
+namespace {
+
+WaylandDesktop& Desktop() {
+    static WaylandDesktop desktop;
+    return desktop;
+}
+bool g_probed = false;
+
+const WaylandDesktop& ProbedDesktop() {
+    if (!g_probed) {
+        Desktop() = ProbeWaylandDesktop();
+        g_probed = true;
+    }
+    return Desktop();
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// No compositor lets a client watch the whole desktop's input.
+class NoCaptureHooks final : public InputHooks {
+  public:
+    bool InstallMouseHook(MouseProc, uint32_t* error) override { return Refuse(error); }
+    bool InstallKeyboardHook(KeyProc, uint32_t* error) override { return Refuse(error); }
+    void RemoveMouseHook() override {}
+    void RemoveKeyboardHook() override {}
+
+  private:
+    static bool Refuse(uint32_t* error) {
+        if (error) *error = 0x5;  // access denied, as a hook the system refuses
+        return false;
+    }
+};
+
+// Where the compositor has no IPC of sway's kind, no key combination can be
+// taken for the whole desktop.
+class NoHotkeys final : public HotkeyService {
+  public:
+    bool Register(QObject*, int, unsigned, unsigned) override { return false; }
+    void Unregister(QObject*, int) override {}
+};
+
+// Key events of Qt's Wayland platform carry the keysym as the native
+// virtual key; an event made by a program carries none.
+EventKey WaylandKeyOfEvent(const NativeKey& key) {
+    unsigned keysym = key.virtualKey;
+    if (!keysym && key.qtKey >= Qt::Key_F1 && key.qtKey <= Qt::Key_F24)
+        keysym = 0xFFBE + unsigned(key.qtKey - Qt::Key_F1);
+    if (!keysym && key.qtKey >= 0x20 && key.qtKey <= 0xFF) keysym = unsigned(key.qtKey);
+    return EventKey{KeysymToVk(keysym), KeysymIsExtended(keysym)};
+}
+
+// On sway, our own window is focused through its IPC; elsewhere Qt asks
+// the compositor through xdg-activation as the window is activated.
+bool WaylandActivateWindowForUser(quintptr) {
+    const std::string path = SwayIpc::SocketPath();
+    if (path.empty()) return false;
+    SwayIpc ipc;
+    std::string error;
+    return ipc.Open(path, &error) &&
+           ipc.Command("[pid=" + std::to_string(getpid()) + "] focus", &error);
+}
+
+class WaylandBackendImpl final : public Backend {
+  public:
+    QString Name() const override { return QStringLiteral("wayland"); }
+
+    CapabilitySet Capabilities() const override {
+        CapabilitySet c;
+        c.canCapture = false;
+        c.captureMissing =
+            QStringLiteral(
+                "On %1 (Wayland) the compositor lets no program watch the input of the "
+                "whole desktop, so recording is not available here. Records made "
+                "elsewhere still repeat.")
+                .arg(Q(ProbedDesktop().name));
+        c.canReadCursor = false;
+        c.canConsumeHotkeys = !SwayIpc::SocketPath().empty();
+        c.needsConsent = false;
+        return c;
+    }
+
+    QByteArray QtPlatform() const override { return QByteArrayLiteral("wayland"); }
+
+    DisplayStatus CheckDisplay(const DisplayNeeds& needs) override {
+        const WaylandDesktop& d = ProbedDesktop();
+        DisplayStatus status;
+        status.opened = d.reachable;
+        if (!d.reachable) {
+            status.missingText =
+                QStringLiteral(
+                    "%1 cannot %2: it was started for Wayland, but %3. Start it in "
+                    "a Wayland session, or with --backend x11 on an X11 desktop.")
+                    .arg(needs.programName, needs.action, Q(d.missing));
+        } else if (!d.driver) {
+            status.missingText =
+                QStringLiteral(
+                    "%1 cannot %2 on %3 (Wayland): the compositor has %4, which %1 needs to "
+                    "inject input. Start %1 in a session of a compositor built on wlroots "
+                    "(sway, Hyprland, labwc, wayfire, river), or in an X11 session.")
+                    .arg(needs.programName, needs.action, Q(d.name), Q(d.missing));
+        }
+        return status;
+    }
+
+    // The compositor lets go of what a client's virtual devices hold as the
+    // client's connection closes, however the process ends.
+    bool GuardHeldInput() override { return false; }
+    void ReleaseHeldInputOnDesktop() override {}
+
+    InputSeam* CreateInput() override {
+        const WaylandDesktop& d = ProbedDesktop();
+        SetWaylandInput(d.driver, d.display, std::string());
+        return CreateWaylandInputSeam();
+    }
+    InputHooks* CreateHooks() override {
+        static NoCaptureHooks hooks;
+        return &hooks;
+    }
+    HotkeyService* Hotkeys() override {
+        const std::string ipc = SwayIpc::SocketPath();
+        if (ipc.empty()) {
+            static NoHotkeys none;
+            return &none;
+        }
+        if (!sway_) sway_ = new SwayHotkeys(ipc, SingleInstance::RuntimeFolder().toStdString());
+        return sway_;
+    }
+    EventKeyReader KeyReader() const override { return &WaylandKeyOfEvent; }
+    InputGrabFactory GrabFactory() const override { return &CreateWaylandInputGrab; }
+    WindowActivator Activator() const override { return &WaylandActivateWindowForUser; }
+
+    // Qt 6.4's Wayland platform can hang for good in its teardown (its
+    // event thread waits on the display for a read that never comes), seen
+    // when a window is closed as a run ends: the process ends here instead,
+    // its bindings removed, what it holds released.
+    void Ending(int status) override {
+        if (sway_) sway_->UnregisterAll();
+        ExitProcessNow(status);
+    }
+
+    // The chosen driver asks the desktop where it must (the portal); the
+    // others answer at once.
+    void StartSession(const SessionRequest& request,
+                      std::function<void(const SessionStart&)> done) override {
+        const WaylandDriverKind* kind = ProbedDesktop().driver;
+        if (!kind || !kind->startSession) {
+            done(SessionStart{true, QString(), false});
+            return;
+        }
+        WaylandSessionRequest r;
+        r.mayAsk = request.mayAsk;
+        r.tokenFile = (request.settingsFolder + "/remote-desktop-token").toStdString();
+        kind->startSession(r, [done = std::move(done)](const WaylandSessionAnswer& a) {
+            using Kind = WaylandSessionAnswer::Kind;
+            done(SessionStart{a.kind == Kind::Started, QString::fromStdString(a.text),
+                              a.kind == Kind::NotGiven || a.kind == Kind::Withdrawn});
+        });
+    }
+
+  private:
+    SwayHotkeys* sway_ = nullptr;  // used up to the process's end
+};
+
+}  // namespace
+
+Backend& WaylandBackend() {
+    static WaylandBackendImpl* backend = new WaylandBackendImpl;  // used up to the process's end
+    return *backend;
+}
+
+bool WaylandTakesStart(int* argc, char** argv) {
+    const std::string wish = TakeBackendWish(argc, argv);
+    if (!wish.empty() && wish != "x11" && wish != "wayland")
+        std::fprintf(stderr, "unknown backend \"%s\" (x11 or wayland): chosen by the desktop\n",
+                     wish.c_str());
+    // The desktop is looked at only when the choice depends on it.
+    WaylandDesktop none;
+    const WaylandDesktop& d = wish == "x11" ? none : ProbedDesktop();
+    const char* x = getenv("DISPLAY");
+    return PickBackend(wish, d, x && *x) == BackendPick::Wayland;
+}
