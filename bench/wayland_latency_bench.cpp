@@ -238,15 +238,15 @@ int OnMutter() {
         injector->MoveTo(x, 2);
         if (observer.WaitFor(
                 [&](const auto& events) {
-                    for (const ObservedEvent& e : events)
-                        if (e.kind == ObservedEvent::Kind::Motion && e.x == x && e.y == 2)
+                    for (const WaylandObservedEvent& e : events)
+                        if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x && e.y == 2)
                             return true;
                     return false;
                 },
                 Timeout::Glance))
             break;
     }
-    Measure(observer, ObservedEvent::Kind::Button, [&] {
+    Measure(observer, WaylandObservedEvent::Kind::Button, [&] {
         injector->Button(WaylandButton::Left, true);
         injector->Button(WaylandButton::Left, false);
     });

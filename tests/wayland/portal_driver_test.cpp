@@ -73,8 +73,8 @@ TEST(PortalDriver, IsChosenOnMutterAsksBeforeTheRunAndThenInjects) {
             driver->MoveTo(x, 240);
             return observer.WaitFor(
                 [&](const auto& events) {
-                    for (const ObservedEvent& e : events)
-                        if (e.kind == ObservedEvent::Kind::Motion && e.x == x && e.y == 240)
+                    for (const WaylandObservedEvent& e : events)
+                        if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x && e.y == 240)
                             return true;
                     return false;
                 },
@@ -85,14 +85,14 @@ TEST(PortalDriver, IsChosenOnMutterAsksBeforeTheRunAndThenInjects) {
     driver->Button(WaylandButton::Left, true);
     driver->Button(WaylandButton::Left, false);
     ASSERT_TRUE(observer.WaitFor(
-        [](const std::vector<ObservedEvent>& events) {
-            for (const ObservedEvent& e : events)
-                if (e.kind == ObservedEvent::Kind::Button && !e.pressed) return true;
+        [](const std::vector<WaylandObservedEvent>& events) {
+            for (const WaylandObservedEvent& e : events)
+                if (e.kind == WaylandObservedEvent::Kind::Button && !e.pressed) return true;
             return false;
         },
         Timeout::Normal));
-    for (const ObservedEvent& e : observer.Events()) {
-        if (e.kind != ObservedEvent::Kind::Button) continue;
+    for (const WaylandObservedEvent& e : observer.Events()) {
+        if (e.kind != WaylandObservedEvent::Kind::Button) continue;
         EXPECT_EQ(e.x, 320);
         EXPECT_EQ(e.y, 240);
     }

@@ -88,8 +88,9 @@ class PortalInjection : public PortalTest {
                 injector_->MoveTo(x, 1);
                 return observer_.WaitFor(
                     [&](const auto& events) {
-                        for (const ObservedEvent& e : events)
-                            if (e.kind == ObservedEvent::Kind::Motion && e.x == x && e.y == 1)
+                        for (const WaylandObservedEvent& e : events)
+                            if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x &&
+                                e.y == 1)
                                 return true;
                         return false;
                     },
@@ -98,7 +99,7 @@ class PortalInjection : public PortalTest {
             Timeout::Normal));
         injector_->Button(WaylandButton::Left, true);
         injector_->Button(WaylandButton::Left, false);
-        ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2));
+        ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2));
         observer_.Clear();
     }
 
@@ -107,18 +108,18 @@ class PortalInjection : public PortalTest {
         PortalTest::TearDown();
     }
 
-    bool WaitForCount(ObservedEvent::Kind kind, size_t n) {
+    bool WaitForCount(WaylandObservedEvent::Kind kind, size_t n) {
         return observer_.WaitFor(
-            [&](const std::vector<ObservedEvent>& events) {
+            [&](const std::vector<WaylandObservedEvent>& events) {
                 size_t c = 0;
-                for (const ObservedEvent& e : events) c += e.kind == kind;
+                for (const WaylandObservedEvent& e : events) c += e.kind == kind;
                 return c >= n;
             },
             Timeout::Normal);
     }
-    std::vector<ObservedEvent> Of(ObservedEvent::Kind kind) const {
-        std::vector<ObservedEvent> out;
-        for (const ObservedEvent& e : observer_.Events())
+    std::vector<WaylandObservedEvent> Of(WaylandObservedEvent::Kind kind) const {
+        std::vector<WaylandObservedEvent> out;
+        for (const WaylandObservedEvent& e : observer_.Events())
             if (e.kind == kind) out.push_back(e);
         return out;
     }
@@ -145,11 +146,11 @@ TEST_F(PortalInjection, ClicksLandAtTheirPointsAndTheWheelTurnsWholeNotches) {
         injector_->Button(c.button, true);
         injector_->Button(c.button, false);
     }
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * std::size(clicks)));
-    const std::vector<ObservedEvent> buttons = Of(ObservedEvent::Kind::Button);
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2 * std::size(clicks)));
+    const std::vector<WaylandObservedEvent> buttons = Of(WaylandObservedEvent::Kind::Button);
     for (size_t i = 0; i < std::size(clicks); ++i) {
         for (int half = 0; half < 2; ++half) {
-            const ObservedEvent& e = buttons[2 * i + size_t(half)];
+            const WaylandObservedEvent& e = buttons[2 * i + size_t(half)];
             EXPECT_EQ(e.x, clicks[i].x) << "click " << i;
             EXPECT_EQ(e.y, clicks[i].y) << "click " << i;
             EXPECT_EQ(e.code, clicks[i].code) << "click " << i;
@@ -166,15 +167,15 @@ TEST_F(PortalInjection, ClicksLandAtTheirPointsAndTheWheelTurnsWholeNotches) {
     injector_->Wheel(-240);
     for (int i = 0; i < 4; ++i) injector_->Wheel(30);
     ASSERT_TRUE(observer_.WaitFor(
-        [&](const std::vector<ObservedEvent>& events) {
+        [&](const std::vector<WaylandObservedEvent>& events) {
             int steps = 0;
-            for (const ObservedEvent& e : events)
-                if (e.kind == ObservedEvent::Kind::Wheel) steps += std::abs(e.notches);
+            for (const WaylandObservedEvent& e : events)
+                if (e.kind == WaylandObservedEvent::Kind::Wheel) steps += std::abs(e.notches);
             return steps >= 4;
         },
         Timeout::Normal));
     std::vector<int> steps;
-    for (const ObservedEvent& e : Of(ObservedEvent::Kind::Wheel)) {
+    for (const WaylandObservedEvent& e : Of(WaylandObservedEvent::Kind::Wheel)) {
         for (int i = 0; i < std::abs(e.notches); ++i) steps.push_back(e.notches > 0 ? 1 : -1);
         EXPECT_EQ(e.x, 1279);
         EXPECT_EQ(e.y, 0);
@@ -194,10 +195,10 @@ TEST_F(PortalInjection, TwoHundredClicksTenMillisecondsApartAllLandAtThePoint) {
         injector_->Button(WaylandButton::Left, true);
         injector_->Button(WaylandButton::Left, false);
     }
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * kClicks))
-        << Of(ObservedEvent::Kind::Button).size() << " of " << 2 * kClicks;
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2 * kClicks))
+        << Of(WaylandObservedEvent::Kind::Button).size() << " of " << 2 * kClicks;
     int at = 0;
-    for (const ObservedEvent& e : Of(ObservedEvent::Kind::Button))
+    for (const WaylandObservedEvent& e : Of(WaylandObservedEvent::Kind::Button))
         at += e.x == 700 && e.y == 333 && e.code == kBtnLeft;
     EXPECT_EQ(at, 2 * kClicks);
     EXPECT_EQ(observer_.HeldButtons(), 0);
@@ -218,11 +219,11 @@ TEST_F(PortalInjection, TypedTextAndClicksArriveInTheirOrder) {
         injector_->Button(WaylandButton::Left, true);
         injector_->Button(WaylandButton::Left, false);
     }
-    ASSERT_TRUE(WaitForCount(ObservedEvent::Kind::Button, 2 * std::size(steps)));
+    ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2 * std::size(steps)));
     std::string seen;
-    for (const ObservedEvent& e : observer_.Events()) {
-        if (e.kind == ObservedEvent::Kind::Key && e.pressed) seen += e.text;
-        if (e.kind == ObservedEvent::Kind::Button && e.pressed)
+    for (const WaylandObservedEvent& e : observer_.Events()) {
+        if (e.kind == WaylandObservedEvent::Kind::Key && e.pressed) seen += e.text;
+        if (e.kind == WaylandObservedEvent::Kind::Button && e.pressed)
             seen += "[" + std::to_string(e.x) + "," + std::to_string(e.y) + "]";
     }
     EXPECT_EQ(seen, "hello[200,100]world[900,600]again[40,700]");
