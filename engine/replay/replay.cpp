@@ -330,12 +330,13 @@ void PassPlayer::PlayPass(ReplayContext& context) {
     pending_.y = -1;
     context.replay.HandMoveCount.store(0, std::memory_order_relaxed);
 
-    ReplayTimeline timeline{NowUs()};
+    // The first block of a streamed record is read before the timeline
+    // starts, so that reading it is not taken out of the first event's delay.
     ReplayEvents events(context);
-    for (uint64_t i = 0;; ++i) {
+    const RecordEvent* next = events.Next();
+    ReplayTimeline timeline{NowUs()};
+    for (uint64_t i = 0; next; ++i, next = events.Next()) {
         if (flags.Stop.load(std::memory_order_relaxed)) break;
-        const RecordEvent* next = events.Next();
-        if (!next) break;
         const RecordEvent& e = *next;
         if (!optimize || i == 0) {
             Play(context, e, factor, &timeline);
