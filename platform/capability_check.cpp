@@ -59,6 +59,6 @@ std::string CapabilityWindowLine(const std::vector<BackendCheck>& backends) {
     return {};
 }
 
-int CapabilityCheckStatus(const std::vector<BackendCheck>& backends) {
-    return Available(backends, kAbilityRecording) && Available(backends, kAbilityRepeating) ? 0 : 1;
+bool CapabilitiesSuffice(const std::vector<BackendCheck>& backends) {
+    return Available(backends, kAbilityRecording) && Available(backends, kAbilityRepeating);
 }

@@ -29,9 +29,8 @@ std::string FormatCapabilityReport(const std::string& program,
 // with its fix; empty when there is none.
 std::string CapabilityWindowLine(const std::vector<BackendCheck>& backends);
 
-// The status --check ends with: 0 when recording and repeating both work
-// through some backend in use, else 1.
-int CapabilityCheckStatus(const std::vector<BackendCheck>& backends);
+// Whether recording and repeating both work through some backend in use.
+bool CapabilitiesSuffice(const std::vector<BackendCheck>& backends);
 
 // The names of the two abilities every program needs.
 inline constexpr char kAbilityRecording[] = "Recording";

@@ -30,11 +30,15 @@ constexpr auto Join(const char (&... parts)[N]) {
     return out;
 }
 
-constexpr char kExitStatusTable[] = R"(Exit status (the same for the four programs of the suite):
+constexpr char kExitStatusTable[] = R"(--check tells what each input backend (X11, Wayland, the kernel's input
+devices) can do on this desktop, what is missing and the one command that
+mends it, without opening a window.
+
+Exit status (the same for the four programs of the suite):
   0    ended normally, also after a repeat from the command line
   1    no X display could be opened
   2    the X server lacks an extension the program needs (XTEST; the
-       recorders also RECORD)
+       recorders also RECORD); --check: the program cannot work here
   3    invalid arguments: an unknown option, or (Orrindel) "<" without ">"
   4    (Orrindel; both recorders' --export) the record file could not be
        loaded (missing, unreadable, not a record or damaged)
@@ -58,7 +62,7 @@ constexpr auto kOrrindelHelp = Join(R"(Usage: orrindel
        orrindel "<OPTIONS> RECORD"
        orrindel --export RECORD
        orrindel --import TEXT RECORD [--force]
-       orrindel --help | --version
+       orrindel --help | --version | --check
 
 Records mouse and keyboard input on the X display and repeats it.
 
@@ -120,7 +124,7 @@ constexpr auto kCorvaneHelp = Join(R"(Usage: corvane
        corvane RECORD
        corvane --export RECORD
        corvane --import TEXT RECORD [--force]
-       corvane --help | --version
+       corvane --help | --version | --check
 
 Records mouse input on the X display and repeats it.
 
@@ -154,7 +158,7 @@ const ProgramInfo kCorvaneInfo{"Corvane", "corvane", kCorvaneHelp.data(), kRecor
 namespace {
 
 constexpr auto kFennickHelp = Join(R"(Usage: fennick
-       fennick --help | --version
+       fennick --help | --version | --check
 
 Clicks a mouse button automatically at a fixed interval, where the pointer
 is or at a fixed point: a number of times or for a time, unless stopped
@@ -174,7 +178,7 @@ const ProgramInfo kFennickInfo{"Fennick", "fennick", kFennickHelp.data(), kNoOpt
 namespace {
 
 constexpr auto kSapphelHelp = Join(R"(Usage: sapphel
-       sapphel --help | --version
+       sapphel --help | --version | --check
 
 Presses a key automatically, with Alt, Ctrl and Shift as chosen: once per
 fixed delay, or held down, until stopped. Ctrl + F1 starts the key presses;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "frames/autoinput/autoinput_about_dlg.h"
 #include "frames/autoinput/autoinput_app.h"
 #include "frames/shell/program_commands.h"
+#include "frames/shell/program_start.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "platform/keys_up_wait.h"
@@ -68,6 +70,11 @@ void AutoInputWindow::InitDialog() {
     top->addLayout(buttons);
 
     BuildBody(top);
+    if (!DesktopLine().isEmpty()) {
+        auto* desktop = new QLabel(DesktopLine(), this);
+        desktop->setWordWrap(true);
+        top->addWidget(desktop);
+    }
     LoadSettings();
     AfterLoad();
     stop_->setEnabled(false);

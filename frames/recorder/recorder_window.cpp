@@ -27,6 +27,7 @@
 #include "frames/recorder/command_line.h"
 #include "frames/recorder/recorder_identity.h"
 #include "frames/shell/program_commands.h"
+#include "frames/shell/program_start.h"
 #include "platform/scan_int.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -292,6 +293,11 @@ void RecorderWindow::BuildControls() {
     top->addWidget(optionBox);
     top->addLayout(buttons);
     top->addWidget(list_, 1);
+    if (!DesktopLine().isEmpty()) {
+        auto* desktop = new QLabel(DesktopLine(), this);
+        desktop->setWordWrap(true);
+        top->addWidget(desktop);
+    }
 
     resize(560, 640);
 }

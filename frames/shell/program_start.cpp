@@ -12,6 +12,21 @@ DisplayNeeds ProgramDisplayNeeds(const ProgramIdentity& identity) {
     return DisplayNeeds{identity.programName, identity.displayAction, identity.capturesInput};
 }
 
+namespace {
+QString& DesktopLineText() {
+    static QString line;
+    return line;
+}
+}  // namespace
+
+void SetDesktopLine(const QString& line) {
+    DesktopLineText() = line;
+}
+
+const QString& DesktopLine() {
+    return DesktopLineText();
+}
+
 void WriteToStandardError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);

@@ -29,6 +29,13 @@ enum class StartNotices {
     ByCopy,
 };
 
+// The line the program's window shows about this desktop (what is missing
+// and its fix; where hotkeys are read from the input devices, that the key
+// also reaches the window in front). Set by main once its backend is
+// installed; empty: the window shows no such line.
+void SetDesktopLine(const QString& line);
+const QString& DesktopLine();
+
 // Writes text and a line break to standard error, in the locale's encoding.
 void WriteToStandardError(const QString& text);
 

@@ -4,7 +4,7 @@
 
 BackendCheck WaylandBackendCheck(const WaylandDesktop& desktop, bool hotkeysByIpc, bool inUse) {
     BackendCheck b;
-    b.backend = "Wayland (" + desktop.name + ")";
+    b.backend = desktop.session ? "Wayland (" + desktop.name + ")" : std::string("Wayland");
     b.inUse = inUse;
     if (!desktop.reachable) {
         for (const char* ability : {kAbilityRecording, kAbilityRepeating})

@@ -377,6 +377,26 @@ DIR* opendir(const char* path) {
     return Real<DIR* (*)(const char*)>("opendir")(to.empty() ? path : to.c_str());
 }
 
+// What a program's check asks of the device files: the event devices are
+// the folder's files, /dev/uinput is there while the fake kernel listens.
+int access(const char* path, int mode) {
+    if (std::strncmp(path, kEventPrefix, std::strlen(kEventPrefix)) == 0) {
+        const std::string folder = FakeFolder();
+        if (folder.empty()) {
+            errno = ENOENT;
+            return -1;
+        }
+        const std::string file = folder + "/" + (path + std::strlen("/dev/input/"));
+        return Real<int (*)(const char*, int)>("access")(file.c_str(), mode);
+    }
+    if (std::strcmp(path, kUinput) == 0) {
+        if (getenv(kFakeUinputSocketVar)) return 0;
+        errno = ENOENT;
+        return -1;
+    }
+    return Real<int (*)(const char*, int)>("access")(path, mode);
+}
+
 int inotify_add_watch(int fd, const char* path, uint32_t mask) {
     const std::string to = Redirect(path);
     return Real<int (*)(int, const char*, uint32_t)>("inotify_add_watch")(

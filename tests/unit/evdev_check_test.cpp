@@ -44,7 +44,7 @@ TEST(EvdevCheck, TheReportNamesEachMissingAbilityAndItsFix) {
               "  Hand-move detection: no - It reads the mice, as recording does: this system "
               "has no input devices in /dev/input.\n"
               "    fix: sudo modprobe evdev\n");
-    EXPECT_EQ(CapabilityCheckStatus({EvdevBackendCheck(JudgeEvdev(EvdevFacts{}), true)}), 1);
+    EXPECT_EQ(CapabilitiesSuffice({EvdevBackendCheck(JudgeEvdev(EvdevFacts{}), true)}), false);
 }
 
 TEST(EvdevCheck, TheWindowLineTellsWhatNoBackendInUseProvides) {
@@ -81,7 +81,7 @@ TEST(EvdevCheck, TheWindowLineTellsWhatNoBackendInUseProvides) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CapabilityWindowLine(c.backends), c.line) << c.what;
-        EXPECT_EQ(CapabilityCheckStatus(c.backends), c.status) << c.what;
+        EXPECT_EQ(CapabilitiesSuffice(c.backends), c.status == 0) << c.what;
     }
 }
 

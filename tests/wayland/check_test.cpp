@@ -61,7 +61,7 @@ TEST(WaylandCheck, TheWindowLineNamesWhatNeitherBackendProvidesAndItsFix) {
             WaylandBackendCheck(c.desktop, c.ipcHotkeys, true),
             EvdevBackendCheck(JudgeEvdev(c.facts), true)};
         EXPECT_EQ(CapabilityWindowLine(backends), c.line) << c.what;
-        EXPECT_EQ(CapabilityCheckStatus(backends), c.status) << c.what;
+        EXPECT_EQ(CapabilitiesSuffice(backends), c.status == 0) << c.what;
     }
 }
 
