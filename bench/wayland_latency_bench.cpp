@@ -4,7 +4,10 @@
 // it from its connection (CLOCK_MONOTONIC on both sides, one process, two
 // connections). Beside it, wtype, the peer that types on wlroots
 // compositors: one process per key, from its start to the key's arrival, and
-// the same for our injectors (connect, first key).
+// the same for our injectors (connect, first key). Then the same through the
+// desktop portal on a headless mutter with PipeWire (tests/support/
+// wayland_mutter.h: the tests' portal in front of mutter's remote-desktop
+// API), and how long a portal session takes to start, asked and by token.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -17,9 +20,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include "platform/wayland/kwin_injector.h"
+#include "platform/wayland/portal_injector.h"
+#include "platform/wayland/portal_session.h"
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/wayland_kwin.h"
+#include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -191,11 +200,73 @@ int OnSway() {
     return 0;
 }
 
+// The desktop portal's driver on a headless mutter.
+int OnMutter() {
+    HeadlessMutter mutter;
+    std::string reason;
+    if (!mutter.Start("us", &reason)) {
+        std::printf("no headless mutter: %s\n", reason.c_str());
+        return 1;
+    }
+    QTemporaryDir home;
+    PortalStartOptions options;
+    options.tokenFile = home.path() + "/remote-desktop-token";
+    std::vector<double> asked, byToken;
+    for (int i = 0; i < 20; ++i) {
+        options.mayAsk = i == 0;
+        QElapsedTimer t;
+        t.start();
+        const PortalStartResult r = StartPortalSessionAndWait(mutter.Bus(), options);
+        if (r.outcome != PortalOutcome::Started) {
+            std::printf("no portal session: %s\n", qPrintable(r.message));
+            return 1;
+        }
+        (i == 0 ? asked : byToken).push_back(double(t.nsecsElapsed()) / 1e6);
+        if (i < 19) ClosePortalSession();
+    }
+    std::string error;
+    auto injector = PortalInjector::Connect(mutter.Display().c_str(), "", &error);
+    WaylandObserver observer;
+    if (!injector || !observer.Start(mutter.Display(), &error, false)) {
+        std::printf("set-up on mutter failed: %s\n", error.c_str());
+        return 1;
+    }
+    // mutter makes the observer fullscreen a moment after showing it, and
+    // focuses it once it is clicked.
+    for (int i = 0; i < 50; ++i) {
+        const int x = 2 + i % 2;
+        injector->MoveTo(x, 2);
+        if (observer.WaitFor(
+                [&](const auto& events) {
+                    for (const WaylandObservedEvent& e : events)
+                        if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x && e.y == 2)
+                            return true;
+                    return false;
+                },
+                Timeout::Glance))
+            break;
+    }
+    Measure(observer, WaylandObservedEvent::Kind::Button, [&] {
+        injector->Button(WaylandButton::Left, true);
+        injector->Button(WaylandButton::Left, false);
+    });
+    observer.Clear();
+    Rounds(observer, *injector, "RemoteDesktop portal on mutter");
+    std::printf("Portal session start, CreateSession to Start's answer:\n");
+    Print("  asked (the dialog answered at once)", asked);
+    Print("  let in by the restore token", byToken);
+    injector.reset();
+    ClosePortalSession();
+    return 0;
+}
+
 }  // namespace
 
 int main() {
     const int sway = OnSway();
     std::printf("\n");
     const int kwin = OnKWin();
-    return sway != 0 ? sway : kwin;
+    std::printf("\n");
+    const int mutter = OnMutter();
+    return sway != 0 ? sway : kwin != 0 ? kwin : mutter;
 }

@@ -1,5 +1,6 @@
 #include "platform/backend.h"
 
+#include <QEventLoop>
 #include <QtGlobal>
 
 #include <atomic>
@@ -9,6 +10,8 @@
 
 namespace {
 std::atomic<Backend*> g_backend{nullptr};
+// Used from the UI thread only.
+SessionStarter g_starter;
 }  // namespace
 
 void InstallBackend(Backend& backend) {
@@ -19,7 +22,30 @@ void InstallBackend(Backend& backend) {
     SetEventKeyReader(backend.KeyReader());
     SetInputGrabFactory(backend.GrabFactory());
     SetWindowActivator(backend.Activator());
+    g_starter = [](const SessionRequest& request, std::function<void(const SessionStart&)> done) {
+        CurrentBackend().StartSession(request, std::move(done));
+    };
     backend.Installed();
+}
+
+SessionStarter SetSessionStarter(SessionStarter starter) {
+    SessionStarter previous = std::move(g_starter);
+    g_starter = std::move(starter);
+    return previous;
+}
+
+SessionStart StartSessionAndWait(const SessionRequest& request) {
+    if (!g_starter) return SessionStart{true, QString(), false};
+    SessionStart answer;
+    bool answered = false;
+    QEventLoop loop;
+    g_starter(request, [&](const SessionStart& start) {
+        answer = start;
+        answered = true;
+        loop.quit();
+    });
+    if (!answered) loop.exec();
+    return answer;
 }
 
 void UseBackendQtPlatform(const Backend& backend) {

@@ -44,11 +44,22 @@ struct DisplayStatus {
     QString missingText;
 };
 
+// What a session start is asked with: whether the desktop may show the user
+// its dialog (false for a command-line run: nobody may be there to answer
+// it), and the program's settings folder, where a desktop's token of the
+// user's yes is kept.
+struct SessionRequest {
+    bool mayAsk = true;
+    QString settingsFolder;
+};
+
 // The answer to a session start: ok, or why the desktop refused (in words
-// for the user).
+// for the user). permissionMissing: the desktop's permission to inject was
+// never given or was withdrawn, and the start could not ask for it.
 struct SessionStart {
     bool ok = false;
     QString refusal;
+    bool permissionMissing = false;
 };
 
 // One desktop kind's platform services, all together: a program installs
@@ -101,8 +112,18 @@ class Backend {
     // Asks the desktop for leave to inject and capture, and tells done with
     // the answer, on the calling thread from its event loop or at once.
     // Backends whose desktop asks nobody answer at once.
-    virtual void StartSession(std::function<void(const SessionStart&)> done) = 0;
+    virtual void StartSession(const SessionRequest& request,
+                              std::function<void(const SessionStart&)> done) = 0;
 };
+
+// The session start a program makes before every run (never in the middle
+// of one): the installed backend's StartSession, or a test's stand-in put
+// in its place. StartSessionAndWait waits for the answer in a local event
+// loop.
+using SessionStarter =
+    std::function<void(const SessionRequest&, std::function<void(const SessionStart&)>)>;
+SessionStarter SetSessionStarter(SessionStarter starter);
+SessionStart StartSessionAndWait(const SessionRequest& request);
 
 // Routes every seam to the backend's services and keeps it as the
 // process's backend. Once per process, before any service is used.

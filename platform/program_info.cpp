@@ -48,6 +48,9 @@ Exit status (the same for the four programs of the suite):
        nothing was run
   8    (Orrindel, Corvane) --import or --export failed (a wrong line, an
        existing RECORD without --force, a failed write): nothing was written
+  9    (Orrindel, on GNOME or KDE Plasma under Wayland) a repeat from the
+       command line had no permission of the desktop to control the keyboard
+       and mouse (never given, or withdrawn): nothing was repeated
   129  SIGHUP ended a command-line run (its terminal closed)
   130  SIGINT ended a command-line run (Ctrl + C)
   143  SIGTERM ended a command-line run (a logout, kill)

@@ -15,6 +15,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl librsvg2-bin
   libwayland-dev wayland-protocols libxkbcommon-dev sway wtype qt6-wayland weston
   plasma-wayland-protocols kwin-wayland
+  mutter pipewire pipewire-bin dbus-daemon
 )
 
 # Headless sway refuses to run as root; the Wayland tests run it as this

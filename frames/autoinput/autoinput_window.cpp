@@ -15,6 +15,7 @@
 #include "frames/autoinput/autoinput_app.h"
 #include "frames/shell/program_commands.h"
 #include "frames/shell/program_start.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "platform/keys_up_wait.h"
@@ -200,6 +201,18 @@ bool AutoInputWindow::event(QEvent* e) {
 // The run guard.
 
 bool AutoInputWindow::TryBeginRun() {
+    // The desktop's leave to inject, asked before the run starts; a Start
+    // while the desktop is being asked does nothing.
+    if (askingDesktop_ || IsRunning()) return false;
+    askingDesktop_ = true;
+    const SessionStart session = StartSessionAndWait({true, AutoInputFolders().dataFolder});
+    askingDesktop_ = false;
+    if (!session.ok) {
+        ShowMessageBox(
+            this,
+            QStringLiteral("%1 cannot start: %2.").arg(identity_.programName, session.refusal));
+        return false;
+    }
     std::lock_guard<std::mutex> guard(lock_);
     if (running_) return false;
     running_ = 1;

@@ -112,9 +112,11 @@ class AutoInputWindow : public QDialog {
     // not a run is active.
     virtual void OnStopHotkey() {}
 
-    // The run guard: false when a run is already active; otherwise marks
-    // the window running, and the thread time-critical for the run (real-time
-    // scheduling where granted). EndRun clears both.
+    // The run guard: false when a run is already active, or when the
+    // desktop refuses its leave to inject (asked first, the refusal shown in
+    // a box); otherwise marks the window running, and the thread
+    // time-critical for the run (real-time scheduling where granted). EndRun
+    // clears both.
     bool TryBeginRun();
     void EndRun();
     void ClearStop() { stopFlag_ = 0; }
@@ -151,6 +153,7 @@ class AutoInputWindow : public QDialog {
     QPushButton* stop_ = nullptr;
     std::mutex lock_;  // the run guard's lock
     int running_ = 0;
+    bool askingDesktop_ = false;  // UI thread only
     // The held-input watcher hears of the run once, not of every click.
     std::unique_ptr<HeldInputSession> heldSession_;
     WakingFlag stopFlag_{0};

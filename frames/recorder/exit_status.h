@@ -27,9 +27,11 @@ constexpr int AnotherCopy = 6;       // another copy runs: this start did nothin
 // the lock's folder is not the user's private one
 constexpr int NoPrivateFolder = StartStatus::NoPrivateFolder;
 constexpr int TextNotConverted = 8;  // --import or --export failed: nothing was written
-constexpr int Hangup = 129;          // SIGHUP (a closed terminal) ended the run
-constexpr int Interrupted = 130;     // SIGINT (Ctrl + C) ended the run
-constexpr int Terminated = 143;      // SIGTERM (a logout, kill) ended the run
+// the desktop's permission to inject was never given or was withdrawn
+constexpr int NoPermission = StartStatus::NoPermission;
+constexpr int Hangup = 129;       // SIGHUP (a closed terminal) ended the run
+constexpr int Interrupted = 130;  // SIGINT (Ctrl + C) ended the run
+constexpr int Terminated = 143;   // SIGTERM (a logout, kill) ended the run
 // 128 + the signal, as a shell reports a process ended by it.
 constexpr int OfQuitSignal(int signal) {
     return signal == 1 ? Hangup : signal == 2 ? Interrupted : Terminated;
@@ -58,6 +60,9 @@ inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::Interrupted, "SIGINT ended a command-line run (Ctrl + C)"},
     {ExitStatus::Terminated, "SIGTERM ended a command-line run (a logout, kill)"},
     {ExitStatus::TextNotConverted, "--import or --export failed; nothing was written"},
+    {ExitStatus::NoPermission,
+     "the desktop's permission to control the keyboard and mouse was never given or was "
+     "withdrawn; nothing was repeated"},
     {ExitStatus::Crashed, "a fault ended a repeat run; the error report was shown"},
     {ExitStatus::UserStopped, "the user stopped the run (stop hotkey, Stop, or a hand move)"},
 };

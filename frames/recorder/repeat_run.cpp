@@ -18,6 +18,7 @@
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/vendor_site.h"
+#include "platform/backend.h"
 #include "platform/crash_guard.h"
 #include "platform/process_exit.h"
 #include "platform/virtual_keys.h"
@@ -203,6 +204,31 @@ void RepeatRun(RecorderWindow* dlg, RepeatWindowHost& host) {
     const int row = rows == 1 ? 0 : dlg->SelectedRecord();
     if (row < 0) {
         ShowMessageBox(dlg, "Please select the Record you want to repeat!");
+        return;
+    }
+
+    // The desktop's leave to inject, asked before the run starts and never
+    // in its middle; a command-line run nobody may answer a dialog for ends
+    // at once without it, saying how to give it.
+    const bool commandLine = dlg->CmdLine().commandLineRun;
+    const SessionStart desktop = StartSessionAndWait({!commandLine, Folders().dataFolder});
+    if (!desktop.ok) {
+        const QString name = Identity().programName;
+        QString text = QString("%1 cannot repeat: %2.").arg(name, desktop.refusal);
+        if (desktop.permissionMissing)
+            text += QString(
+                        " Start %1 from its window once and allow it to control the keyboard "
+                        "and mouse in the desktop's dialog; later runs are then let in "
+                        "without asking.")
+                        .arg(name);
+        if (commandLine) {
+            ReportStartFailure(
+                dlg, text,
+                desktop.permissionMissing ? ExitStatus::NoPermission : ExitStatus::NoInputSupport);
+            host.CloseLater();
+        } else {
+            ShowMessageBox(dlg, text);
+        }
         return;
     }
 

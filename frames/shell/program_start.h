@@ -15,6 +15,9 @@ namespace StartStatus {
 constexpr int NoDisplay = 1;        // no display could be opened
 constexpr int NoInputSupport = 2;   // the display lacks what the program needs to inject or capture
 constexpr int NoPrivateFolder = 7;  // the lock's folder is not the user's private one
+// a command-line run the desktop's permission to inject was never given or
+// was withdrawn for: nothing was run
+constexpr int NoPermission = 9;
 }  // namespace StartStatus
 
 // How a program shows what stopped its start, besides standard error: in a

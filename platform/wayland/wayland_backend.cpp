@@ -163,8 +163,23 @@ class WaylandBackendImpl final : public Backend {
         ExitProcessNow(status);
     }
 
-    void StartSession(std::function<void(const SessionStart&)> done) override {
-        done(SessionStart{true, QString()});
+    // The chosen driver asks the desktop where it must (the portal); the
+    // others answer at once.
+    void StartSession(const SessionRequest& request,
+                      std::function<void(const SessionStart&)> done) override {
+        const WaylandDriverKind* kind = ProbedDesktop().driver;
+        if (!kind || !kind->startSession) {
+            done(SessionStart{true, QString(), false});
+            return;
+        }
+        WaylandSessionRequest r;
+        r.mayAsk = request.mayAsk;
+        r.tokenFile = (request.settingsFolder + "/remote-desktop-token").toStdString();
+        kind->startSession(r, [done = std::move(done)](const WaylandSessionAnswer& a) {
+            using Kind = WaylandSessionAnswer::Kind;
+            done(SessionStart{a.kind == Kind::Started, QString::fromStdString(a.text),
+                              a.kind == Kind::NotGiven || a.kind == Kind::Withdrawn});
+        });
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/wayland/kwin_injector.h"
+#include "platform/wayland/portal_injector.h"
 #include "platform/wayland/uinput_driver.h"
 #include "platform/wayland/wayland_injector.h"
 #include "platform/wayland/wayland_wire.h"
@@ -68,6 +69,8 @@ const std::vector<WaylandDriverKind>& WaylandDriverKinds() {
     static const std::vector<WaylandDriverKind> kinds = {
         {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect},
         {"KWin fake input", &KWinOffered, &KWinConnect},
+        {"desktop portal's remote desktop", &PortalDriverOffered, &ConnectPortalDriver,
+         &StartPortalDriverSession},
         {"uinput keyboard and pointer", &UinputDriverOffered, &ConnectUinputDriver},
     };
     return kinds;

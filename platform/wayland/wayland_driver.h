@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,12 +57,41 @@ class WaylandInputDriver {
 // missing in a few words ("no virtual pointer (zwlr_virtual_pointer_manager_v1)").
 // connect makes a driver on the calling thread (display: socket name or path,
 // empty: $WAYLAND_DISPLAY; fallbackLayout as for WaylandInjector::Connect).
+//
+// startSession is for a driver the desktop lets in only once the user has
+// allowed it (the desktop portal): it asks for that leave once per process,
+// before a run and never in the middle of one, and calls done on the calling
+// thread from its event loop (or at once); connect works only after a
+// Started answer. nullptr for drivers that need no leave.
+struct WaylandSessionRequest {
+    // False when nobody may be there to answer the desktop's dialog (a
+    // command-line run): the start then ends at once unless the desktop's
+    // earlier yes is still good.
+    bool mayAsk = true;
+    // Where the desktop's token of that yes is kept (in the program's
+    // settings folder).
+    std::string tokenFile;
+};
+struct WaylandSessionAnswer {
+    enum class Kind {
+        Started,
+        NotGiven,   // never allowed, and the start may not ask
+        Withdrawn,  // allowed once, no longer, and the start may not ask
+        Refused,    // the user said no in the dialog
+        Failed,     // the desktop could not be asked
+    };
+    Kind kind = Kind::Failed;
+    std::string text;  // why, for the user, when not started
+};
+
 struct WaylandDriverKind {
     const char* name;
     bool (*offered)(const std::vector<std::string>& globals, std::string* missing);
     std::unique_ptr<WaylandInputDriver> (*connect)(const std::string& display,
                                                    const std::string& fallbackLayout,
                                                    std::string* error);
+    void (*startSession)(const WaylandSessionRequest& request,
+                         std::function<void(const WaylandSessionAnswer&)> done) = nullptr;
 };
 
 // Every driver, in the order they are tried. A new driver is a file of its

@@ -16,6 +16,7 @@
 
 #include "platform/keys/key_layout.h"
 #include "platform/keys/xkb_keymap_keys.h"
+#include "platform/wayland/seat_keymap.h"
 #include "platform/wayland/wayland_wire.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
@@ -149,21 +150,15 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
     auto* s = static_cast<State*>(data);
     // Only the first keymap counts: the later ones are our own, sent back
     // once our keyboard has typed.
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && !s->seatKeymapSeen) {
-        void* mem = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mem != MAP_FAILED) {
-            const std::string text(static_cast<const char*>(mem),
-                                   strnlen(static_cast<const char*>(mem), size));
-            munmap(mem, size);
-            xkb_keymap* map = xkb_keymap_new_from_string(
-                s->xkb, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-            if (map && s->UseKeymap(map)) {
-                s->keymapFromSeat = true;
-                s->seatKeymapSeen = true;
-            }
+    const std::string text = ReadSeatKeymap(format, fd, size);
+    if (!text.empty() && !s->seatKeymapSeen) {
+        xkb_keymap* map = xkb_keymap_new_from_string(
+            s->xkb, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (map && s->UseKeymap(map)) {
+            s->keymapFromSeat = true;
+            s->seatKeymapSeen = true;
         }
     }
-    close(fd);
 }
 
 void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}

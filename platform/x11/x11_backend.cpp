@@ -92,8 +92,9 @@ class X11BackendImpl final : public Backend {
     WindowActivator Activator() const override { return &X11ActivateWindowForUser; }
 
     // The X server asks nobody.
-    void StartSession(std::function<void(const SessionStart&)> done) override {
-        done(SessionStart{true, QString()});
+    void StartSession(const SessionRequest&,
+                      std::function<void(const SessionStart&)> done) override {
+        done(SessionStart{true, QString(), false});
     }
 
   private:

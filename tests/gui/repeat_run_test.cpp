@@ -24,12 +24,14 @@
 #include "frames/recorder/shutdown_dlg.h"
 #include "frames/recorder/stop_tip_dlg.h"
 #include "frames/recorder/stop_wnd.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/hotkeys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_input.h"
 #include "tests/support/fake_shutdown.h"
 #include "tests/support/observed_repeat_host.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/scripted_message_boxes.h"
 #include "tests/support/wait.h"
 #include "ui/control_ids.h"
@@ -403,6 +405,73 @@ TEST_F(RepeatRunTest, AnUnattendedRunClosesTheWindow) {
         EXPECT_EQ(ProgramExitStatus(), status);
     }
     EXPECT_EQ(ScriptedMessageBoxes::Shown().size(), 2);
+    ResetProgramExitStatus();
+}
+
+// A desktop that must allow injection is asked before the run, and may show
+// its dialog only to a run started from the window: a command-line run
+// without the permission ends at once with its own status and says how to
+// give it; a window run the user refused shows why; nothing is played then.
+TEST_F(RepeatRunTest, TheDesktopsLeaveIsAskedBeforeTheRun) {
+    const QString good = Save(ShortRecord(), "good");
+    const struct {
+        bool commandLine;
+        SessionStart answer;
+        int status;
+        const char* says;
+    } cases[] = {
+        {false, {true, QString(), false}, ExitStatus::Finished, nullptr},
+        {true, {true, QString(), false}, ExitStatus::Finished, nullptr},
+        {true,
+         {false, "the desktop's permission to control the keyboard and mouse was never given",
+          true},
+         ExitStatus::NoPermission,
+         "Orrindel cannot repeat: the desktop's permission to control the keyboard and mouse was "
+         "never given. Start Orrindel from its window once and allow it"},
+        {false,
+         {false, "the permission to control the keyboard and mouse was not given", false},
+         ExitStatus::Finished,
+         "Orrindel cannot repeat: the permission to control the keyboard and mouse was not given."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says ? c.says : c.commandLine ? "granted, command line" : "granted");
+        ResetProgramExitStatus();
+        ScriptedMessageBoxes::Clear();
+        input_.ClearCalls();
+        std::vector<SessionRequest> asked;
+        const ScopedOverride starter(
+            &SetSessionStarter,
+            [&](const SessionRequest& r, std::function<void(const SessionStart&)> done) {
+                asked.push_back(r);
+                done(c.answer);
+            });
+        dlg_ = std::make_unique<RecorderWindow>();
+        dlg_->SetInvisible(c.commandLine);
+        if (!c.commandLine) dlg_->show();
+        dlg_->ShowRecordInLibrary(good);
+        dlg_->CmdLine().stayOpen = false;
+        dlg_->CmdLine().commandLineRun = c.commandLine;
+        RecorderWindow* dlg = dlg_.get();
+        host_ = std::make_unique<ObservedRepeatHost>(dlg);
+        if (c.commandLine) {
+            QTimer::singleShot(0, dlg, [this, dlg] { RepeatRun(dlg, *host_); });
+            QTimer::singleShot(20000, dlg, [dlg] { dlg->close(); });  // a safety net only
+            dlg_->exec();
+        } else {
+            RepeatRun(dlg, *host_);
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].mayAsk, !c.commandLine);
+        EXPECT_EQ(host_->Passes(), c.answer.ok ? 1 : 0);
+        EXPECT_EQ(Presses(), c.answer.ok ? 1 : 0);
+        EXPECT_EQ(ProgramExitStatus(), c.status);
+        if (c.says) {
+            ASSERT_FALSE(ScriptedMessageBoxes::Shown().isEmpty());
+            EXPECT_TRUE(ScriptedMessageBoxes::LastText().startsWith(c.says))
+                << ScriptedMessageBoxes::LastText().toStdString();
+        }
+        EXPECT_FALSE(dlg_->RepeatGuard().Set());
+    }
     ResetProgramExitStatus();
 }
 

@@ -52,7 +52,7 @@ TEST(X11Backend, DisplayCheckSaysWhatIsMissingInTheProgramsWords) {
 // The X server asks nobody: a session starts at once, on the calling thread.
 TEST(X11Backend, SessionStartsAtOnce) {
     bool answered = false;
-    X11Backend().StartSession([&](const SessionStart& start) {
+    X11Backend().StartSession({false, QString()}, [&](const SessionStart& start) {
         answered = true;
         EXPECT_TRUE(start.ok);
     });

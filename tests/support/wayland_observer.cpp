@@ -50,6 +50,7 @@ struct WaylandObserver::Impl {
     std::set<uint32_t> heldKeys, heldButtons;
     uint64_t generation = 0;  // counts events
     bool ready = false, failed = false;
+    bool waitForFocus = true;
     std::string error;
 
     // The observer's thread only.
@@ -338,7 +339,7 @@ bool Impl::SetUp(const std::string& display, std::string* why) {
     auto allMapped = [&] {
         for (auto& w : windows)
             if (!w->configured) return false;
-        return focused;
+        return focused || !waitForFocus;
     };
     if (!wire.DispatchUntil(allMapped, TimeoutMs(Timeout::Normal))) {
         size_t configured = 0;
@@ -412,7 +413,8 @@ WaylandObserver::~WaylandObserver() {
     if (d_->stopFd >= 0) close(d_->stopFd);
 }
 
-bool WaylandObserver::Start(const std::string& display, std::string* error) {
+bool WaylandObserver::Start(const std::string& display, std::string* error, bool waitForFocus) {
+    d_->waitForFocus = waitForFocus;
     d_->stopFd = eventfd(0, EFD_CLOEXEC);
     d_->thread = std::thread([this, display] { d_->Run(display); });
     std::unique_lock<std::mutex> guard(d_->lock);

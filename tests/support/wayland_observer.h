@@ -37,9 +37,10 @@ class WaylandObserver {
     ~WaylandObserver();
 
     // Connects to the compositor at display (a socket path), maps its
-    // surfaces and waits until they have the keyboard focus. False with
-    // *error set when it cannot.
-    bool Start(const std::string& display, std::string* error);
+    // surfaces and waits until they have the keyboard focus (unless told
+    // not to: mutter focuses a new window only once it is clicked). False
+    // with *error set when it cannot.
+    bool Start(const std::string& display, std::string* error, bool waitForFocus = true);
 
     std::vector<WaylandObservedEvent> Events() const;
     // The characters typed so far, in order.

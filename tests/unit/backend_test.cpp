@@ -90,8 +90,9 @@ class TestBackend : public Backend {
             return true;
         };
     }
-    void StartSession(std::function<void(const SessionStart&)> done) override {
-        done({true, QString()});
+    void StartSession(const SessionRequest&,
+                      std::function<void(const SessionStart&)> done) override {
+        done({true, QString(), false});
     }
 
     FakeInput seam_;
