@@ -2,6 +2,8 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+
 namespace {
 
 unsigned KeysymOf(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout,
@@ -28,4 +30,10 @@ std::vector<LayoutKeyDesc> XkbKeymapKeys(xkb_keymap* keymap, unsigned layout) {
         keys.push_back(key);
     }
     return keys;
+}
+
+unsigned KeycodeOfVkInForce(const std::vector<KeyLayout>& layouts, xkb_state* state, unsigned vk) {
+    if (layouts.empty()) return 0;
+    const xkb_layout_index_t group = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+    return layouts[std::min<size_t>(group, layouts.size() - 1)].KeycodeOfVk(vk);
 }

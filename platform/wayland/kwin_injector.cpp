@@ -257,11 +257,7 @@ void KWinInjector::Wheel(int delta) {
 }
 
 bool KWinInjector::Key(unsigned vk, bool down) {
-    if (s_->layouts.empty()) return false;
-    const xkb_layout_index_t group =
-        xkb_state_serialize_layout(s_->keyState, XKB_STATE_LAYOUT_EFFECTIVE);
-    const unsigned keycode =
-        s_->layouts[std::min<size_t>(group, s_->layouts.size() - 1)].KeycodeOfVk(vk);
+    const unsigned keycode = KeycodeOfVkInForce(s_->layouts, s_->keyState, vk);
     if (keycode < 8) return false;
     if (!down && !s_->heldKeys.count(keycode)) return true;
     s_->SendKey(keycode, down);
