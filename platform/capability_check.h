@@ -24,8 +24,8 @@ struct CheckFact {
 };
 
 struct BackendCheck {
-    std::string backend;  // "X11", "Input devices (evdev, uinput)", ...
-    bool inUse = false;   // the backend this program uses on this desktop
+    std::string backend;           // "X11", "Input devices (evdev, uinput)", ...
+    bool inUse = false;            // the backend this program uses on this desktop
     std::vector<CheckFact> facts;  // printed before the abilities
     std::vector<CheckItem> items;
 };

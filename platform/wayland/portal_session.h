@@ -86,7 +86,7 @@ QString PortalTokenFile(const QString& settingsFolder);
 // only) and whether a token of the desktop's earlier yes is kept.
 struct PortalFacts {
     bool busReached = false;
-    QString busError;                 // why not, when not reached
+    QString busError;                   // why not, when not reached
     unsigned remoteDesktopVersion = 0;  // 0: RemoteDesktop not served
     unsigned deviceTypes = 0;           // RemoteDesktop's AvailableDeviceTypes
     unsigned screenCastVersion = 0;     // 0: ScreenCast not served

@@ -42,8 +42,7 @@ CheckFact PermissionFact(const PortalFacts& p, const std::string& program) {
     f.name = "Permission";
     const std::string file = p.tokenFile.toStdString();
     if (p.tokenHeld) {
-        f.value = "given before: the desktop's restore token is kept in " + file +
-                  " (renewed " +
+        f.value = "given before: the desktop's restore token is kept in " + file + " (renewed " +
                   p.tokenRenewed.toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString() +
                   "), so runs start without asking";
         f.more.push_back(
@@ -69,17 +68,20 @@ CheckItem PortalRepeating(const WaylandCheckFacts& c) {
         i.detail = "the desktop portal is on the session bus, which cannot be reached (" +
                    p.busError.toStdString() + ").";
     } else if (!p.remoteDesktopVersion) {
-        i.detail = "the session bus has no desktop portal serving the remote desktop "
-                   "(org.freedesktop.portal.RemoteDesktop).";
+        i.detail =
+            "the session bus has no desktop portal serving the remote desktop "
+            "(org.freedesktop.portal.RemoteDesktop).";
         i.fix = install;
     } else if ((p.deviceTypes & (kPortalKeyboard | kPortalPointer)) !=
                (kPortalKeyboard | kPortalPointer)) {
-        i.detail = "the desktop portal's remote desktop offers no keyboard and pointer "
-                   "(AvailableDeviceTypes " +
-                   std::to_string(p.deviceTypes) + ").";
+        i.detail =
+            "the desktop portal's remote desktop offers no keyboard and pointer "
+            "(AvailableDeviceTypes " +
+            std::to_string(p.deviceTypes) + ").";
     } else if (!p.screenCastVersion) {
-        i.detail = "the desktop portal has no screen cast (org.freedesktop.portal.ScreenCast), "
-                   "on which the pointer is placed.";
+        i.detail =
+            "the desktop portal has no screen cast (org.freedesktop.portal.ScreenCast), "
+            "on which the pointer is placed.";
         i.fix = install;
     } else {
         i.available = true;
@@ -95,8 +97,9 @@ CheckItem Hotkeys(const WaylandCheckFacts& c) {
     if (!c.hotkeys.empty()) return {"Hotkeys", true, c.hotkeys, ""};
     if (c.portal && c.portal->busReached && !c.portal->globalShortcutsVersion)
         return {"Hotkeys", false,
-                name + " gives programs no hotkeys: its desktop portal has no global shortcuts "
-                       "(org.freedesktop.portal.GlobalShortcuts).",
+                name +
+                    " gives programs no hotkeys: its desktop portal has no global shortcuts "
+                    "(org.freedesktop.portal.GlobalShortcuts).",
                 ""};
     return {"Hotkeys", false, name + " gives these programs no hotkeys.", ""};
 }
@@ -132,8 +135,8 @@ BackendCheck WaylandBackendCheck(const WaylandCheckFacts& c, bool inUse) {
         {"Reading the pointer", false,
          d.name + " tells no program where the pointer is: the place it was last put at is used.",
          ""});
-    b.items.push_back({"Hand-move detection", false,
-                       d.name + " tells no program of the pointer's motion.", ""});
+    b.items.push_back(
+        {"Hand-move detection", false, d.name + " tells no program of the pointer's motion.", ""});
     return b;
 }
 
@@ -142,7 +145,8 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
     c.desktop = ProbeWaylandDesktop();
     c.program = program;
     if (!SwayIpc::SocketPath().empty())
-        c.hotkeys = "bound through the compositor's IPC: the key does not reach the window in front";
+        c.hotkeys =
+            "bound through the compositor's IPC: the key does not reach the window in front";
     if (askBus && IsPortal(c.desktop.driver)) {
         const QString tokenFile = PortalTokenFile(ConfigFolder() + QStringLiteral("/Velquin/") +
                                                   QString::fromStdString(program));

@@ -72,9 +72,8 @@ TEST(WaylandCheck, TheWindowLineNamesWhatNeitherBackendProvidesAndItsFix) {
     for (const Case& c : cases) {
         WaylandCheckFacts desktop = c.desktop;
         if (c.ipcHotkeys) desktop.hotkeys = kByIpc;
-        const std::vector<BackendCheck> backends = {
-            WaylandBackendCheck(desktop, true),
-            EvdevBackendCheck(JudgeEvdev(c.facts), true)};
+        const std::vector<BackendCheck> backends = {WaylandBackendCheck(desktop, true),
+                                                    EvdevBackendCheck(JudgeEvdev(c.facts), true)};
         EXPECT_EQ(CapabilityWindowLine(backends), c.line) << c.what;
         EXPECT_EQ(CapabilitiesSuffice(backends), c.status == 0) << c.what;
     }
