@@ -9,7 +9,6 @@
 #include "platform/backend.h"
 #include "platform/backends/backend_choice.h"
 #include "platform/capability_check.h"
-#include "platform/evdev/evdev_hotkeys.h"
 #include "platform/evdev/evdev_probe.h"
 #include "platform/x11/x11_check.h"
 #if VELQUIN_HAVE_WAYLAND
@@ -84,9 +83,11 @@ QString DesktopWindowLine(bool records) {
     std::vector<BackendCheck> checks = DesktopChecks(backend.Name(), "", false);
     if (!records) LeaveOutRecording(&checks);
     QString line = QString::fromStdString(CapabilityWindowLine(checks));
-    if (!backend.Capabilities().canConsumeHotkeys) {
+    const CapabilitySet can = backend.Capabilities();
+    for (const QString& note : {can.hotkeysNote, records ? can.recordingNote : QString()}) {
+        if (note.isEmpty()) continue;
         if (!line.isEmpty()) line += QLatin1Char(' ');
-        line += QString::fromLatin1(kEvdevHotkeysPassThrough);
+        line += note;
     }
     return line;
 }

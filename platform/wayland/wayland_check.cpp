@@ -4,8 +4,8 @@
 #include <QDBusConnection>
 
 #include "platform/folders.h"
-#include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 
 namespace {
 
@@ -144,9 +144,7 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
     WaylandCheckFacts c;
     c.desktop = ProbeWaylandDesktop();
     c.program = program;
-    if (!SwayIpc::SocketPath().empty())
-        c.hotkeys =
-            "bound through the compositor's IPC: the key does not reach the window in front";
+    if (const WaylandHotkeyKind* hotkeys = ChooseWaylandHotkeys()) c.hotkeys = hotkeys->how;
     if (askBus && IsPortal(c.desktop.driver)) {
         const QString tokenFile = PortalTokenFile(ConfigFolder() + QStringLiteral("/Velquin/") +
                                                   QString::fromStdString(program));

@@ -12,11 +12,9 @@
 #include "platform/evdev/evdev_probe.h"
 #include "platform/wayland/wayland_check.h"
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 
 namespace {
-
-constexpr char kByIpc[] =
-    "bound through the compositor's IPC: the key does not reach the window in front";
 
 EvdevFacts Ready() {
     EvdevFacts f;
@@ -27,8 +25,7 @@ EvdevFacts Ready() {
     return f;
 }
 
-WaylandCheckFacts Desktop(const char* name, bool driver, const char* missing = "",
-                          bool ipcHotkeys = false) {
+WaylandCheckFacts Desktop(const char* name, bool driver, const char* missing = "") {
     WaylandCheckFacts c;
     WaylandDesktop& d = c.desktop;
     d.session = d.reachable = true;
@@ -37,7 +34,6 @@ WaylandCheckFacts Desktop(const char* name, bool driver, const char* missing = "
     d.driver = driver ? &WaylandDriverKinds().front() : nullptr;
     d.missing = missing;
     c.program = "Orrindel";
-    if (ipcHotkeys) c.hotkeys = kByIpc;
     return c;
 }
 
@@ -49,21 +45,22 @@ TEST(WaylandCheck, TheWindowLineNamesWhatNeitherBackendProvidesAndItsFix) {
     EvdevFacts sinceLogIn = Ready();
     sinceLogIn.readableNodes = 0;
     sinceLogIn.inInputGroup = false;
+    const WaylandHotkeyKind* sway = &WaylandHotkeyKinds().front();
     struct Case {
         const char* what;
         WaylandCheckFacts desktop;
-        bool ipcHotkeys;
+        const WaylandHotkeyKind* hotkeys;
         EvdevFacts facts;
         std::string line;
         int status;
     } cases[] = {
-        {"sway, all there", Desktop("sway", true), true, Ready(), "", 0},
-        {"sway, in the group since this log-in", Desktop("sway", true), true, sinceLogIn,
+        {"sway, all there", Desktop("sway", true), sway, Ready(), "", 0},
+        {"sway, in the group since this log-in", Desktop("sway", true), sway, sinceLogIn,
          "Recording: you are in the input group, but this session started before you were "
          "added. Fix: log out and log in again",
          1},
         {"GNOME, no group and no uinput",
-         Desktop("GNOME", false, "no virtual pointer (zwlr_virtual_pointer_manager_v1)"), false,
+         Desktop("GNOME", false, "no virtual pointer (zwlr_virtual_pointer_manager_v1)"), nullptr,
          noGroup,
          "Recording: reading the input devices needs membership of the input group. Fix: sudo "
          "usermod -aG input $USER (then log out and log in again)",
@@ -71,7 +68,7 @@ TEST(WaylandCheck, TheWindowLineNamesWhatNeitherBackendProvidesAndItsFix) {
     };
     for (const Case& c : cases) {
         WaylandCheckFacts desktop = c.desktop;
-        if (c.ipcHotkeys) desktop.hotkeys = kByIpc;
+        if (c.hotkeys) desktop.hotkeys = c.hotkeys->how;
         const std::vector<BackendCheck> backends = {WaylandBackendCheck(desktop, true),
                                                     EvdevBackendCheck(JudgeEvdev(c.facts), true)};
         EXPECT_EQ(CapabilityWindowLine(backends), c.line) << c.what;
@@ -209,7 +206,7 @@ TEST(WaylandCheck, TheBlockTellsTheDriverEachPassedOverOneAndThePortalsPermissio
         facts.desktop.drivers = FindWaylandDrivers(c.globals);
         facts.desktop.driver = ChooseWaylandDriver(c.globals, &facts.desktop.missing);
         facts.program = "Orrindel";
-        if (c.ipcHotkeys) facts.hotkeys = kByIpc;
+        if (c.ipcHotkeys) facts.hotkeys = WaylandHotkeyKinds().front().how;
         facts.portal = c.portal;
         const std::string report =
             FormatCapabilityReport("Orrindel", {WaylandBackendCheck(facts, true)});
