@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -172,7 +173,14 @@ bool SwayHotkeys::Connect() {
 }
 
 int SwayHotkeys::LockCombination(const std::string& combo) {
-    const std::string path = lockFolder_ + "/hotkey-" + combo + ".lock";
+    // Per compositor (its IPC socket, hashed into a short name): a program
+    // on another sway of the user holds its own keys.
+    const QByteArray session =
+        QCryptographicHash::hash(QByteArray::fromStdString(ipcPath_), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    const std::string path =
+        lockFolder_ + "/hotkey-" + session.toStdString() + "-" + combo + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
