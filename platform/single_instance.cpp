@@ -116,7 +116,12 @@ SingleInstance::SingleInstance(const QString& lockName, const QString& socketNam
     : QObject(parent), folder_(folder), fixedFolder_(folder) {
     // Copies on two displays of the same user are two copies, as two logons
     // are.
-    const QString display = QLatin1Char('-') + DisplayKey(qEnvironmentVariable("DISPLAY"));
+    // A Wayland session without X is told apart by its compositor's socket.
+    const QString x = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString display =
+        QLatin1Char('-') +
+        (x.isEmpty() && !wayland.isEmpty() ? QStringLiteral("wayland:") + wayland : DisplayKey(x));
     lockName_ = FileName(lockName + display);
     serverName_ = FileName(socketName + display);
 }

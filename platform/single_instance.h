@@ -6,23 +6,21 @@
 class QSocketNotifier;
 class QTimer;
 
-// One copy per user and X display: a lock file held for the life of the
-// process (flock, released by the kernel when the process ends, however it
-// ends), plus a local socket through which a second copy asks the first to
-// bring its main window forward. Both live in the user's private runtime
-// folder, found the same way whatever the environment holds (a start from
-// cron has no XDG_RUNTIME_DIR): /run/user/<uid> when it is the user's
-// private folder, else /tmp/velquin-<uid>, made with mode 0700. Either
-// must be a directory, not a link, owned by the user with no access for
-// anyone else: only the same user can reach the socket, so a request needs
-// no further check of its sender. Anything else in its place (planted by
-// another user) makes the claim fail; the program then does not start.
+// One copy per user and display (X, or a Wayland compositor without X): a lock file held for the
+// life of the process (flock, released by the kernel when the process ends, however it ends), plus
+// a local socket through which a second copy asks the first to bring its main window forward. Both
+// live in the user's private runtime folder, found the same way whatever the environment holds (a
+// start from cron has no XDG_RUNTIME_DIR): /run/user/<uid> when it is the user's private folder,
+// else /tmp/velquin-<uid>, made with mode 0700. Either must be a directory, not a link, owned by
+// the user with no access for anyone else: only the same user can reach the socket, so a request
+// needs no further check of its sender. Anything else in its place (planted by another user) makes
+// the claim fail; the program then does not start.
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
     // lockName names the lock, socketName the socket (the program's
     // identity gives both); both are joined with the display's number
-    // ($DISPLAY). folder, when given, is used in place of the runtime
+    // ($DISPLAY; without it, $WAYLAND_DISPLAY). folder, when given, is used in place of the runtime
     // folder (tests).
     SingleInstance(const QString& lockName, const QString& socketName, QObject* parent = nullptr,
                    const QString& folder = QString());

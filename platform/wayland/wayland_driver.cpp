@@ -84,6 +84,12 @@ bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* gl
     return true;
 }
 
+const WaylandDriverKind* UinputDriverKind() {
+    for (const WaylandDriverKind& kind : WaylandDriverKinds())
+        if (kind.offered == &UinputDriverOffered) return &kind;
+    return nullptr;
+}
+
 const WaylandDriverKind* ChooseWaylandDriver(const std::vector<std::string>& globals,
                                              std::string* missing) {
     std::string all;

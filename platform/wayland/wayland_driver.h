@@ -103,6 +103,9 @@ const std::vector<WaylandDriverKind>& WaylandDriverKinds();
 bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* globals,
                         std::string* error);
 
+// The uinput driver's kind among WaylandDriverKinds().
+const WaylandDriverKind* UinputDriverKind();
+
 // The first driver the compositor offers; nullptr, with *missing saying what
 // each driver lacks, when none fits.
 const WaylandDriverKind* ChooseWaylandDriver(const std::vector<std::string>& globals,
