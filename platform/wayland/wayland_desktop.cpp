@@ -47,6 +47,7 @@ WaylandDesktop ProbeWaylandDesktop() {
     d.reachable = ReadWaylandGlobals(d.display, &globals, &d.missing);
     d.name = WaylandDesktopName(globals);
     if (!d.reachable) return d;
+    d.drivers = FindWaylandDrivers(globals);
     // The uinput devices on the user's wish (VELQUIN_INJECTION=uinput), also
     // where the compositor offers a protocol of its own: the compositor then
     // handles our input as a real keyboard's and mouse's.
