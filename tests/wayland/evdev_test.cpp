@@ -145,7 +145,10 @@ QString WaylandEvdev::RecordTheStreams(const std::string& layout, ProgramUnderTe
     if (!QFile::copy(Stream("mouse.evemu"), devices_.path() + "/event0") ||
         !QFile::copy(Stream(layout + "-keyboard.evemu"), devices_.path() + "/event1"))
         return fail("the streams cannot be copied");
-    WithFakeDevices(orrindel, {QString::fromStdString("XKB_DEFAULT_LAYOUT=" + layout)});
+    // Keys are read with the compositor's key map (the user's keyboard's),
+    // not the session's names, which here name the other layout.
+    WithFakeDevices(orrindel,
+                    {QString("XKB_DEFAULT_LAYOUT=") + (layout == "us" ? "de" : "us")});
     QProcess* p = orrindel.Start();
     if (!p->waitForStarted(TimeoutMs(Timeout::Program))) return fail("Orrindel did not start");
     const qint64 pid = p->processId();
