@@ -265,12 +265,11 @@ TEST_F(MutterPrograms, SapphelTypesShiftAIntoAClientOnDe) {
     End(sapphel);
 }
 
-// Orrindel repeats a record of moves, clicks and typed text. A command-line
-// run before the desktop was ever asked ends at once with status 9 and how
-// to give the permission, asking nothing; the window's repeat (Alt+F3)
-// asks once, and the record arrives as typed; the next command-line run
-// comes in by the token, asking nothing; once the permission is withdrawn
-// a command-line run ends with status 9 again instead of waiting for a
+// Orrindel repeats a record of moves, clicks and typed text. The window's
+// repeat (Alt+F3) asks once, and the record arrives as typed; the next
+// command-line run comes in by the token, asking nothing; once the
+// permission is withdrawn, and for a user who never gave it, a command-line
+// run ends with status 9 and how to give it, instead of waiting for a
 // dialog nobody answers.
 class MutterOrrindel : public MutterPrograms, public ::testing::WithParamInterface<TypedText> {
   protected:
@@ -279,8 +278,12 @@ class MutterOrrindel : public MutterPrograms, public ::testing::WithParamInterfa
         std::string errors;
     };
     // A command-line run of the record; a refusal must not wait for a
-    // dialog, so a generous bound is put on each run's end.
+    // dialog, so a generous bound is put on each run's end. The user's
+    // keyboard is there, as on any desktop (without, the run shows its stop
+    // button, having no stop hotkey).
     Run CommandLine(ProgramUnderTest& orrindel, const QString& record) {
+        UnplugKeyboards();
+        PlugKeyboardPressing({});
         orrindel.ForwardErrors(false);
         QProcess* p = orrindel.Start({"<r 1> " + record});
         Run run;
@@ -309,28 +312,16 @@ TEST_P(MutterOrrindel, RepeatsTheRecordAsTypedAskingOnceFromTheWindow) {
     ProgramUnderTest orrindel(QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel"));
     ASSERT_TRUE(orrindel.Ok());
     UseTestKeyboards(orrindel);
-    ASSERT_TRUE(WriteProgramSettings(orrindel, "Orrindel", "[Option]\r\nNoProgWnd=1\r\n"));
     // The only record in the records folder: the one the window repeats.
     ASSERT_TRUE(QDir().mkpath(orrindel.records()));
     const QString record = orrindel.records() + "/typed.orrk";
     ASSERT_TRUE(SaveRecordFile(record, QString(), TypedTextAndClicks(typed.keys)));
-
-    Run never = CommandLine(orrindel, record);
-    EXPECT_EQ(never.status, 9) << never.errors;
-    EXPECT_NE(never.errors.find("Orrindel cannot repeat: the desktop's permission to control "
-                                "the keyboard and mouse was never given. Start Orrindel from "
-                                "its window once and allow it"),
-              std::string::npos)
-        << never.errors;
-    EXPECT_EQ(Asks(), 0u);
-    EXPECT_TRUE(observer_.Events().empty());
 
     STEP(StartWithItsWindow(orrindel));
     PlugKeyboardPressing({kKeyLeftAlt, kKeyF3});
     STEP(ExpectTyped(typed));
     EXPECT_EQ(Asks(), 1u);
     End(orrindel);
-    UnplugKeyboards();
 
     observer_.Clear();
     Run byToken = CommandLine(orrindel, record);
@@ -355,6 +346,25 @@ TEST_P(MutterOrrindel, RepeatsTheRecordAsTypedAskingOnceFromTheWindow) {
         EXPECT_TRUE(ObservedButtons(observer_.Events()).empty());
         EXPECT_TRUE(observer_.Typed().empty());
     }
+
+    // Another user, who never started Orrindel from its window: nothing is
+    // asked, nothing injected. (Last: the copy that shows a refusal's
+    // notice maps a window, which takes the keyboard.)
+    ProgramUnderTest other(QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel"));
+    ASSERT_TRUE(other.Ok());
+    UseTestKeyboards(other);
+    const unsigned asks = Asks();
+    observer_.Clear();
+    Run never = CommandLine(other, record);
+    EXPECT_EQ(never.status, 9) << never.errors;
+    EXPECT_NE(never.errors.find("Orrindel cannot repeat: the desktop's permission to control "
+                                "the keyboard and mouse was never given. Start Orrindel from "
+                                "its window once and allow it"),
+              std::string::npos)
+        << never.errors;
+    EXPECT_EQ(Asks(), asks);
+    EXPECT_TRUE(ObservedButtons(observer_.Events()).empty());
+    EXPECT_TRUE(observer_.Typed().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MutterOrrindel, ::testing::Values(TypedOnUs(), TypedOnDe()),
