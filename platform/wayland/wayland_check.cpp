@@ -157,10 +157,10 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
         if (!QCoreApplication::instance()) app.emplace(argc, argv);
         // A connection of its own, closed before the application object
         // goes: none of its messages is then read after it.
-        const QString name = QStringLiteral("velquin-check");
-        c.portal = ReadPortalFacts(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
-                                   tokenFile);
-        QDBusConnection::disconnectFromBus(name);
+        const QString connection = QStringLiteral("velquin-check");
+        c.portal = ReadPortalFacts(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection), tokenFile);
+        QDBusConnection::disconnectFromBus(connection);
     }
     return c;
 }
