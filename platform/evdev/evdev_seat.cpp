@@ -4,8 +4,9 @@
 #include "platform/evdev/evdev_hotkeys.h"
 #include "platform/input_seam.h"
 
-std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor) {
-    return CreateEvdevInputHooks([canReadCursor] {
+std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor,
+                                                 std::function<std::string()> keymapAtStart) {
+    return CreateEvdevInputHooks([canReadCursor, keymapAtStart] {
         EvdevCaptureSettings s;
         const ScreenGeometry screen = Input().Screen();
         s.layout = screen.bounds;
@@ -17,6 +18,7 @@ std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor) {
             s.place = [](QPoint p) { Input().MovePointer(p); };
         }
         s.keyboard = SessionXkbNames();
+        if (keymapAtStart) s.keymapText = keymapAtStart();
         return s;
     });
 }

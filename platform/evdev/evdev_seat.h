@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class HotkeyService;
 class InputHooks;
@@ -13,8 +15,11 @@ class InputHooks;
 // Capture hooks on the seat's devices. With canReadCursor the pointer's
 // place is read at the start and at each press; without, the pointer is put
 // at the start point (the middle of the primary monitor) as recording
-// starts, through the input seam, and followed from there.
-std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor);
+// starts, through the input seam, and followed from there. keymapAtStart,
+// when given, tells the compositor's key map as each recording starts (the
+// keys are read with it); empty text: the session's keyboard names.
+std::unique_ptr<InputHooks> CreateSeatEvdevHooks(
+    bool canReadCursor, std::function<std::string()> keymapAtStart = nullptr);
 
 // Hotkeys read from the seat's keyboards (the key also reaches the window
 // in front).

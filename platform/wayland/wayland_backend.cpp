@@ -17,6 +17,7 @@
 #include "platform/input_seam.h"
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
+#include "platform/wayland/held_keys.h"
 #include "platform/wayland/portal_session.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -24,6 +25,7 @@
 #include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_input_grab.h"
+#include "platform/wayland/wayland_wire.h"
 
 namespace {
 
@@ -55,6 +57,24 @@ const EvdevCapabilities& Devices() {
 const WaylandHotkeyKind* HotkeyKind() {
     static const WaylandHotkeyKind* kind = ChooseWaylandHotkeys();
     return kind;
+}
+
+// The seat's key map as the compositor hands it to its clients, asked on a
+// connection of its own; empty when it tells none.
+std::string CompositorKeymap() {
+    // The wire outlives the seat: its objects go before the connection.
+    WaylandWire wire;
+    InjectionSeat seat;
+    std::string error, text;
+    if (!wire.Open(ProbedDesktop().display.c_str(), {seat.Wish()}, &error) || !seat.seat())
+        return {};
+    if (seat.ListenForKeymaps([&text](const std::string& keymap) {
+            if (text.empty()) text = keymap;
+        })) {
+        wire.RoundTrip();
+        seat.StopListening();
+    }
+    return text;
 }
 
 // No compositor lets a client watch the whole desktop's input, and this
@@ -175,8 +195,10 @@ class WaylandBackendImpl final : public Backend {
             return &hooks;
         }
         // The pointer's place cannot be read: recording puts it at the start
-        // point and follows the devices' motion from there.
-        static const std::unique_ptr<InputHooks> devices = CreateSeatEvdevHooks(false);
+        // point and follows the devices' motion from there. Keys are read
+        // with the compositor's key map, as it reads them.
+        static const std::unique_ptr<InputHooks> devices =
+            CreateSeatEvdevHooks(false, &CompositorKeymap);
         return devices.get();
     }
     HotkeyService* Hotkeys() override {
