@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_backend.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
 #include "platform/single_instance.h"
+#include "platform/wayland/kglobalaccel_hotkeys.h"
 #include "platform/wayland/sway_hotkeys.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -85,6 +87,13 @@ bool WaylandActivateWindowForUser(quintptr) {
            ipc.Command("[pid=" + std::to_string(getpid()) + "] focus", &error);
 }
 
+// XDG_CURRENT_DESKTOP says "KDE" in a Plasma session; the globals name it
+// where the variable is not set.
+bool OnKde() {
+    const std::string& name = ProbedDesktop().name;
+    return name == "KDE" || name == "KDE Plasma";
+}
+
 class WaylandBackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("wayland"); }
@@ -99,7 +108,7 @@ class WaylandBackendImpl final : public Backend {
                 "elsewhere still repeat.")
                 .arg(Q(ProbedDesktop().name));
         c.canReadCursor = false;
-        c.canConsumeHotkeys = !SwayIpc::SocketPath().empty();
+        c.canConsumeHotkeys = !SwayIpc::SocketPath().empty() || OnKde();
         c.needsConsent = false;
         return c;
     }
@@ -143,12 +152,19 @@ class WaylandBackendImpl final : public Backend {
     }
     HotkeyService* Hotkeys() override {
         const std::string ipc = SwayIpc::SocketPath();
-        if (ipc.empty()) {
-            static NoHotkeys none;
-            return &none;
+        if (!ipc.empty()) {
+            if (!sway_) sway_ = new SwayHotkeys(ipc, SingleInstance::RuntimeFolder().toStdString());
+            return sway_;
         }
-        if (!sway_) sway_ = new SwayHotkeys(ipc, SingleInstance::RuntimeFolder().toStdString());
-        return sway_;
+        // KDE Plasma: KWin takes the keys of its global shortcuts service.
+        if (!kde_ && OnKde()) {
+            QString friendly = QCoreApplication::applicationName();
+            if (!friendly.isEmpty()) friendly[0] = friendly[0].toUpper();
+            kde_ = new KGlobalAccelHotkeys(QCoreApplication::applicationName(), friendly);
+        }
+        if (kde_) return kde_;
+        static NoHotkeys none;
+        return &none;
     }
     EventKeyReader KeyReader() const override { return &WaylandKeyOfEvent; }
     InputGrabFactory GrabFactory() const override { return &CreateWaylandInputGrab; }
@@ -160,6 +176,7 @@ class WaylandBackendImpl final : public Backend {
     // its bindings removed, what it holds released.
     void Ending(int status) override {
         if (sway_) sway_->UnregisterAll();
+        if (kde_) kde_->UnregisterAll();
         ExitProcessNow(status);
     }
 
@@ -183,7 +200,8 @@ class WaylandBackendImpl final : public Backend {
     }
 
   private:
-    SwayHotkeys* sway_ = nullptr;  // used up to the process's end
+    SwayHotkeys* sway_ = nullptr;         // used up to the process's end
+    KGlobalAccelHotkeys* kde_ = nullptr;  // likewise
 };
 
 }  // namespace
