@@ -37,9 +37,22 @@ class HeadlessKWin {
     // The KWin log so far, for a failing test's message.
     std::string Log() const;
 
+    // Runs a KWin script (JavaScript, KWin's scripting API) once, as
+    // kdotool does: loaded over the bus from a file and run; it runs soon
+    // after. Needs global shortcuts (the bus). False when KWin refused it.
+    bool RunScript(const std::string& script) const;
+
+    // Whether KWin has shown a window of the process pid (with global
+    // shortcuts; a script of KWin's watches the windows from the start).
+    bool HasWindowOf(long long pid) const;
+
     // A desktop entry granting KWin's fake input to the executable at path,
     // as the programs' installed entries do.
     static std::string FakeInputEntry(const std::string& name, const std::string& path);
+    // The entry the install writes for program (resources/desktop/, by
+    // cmake/VelquinDesktopEntry.cmake) with the program installed in
+    // binFolder; empty when it could not be made.
+    static std::string InstalledEntry(const std::string& program, const std::string& binFolder);
     // This process's executable.
     static std::string OwnExecutable();
 
