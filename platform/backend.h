@@ -24,6 +24,12 @@ struct CapabilitySet {
     // Why the hooks cannot see the desktop's input, in words for the user;
     // empty when they can.
     QString captureMissing;
+    // What the window tells about the hotkeys (that the key also reaches the
+    // window in front); empty: nothing to tell.
+    QString hotkeysNote;
+    // What the user is told before recording (where it starts when the
+    // pointer's place cannot be read); empty: nothing to tell.
+    QString recordingNote;
 };
 
 // What a program needs of the desktop, for the display check to tell what is

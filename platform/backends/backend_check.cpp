@@ -9,13 +9,12 @@
 #include "platform/backend.h"
 #include "platform/backends/backend_choice.h"
 #include "platform/capability_check.h"
-#include "platform/evdev/evdev_hotkeys.h"
 #include "platform/evdev/evdev_probe.h"
 #include "platform/x11/x11_check.h"
 #if VELQUIN_HAVE_WAYLAND
-#include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_check.h"
 #include "platform/wayland/wayland_desktop.h"
+#include "platform/wayland/wayland_hotkeys.h"
 #endif
 
 namespace {
@@ -39,8 +38,7 @@ std::vector<BackendCheck> DesktopChecks(const QString& backend) {
     }
 #if VELQUIN_HAVE_WAYLAND
     const bool wayland = backend == QLatin1String("wayland");
-    checks.push_back(
-        WaylandBackendCheck(ProbeWaylandDesktop(), !SwayIpc::SocketPath().empty(), wayland));
+    checks.push_back(WaylandBackendCheck(ProbeWaylandDesktop(), ChooseWaylandHotkeys(), wayland));
 #else
     const bool wayland = false;
 #endif
@@ -81,9 +79,11 @@ QString DesktopWindowLine(bool records) {
     std::vector<BackendCheck> checks = DesktopChecks(backend.Name());
     if (!records) LeaveOutRecording(&checks);
     QString line = QString::fromStdString(CapabilityWindowLine(checks));
-    if (!backend.Capabilities().canConsumeHotkeys) {
+    const CapabilitySet can = backend.Capabilities();
+    for (const QString& note : {can.hotkeysNote, records ? can.recordingNote : QString()}) {
+        if (note.isEmpty()) continue;
         if (!line.isEmpty()) line += QLatin1Char(' ');
-        line += QString::fromLatin1(kEvdevHotkeysPassThrough);
+        line += note;
     }
     return line;
 }

@@ -14,7 +14,9 @@ std::optional<int> HandleCheckArgument(int argc, char** argv, const char* progra
                                        int checkFailedStatus);
 
 // The line a program's window shows about this desktop: what is missing and
-// its fix (capability_check.h), and where hotkeys are read from the input
-// devices, that they also reach the window in front; empty when there is
-// nothing to tell. For the backend installed.
+// its fix (capability_check.h), the backend's note on its hotkeys (read from
+// the input devices, they also reach the window in front) and, for a
+// program that records, where recording starts when the pointer's place
+// cannot be read; empty when there is nothing to tell. For the backend
+// installed.
 QString DesktopWindowLine(bool records);

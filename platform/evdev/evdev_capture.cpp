@@ -313,13 +313,15 @@ QPoint EvdevStartPoint(const QRect& primaryMonitor) {
 
 std::string EvdevRecordingNotice(bool canReadCursor, bool canPlace, QPoint start) {
     if (canReadCursor) return {};
-    const std::string at = "(" + std::to_string(start.x()) + ", " + std::to_string(start.y()) + ")";
+    const std::string at =
+        start.isNull() ? ""
+                       : " (" + std::to_string(start.x()) + ", " + std::to_string(start.y()) + ")";
     if (canPlace) {
         return "This desktop does not tell programs where the pointer is: recording puts it in the "
-               "middle of the screen " +
+               "middle of the screen" +
                at + " and follows the mouse from there.";
     }
     return "This desktop does not tell programs where the pointer is: put it in the middle of the "
-           "screen " +
+           "screen" +
            at + " before recording; recording follows the mouse from there.";
 }

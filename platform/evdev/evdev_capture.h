@@ -141,5 +141,6 @@ std::unique_ptr<InputHooks> CreateEvdevInputHooks(
 QPoint EvdevStartPoint(const QRect& primaryMonitor);
 // What the user is told before recording starts where the desktop does not
 // tell programs where the pointer is (empty where it does): the point the
-// recording starts from, and whether the program puts the pointer there.
+// recording starts from (left out when null: not known yet), and whether the
+// program puts the pointer there.
 std::string EvdevRecordingNotice(bool canReadCursor, bool canPlace, QPoint start);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -12,9 +13,11 @@
 
 struct EvdevPointerWatch::State {
     std::unique_ptr<EvdevDevices> devices;
-    std::function<void()> onMotion;
+    std::function<void(const EvdevPointerMotion&)> onMotion;
     int stop = -1;  // eventfd that ends the thread
     bool moved = false;
+    EvdevPointerMotion motion;
+    std::map<int, EvdevDeviceInfo> absolute;  // by device id
     std::thread thread;
 
     void Run() {
@@ -31,10 +34,12 @@ struct EvdevPointerWatch::State {
             if (polled[0].revents) return;
             if (polled[1].revents) devices->ServeFolder();
             moved = false;
+            motion.dx = motion.dy = 0;
+            motion.absX = motion.absY = -1;
             for (size_t i = 0; i < fds.size(); ++i) {
                 if (polled[i + 2].revents) devices->Drain(fds[i].first);
             }
-            if (moved) onMotion();
+            if (moved) onMotion(motion);
         }
     }
 };
@@ -46,15 +51,42 @@ EvdevPointerWatch::~EvdevPointerWatch() {
 }
 
 bool EvdevPointerWatch::Start(std::function<void()> onMotion) {
+    return Start([onMotion = std::move(onMotion)](const EvdevPointerMotion&) { onMotion(); });
+}
+
+namespace {
+
+double Fraction(const input_absinfo& axis, int value) {
+    if (axis.maximum <= axis.minimum) return 0;
+    const double f = double(value - axis.minimum) / double(axis.maximum - axis.minimum);
+    return f < 0 ? 0 : f > 1 ? 1 : f;
+}
+
+}  // namespace
+
+bool EvdevPointerWatch::Start(std::function<void(const EvdevPointerMotion&)> onMotion) {
     Stop();
     auto state = std::make_unique<State>();
     State* s = state.get();
     s->onMotion = std::move(onMotion);
     EvdevDevices::Callbacks callbacks;
-    callbacks.event = [s](int, const input_event& ev) {
-        const bool rel = ev.type == EV_REL && (ev.code == REL_X || ev.code == REL_Y) && ev.value;
-        const bool abs = ev.type == EV_ABS && (ev.code == ABS_X || ev.code == ABS_Y);
-        if (rel || abs) s->moved = true;
+    callbacks.added = [s](int id, int, const EvdevDeviceInfo& info) {
+        if (info.absolute) s->absolute[id] = info;
+    };
+    callbacks.removed = [s](int id) { s->absolute.erase(id); };
+    callbacks.event = [s](int id, const input_event& ev) {
+        if (ev.type == EV_REL && (ev.code == REL_X || ev.code == REL_Y) && ev.value) {
+            (ev.code == REL_X ? s->motion.dx : s->motion.dy) += ev.value;
+            s->moved = true;
+        } else if (ev.type == EV_ABS && (ev.code == ABS_X || ev.code == ABS_Y)) {
+            auto it = s->absolute.find(id);
+            if (it != s->absolute.end()) {
+                const bool x = ev.code == ABS_X;
+                (x ? s->motion.absX : s->motion.absY) =
+                    Fraction(x ? it->second.absX : it->second.absY, ev.value);
+            }
+            s->moved = true;
+        }
     };
     // Pointers only, none of ours.
     auto accept = [](const EvdevDeviceInfo& info) {

@@ -26,6 +26,13 @@
 // program's end, which frees the combination; a copy that crashed leaves its
 // actions holding their keys until the next copy of the same program takes
 // them back.
+// What the window says under KDE's global shortcuts: KWin's own defaults
+// take some combinations.
+inline constexpr char kKdeHotkeysNote[] =
+    "Hotkeys are KDE's global shortcuts. One KWin or another program already uses (KWin "
+    "switches desktops with Ctrl+F1 to Ctrl+F4) works once it is given up in System "
+    "Settings > Shortcuts.";
+
 class KGlobalAccelHotkeys final : public QObject, public HotkeyService {
     Q_OBJECT
   public:

@@ -1,25 +1,26 @@
 #include "platform/wayland/wayland_backend.h"
 
-#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/evdev/evdev_capture.h"
+#include "platform/evdev/evdev_probe.h"
+#include "platform/evdev/evdev_seat.h"
 #include "platform/hotkeys.h"
 #include "platform/input_seam.h"
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
-#include "platform/single_instance.h"
-#include "platform/wayland/kglobalaccel_hotkeys.h"
-#include "platform/wayland/sway_hotkeys.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_input_grab.h"
 
@@ -43,7 +44,20 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// No compositor lets a client watch the whole desktop's input.
+// What the seat's input devices let this process do, looked at once.
+const EvdevCapabilities& Devices() {
+    static const EvdevCapabilities caps = ProbeEvdev();
+    return caps;
+}
+
+// The hotkeys' way on this desktop, chosen once.
+const WaylandHotkeyKind* HotkeyKind() {
+    static const WaylandHotkeyKind* kind = ChooseWaylandHotkeys();
+    return kind;
+}
+
+// No compositor lets a client watch the whole desktop's input, and this
+// process may not read the input devices.
 class NoCaptureHooks final : public InputHooks {
   public:
     bool InstallMouseHook(MouseProc, uint32_t* error) override { return Refuse(error); }
@@ -58,8 +72,8 @@ class NoCaptureHooks final : public InputHooks {
     }
 };
 
-// Where the compositor has no IPC of sway's kind, no key combination can be
-// taken for the whole desktop.
+// Where no way of WaylandHotkeyKinds works, no key combination can be taken
+// for the whole desktop.
 class NoHotkeys final : public HotkeyService {
   public:
     bool Register(QObject*, int, unsigned, unsigned) override { return false; }
@@ -87,28 +101,35 @@ bool WaylandActivateWindowForUser(quintptr) {
            ipc.Command("[pid=" + std::to_string(getpid()) + "] focus", &error);
 }
 
-// XDG_CURRENT_DESKTOP says "KDE" in a Plasma session; the globals name it
-// where the variable is not set.
-bool OnKde() {
-    const std::string& name = ProbedDesktop().name;
-    return name == "KDE" || name == "KDE Plasma";
-}
-
 class WaylandBackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("wayland"); }
 
     CapabilitySet Capabilities() const override {
         CapabilitySet c;
-        c.canCapture = false;
-        c.captureMissing =
-            QStringLiteral(
-                "On %1 (Wayland) the compositor lets no program watch the input of the "
-                "whole desktop, so recording is not available here. Records made "
-                "elsewhere still repeat.")
-                .arg(Q(ProbedDesktop().name));
+        // Recording reads the seat's input devices: no compositor lets a
+        // program watch the whole desktop's input.
+        c.canCapture = Devices().canCapture;
+        if (!c.canCapture) {
+            c.captureMissing =
+                QStringLiteral(
+                    "On %1 (Wayland) the compositor lets no program watch the input of the "
+                    "whole desktop, so recording is not available here. Records made "
+                    "elsewhere still repeat.")
+                    .arg(Q(ProbedDesktop().name));
+            for (const EvdevMissing& m : Devices().missing)
+                if (m.recording)
+                    c.captureMissing += QStringLiteral(" %1 Fix: %2").arg(Q(m.what), Q(m.fix));
+        } else {
+            // The pointer's place is not told: recording puts it at its start
+            // point through the driver, where there is one.
+            c.recordingNote =
+                Q(EvdevRecordingNotice(false, ProbedDesktop().driver != nullptr, QPoint()));
+        }
         c.canReadCursor = false;
-        c.canConsumeHotkeys = !SwayIpc::SocketPath().empty() || OnKde();
+        const WaylandHotkeyKind* hotkeys = HotkeyKind();
+        c.canConsumeHotkeys = hotkeys && hotkeys->consumes;
+        if (hotkeys && hotkeys->windowNote) c.hotkeysNote = QString::fromUtf8(hotkeys->windowNote);
         c.needsConsent = false;
         return c;
     }
@@ -144,27 +165,27 @@ class WaylandBackendImpl final : public Backend {
     InputSeam* CreateInput() override {
         const WaylandDesktop& d = ProbedDesktop();
         SetWaylandInput(d.driver, d.display, std::string());
+        WatchHandMovesOnDevices(Devices().canCapture);
         return CreateWaylandInputSeam();
     }
     InputHooks* CreateHooks() override {
-        static NoCaptureHooks hooks;
-        return &hooks;
+        if (!Devices().canCapture) {
+            static NoCaptureHooks hooks;
+            return &hooks;
+        }
+        // The pointer's place cannot be read: recording puts it at the start
+        // point and follows the devices' motion from there.
+        static const std::unique_ptr<InputHooks> devices = CreateSeatEvdevHooks(false);
+        return devices.get();
     }
     HotkeyService* Hotkeys() override {
-        const std::string ipc = SwayIpc::SocketPath();
-        if (!ipc.empty()) {
-            if (!sway_) sway_ = new SwayHotkeys(ipc, SingleInstance::RuntimeFolder().toStdString());
-            return sway_;
+        const WaylandHotkeyKind* kind = HotkeyKind();
+        if (!kind) {
+            static NoHotkeys none;
+            return &none;
         }
-        // KDE Plasma: KWin takes the keys of its global shortcuts service.
-        if (!kde_ && OnKde()) {
-            QString friendly = QCoreApplication::applicationName();
-            if (!friendly.isEmpty()) friendly[0] = friendly[0].toUpper();
-            kde_ = new KGlobalAccelHotkeys(QCoreApplication::applicationName(), friendly);
-        }
-        if (kde_) return kde_;
-        static NoHotkeys none;
-        return &none;
+        if (!hotkeys_) hotkeys_ = kind->make();
+        return hotkeys_;
     }
     EventKeyReader KeyReader() const override { return &WaylandKeyOfEvent; }
     InputGrabFactory GrabFactory() const override { return &CreateWaylandInputGrab; }
@@ -175,8 +196,7 @@ class WaylandBackendImpl final : public Backend {
     // when a window is closed as a run ends: the process ends here instead,
     // its bindings removed, what it holds released.
     void Ending(int status) override {
-        if (sway_) sway_->UnregisterAll();
-        if (kde_) kde_->UnregisterAll();
+        if (hotkeys_ && HotkeyKind()->ending) HotkeyKind()->ending(hotkeys_);
         ExitProcessNow(status);
     }
 
@@ -200,8 +220,7 @@ class WaylandBackendImpl final : public Backend {
     }
 
   private:
-    SwayHotkeys* sway_ = nullptr;         // used up to the process's end
-    KGlobalAccelHotkeys* kde_ = nullptr;  // likewise
+    HotkeyService* hotkeys_ = nullptr;  // used up to the process's end
 };
 
 }  // namespace

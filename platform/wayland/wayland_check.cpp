@@ -1,8 +1,10 @@
 #include "platform/wayland/wayland_check.h"
 
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 
-BackendCheck WaylandBackendCheck(const WaylandDesktop& desktop, bool hotkeysByIpc, bool inUse) {
+BackendCheck WaylandBackendCheck(const WaylandDesktop& desktop, const WaylandHotkeyKind* hotkeys,
+                                 bool inUse) {
     BackendCheck b;
     b.backend = desktop.session ? "Wayland (" + desktop.name + ")" : std::string("Wayland");
     b.inUse = inUse;
@@ -21,11 +23,8 @@ BackendCheck WaylandBackendCheck(const WaylandDesktop& desktop, bool hotkeysByIp
             {kAbilityRepeating, false,
              "no way to repeat works on " + desktop.name + ": " + desktop.missing + ".", ""});
     }
-    if (hotkeysByIpc) {
-        b.items.push_back({"Hotkeys", true,
-                           "bound through the compositor's IPC: the key does not reach the window "
-                           "in front",
-                           ""});
+    if (hotkeys) {
+        b.items.push_back({"Hotkeys", true, hotkeys->how, ""});
     } else {
         b.items.push_back({"Hotkeys", false, desktop.name + " offers programs no hotkeys.", ""});
     }

@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_input.h"
 
+#include <QRect>
 #include <QtGlobal>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/evdev/evdev_pointer_watch.h"
 #include "platform/virtual_keys.h"
 #include "platform/wayland/wayland_driver.h"
 
@@ -15,6 +17,7 @@ namespace {
 const WaylandDriverKind* g_kind = nullptr;
 std::string g_display;
 std::string g_layout;
+bool g_watchDevices = false;
 
 // The pointer's last known place, packed as x << 32 | y, and whether one is
 // known at all.
@@ -25,6 +28,11 @@ void RememberPointer(int x, int y) {
     g_pointer.store(int64_t(uint64_t(uint32_t(x)) << 32 | uint32_t(y)), std::memory_order_relaxed);
     g_pointerKnown.store(true, std::memory_order_release);
 }
+
+// The layout's box as the drivers last told it (left, top, width, height),
+// for following a hand on the mouse; empty before any move.
+std::mutex g_boundsLock;
+QRect g_bounds;
 
 bool KnownPointer(QPoint* pos) {
     if (!g_pointerKnown.load(std::memory_order_acquire)) return false;
@@ -81,6 +89,23 @@ WaylandButton DriverButton(MouseButton button) {
     return WaylandButton::Left;
 }
 
+void FollowHand(const EvdevPointerMotion& m) {
+    QPoint p;
+    if (!KnownPointer(&p)) return;  // nothing to follow from
+    QRect b;
+    {
+        std::lock_guard<std::mutex> lock(g_boundsLock);
+        b = g_bounds;
+    }
+    p += QPoint(m.dx, m.dy);
+    if (!b.isEmpty()) {
+        if (m.absX >= 0) p.setX(b.left() + int(m.absX * (b.width() - 1) + 0.5));
+        if (m.absY >= 0) p.setY(b.top() + int(m.absY * (b.height() - 1) + 0.5));
+        p = QPoint(qBound(b.left(), p.x(), b.right()), qBound(b.top(), p.y(), b.bottom()));
+    }
+    RememberPointer(p.x(), p.y());
+}
+
 class WaylandInputSeam final : public InputSeam {
   public:
     void MovePointer(QPoint to) override {
@@ -90,6 +115,8 @@ class WaylandInputSeam final : public InputSeam {
         const QRect b = d->Screen().bounds;
         if (!b.isEmpty()) {
             to = QPoint(qBound(b.left(), to.x(), b.right()), qBound(b.top(), to.y(), b.bottom()));
+            std::lock_guard<std::mutex> lock(g_boundsLock);
+            g_bounds = b;
         }
         d->MoveTo(to.x(), to.y());
         d->Flush();
@@ -153,6 +180,27 @@ class WaylandInputSeam final : public InputSeam {
         }
         return down;
     }
+
+    // No compositor tells a client of the pointer's motion; the mice's
+    // devices do, our own uinput pointer left out.
+    // The known place follows the hand from the point we put the pointer at,
+    // so a replay sees how far it went.
+    bool StartPointerWatch(std::function<void()> onMotion) override {
+        if (!g_watchDevices) return false;
+        std::lock_guard<std::mutex> lock(watchLock_);
+        return watch_.Start([onMotion = std::move(onMotion)](const EvdevPointerMotion& m) {
+            FollowHand(m);
+            onMotion();
+        });
+    }
+    void StopPointerWatch() override {
+        std::lock_guard<std::mutex> lock(watchLock_);
+        watch_.Stop();
+    }
+
+  private:
+    std::mutex watchLock_;
+    EvdevPointerWatch watch_;
 };
 
 }  // namespace
@@ -171,4 +219,8 @@ InputSeam* CreateWaylandInputSeam() {
 
 void WaylandPointerSeen(QPoint layoutPoint) {
     RememberPointer(layoutPoint.x(), layoutPoint.y());
+}
+
+void WatchHandMovesOnDevices(bool on) {
+    g_watchDevices = on;
 }

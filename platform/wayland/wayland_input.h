@@ -15,8 +15,10 @@ struct WaylandDriverKind;
 //
 // Reading the cursor: Wayland lets no client ask where the pointer is. The
 // seam knows the point it last put the pointer at and the points a surface
-// of ours saw it at (point capture's overlay, WaylandPointerSeen); a hand
-// move since is not seen, and before either there is no position (false).
+// of ours saw it at (point capture's overlay, WaylandPointerSeen); while a
+// pointer watch runs on the seat's mice, their motion is added from there.
+// A hand move otherwise is not seen, and before any of these there is no
+// position (false).
 
 // What the seam's drivers are and where they connect; set once, before the
 // seam is first used.
@@ -27,3 +29,9 @@ InputSeam* CreateWaylandInputSeam();
 // Tells the seam where a surface of ours saw the pointer, in layout
 // coordinates.
 void WaylandPointerSeen(QPoint layoutPoint);
+
+// Whether the hand-move detection of a replay reads the seat's mice
+// (platform/evdev/evdev_pointer_watch.h), where this process may read the
+// input devices; without, the seam sees no hand move. Set before the seam
+// is first used.
+void WatchHandMovesOnDevices(bool on);

@@ -7,8 +7,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "engine/record/record_file.h"
@@ -217,10 +217,9 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
     ASSERT_TRUE(WaitUntil([&] { return windows.ActiveWindow() == main; }, Timeout::Program));
     QThread::msleep(300);
 
-    // File > Repeat. Each gap within 1 ms: the player runs at normal
-    // priority, and on a loaded machine one event may come late, so the
-    // record is repeated up to three times for one pass that shows it; every
-    // pass plays the same clicks.
+    // File > Repeat. The clicks come in the edited order, and each gap is
+    // nearer the edited wait than the unedited one (twice it) or a second
+    // halving (half of it); millisecond precision is replay_bench's.
     auto buttons = [](const std::vector<ObservedEvent>& seen) {
         std::vector<ObservedEvent> b;
         for (const ObservedEvent& e : seen)
@@ -237,46 +236,35 @@ TEST(EventEditorE2E, TheEditedRecordRepeatsWithTheEditedGaps) {
                     {ObservedEvent::kButtonPress, 1, 300, 200},
                     {ObservedEvent::kButtonRelease, 1, 300, 200}};
     const int gaps[] = {70, 90 + 50, 100};
-    std::vector<std::string> misses;  // of each pass, "" when every gap kept
-    for (int pass = 0; pass < 3 && (misses.empty() || !misses.back().empty()); ++pass) {
-        SCOPED_TRACE(pass);
-        XObserver observer;
-        ASSERT_TRUE(observer.Ok());
-        // File > Repeat, once the menu is up.
+    XObserver observer;
+    ASSERT_TRUE(observer.Ok());
+    {
         XWindowWatcher menus;
         user.Tap(XK_f, {XK_Alt_L});
         ASSERT_TRUE(menus.WaitFor([](const MappedWindow&) { return true; }, Timeout::Program))
             << "no menu";
-        user.Tap(XK_r);
-        ASSERT_TRUE(observer.WaitFor(
-            [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
-            Timeout::Program));
-        observer.WaitQuiet(200, Timeout::Short);
-        const std::vector<ObservedEvent> played = buttons(observer.Events());
-        ASSERT_EQ(played.size(), 4u);
-        std::string missed;
-        for (size_t i = 0; i < played.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(played[i].type, expected[i].type);
-            EXPECT_EQ(played[i].detail, expected[i].button);
-            EXPECT_EQ(played[i].x, expected[i].x);
-            EXPECT_EQ(played[i].y, expected[i].y);
-            if (i > 0) {
-                const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
-                if (std::abs(gap - gaps[i - 1]) > 1)
-                    missed +=
-                        "gap " + std::to_string(gap) + " for " + std::to_string(gaps[i - 1]) + "; ";
-            }
-        }
-        misses.push_back(missed);
-        ASSERT_TRUE(
-            WaitUntil([&] { return windows.IsMapped(main) && windows.ActiveWindow() == main; },
-                      Timeout::Program));
-        QThread::msleep(300);
     }
-    std::string all;
-    for (const std::string& m : misses) all += "[" + m + "] ";
-    EXPECT_TRUE(misses.back().empty()) << "every pass missed a gap: " << all;
+    user.Tap(XK_r);
+    ASSERT_TRUE(observer.WaitFor(
+        [&](const std::vector<ObservedEvent>& seen) { return buttons(seen).size() >= 4; },
+        Timeout::Program));
+    observer.WaitQuiet(200, Timeout::Short);
+    const std::vector<ObservedEvent> played = buttons(observer.Events());
+    ASSERT_EQ(played.size(), 4u);
+    for (size_t i = 0; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played[i].type, expected[i].type);
+        EXPECT_EQ(played[i].detail, expected[i].button);
+        EXPECT_EQ(played[i].x, expected[i].x);
+        EXPECT_EQ(played[i].y, expected[i].y);
+        if (i > 0) {
+            const int editedGap = gaps[i - 1];
+            const int gap = int(played[i].serverTimeMs - played[i - 1].serverTimeMs);
+            EXPECT_LT(std::abs(gap - editedGap), editedGap / 2)
+                << "gap " << gap << " for the edited " << editedGap << " (unedited "
+                << 2 * editedGap << ")";
+        }
+    }
     ASSERT_TRUE(WaitUntil([&] { return windows.IsMapped(main); }, Timeout::Program));
     EXPECT_TRUE(orrindel.Close());
 }

@@ -6,6 +6,7 @@
 #include "platform/evdev/evdev_probe.h"
 #include "platform/wayland/wayland_check.h"
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 
 namespace {
 
@@ -36,30 +37,30 @@ TEST(WaylandCheck, TheWindowLineNamesWhatNeitherBackendProvidesAndItsFix) {
     EvdevFacts sinceLogIn = Ready();
     sinceLogIn.readableNodes = 0;
     sinceLogIn.inInputGroup = false;
+    const WaylandHotkeyKind* sway = &WaylandHotkeyKinds().front();
     struct Case {
         const char* what;
         WaylandDesktop desktop;
-        bool ipcHotkeys;
+        const WaylandHotkeyKind* hotkeys;
         EvdevFacts facts;
         std::string line;
         int status;
     } cases[] = {
-        {"sway, all there", Desktop("sway", true), true, Ready(), "", 0},
-        {"sway, in the group since this log-in", Desktop("sway", true), true, sinceLogIn,
+        {"sway, all there", Desktop("sway", true), sway, Ready(), "", 0},
+        {"sway, in the group since this log-in", Desktop("sway", true), sway, sinceLogIn,
          "Recording: you are in the input group, but this session started before you were "
          "added. Fix: log out and log in again",
          1},
         {"GNOME, no group and no uinput",
-         Desktop("GNOME", false, "no virtual pointer (zwlr_virtual_pointer_manager_v1)"), false,
+         Desktop("GNOME", false, "no virtual pointer (zwlr_virtual_pointer_manager_v1)"), nullptr,
          noGroup,
          "Recording: reading the input devices needs membership of the input group. Fix: sudo "
          "usermod -aG input $USER (then log out and log in again)",
          1},
     };
     for (const Case& c : cases) {
-        const std::vector<BackendCheck> backends = {
-            WaylandBackendCheck(c.desktop, c.ipcHotkeys, true),
-            EvdevBackendCheck(JudgeEvdev(c.facts), true)};
+        const std::vector<BackendCheck> backends = {WaylandBackendCheck(c.desktop, c.hotkeys, true),
+                                                    EvdevBackendCheck(JudgeEvdev(c.facts), true)};
         EXPECT_EQ(CapabilityWindowLine(backends), c.line) << c.what;
         EXPECT_EQ(CapabilitiesSuffice(backends), c.status == 0) << c.what;
     }
@@ -70,7 +71,7 @@ TEST(WaylandCheck, RepeatingWithoutADriverAsksForUinput) {
     EvdevFacts f = Ready();
     f.uinputWritable = false;
     const std::vector<BackendCheck> backends = {
-        WaylandBackendCheck(Desktop("GNOME", false, "no virtual pointer"), false, true),
+        WaylandBackendCheck(Desktop("GNOME", false, "no virtual pointer"), nullptr, true),
         EvdevBackendCheck(JudgeEvdev(f), true)};
     EXPECT_EQ(CapabilityWindowLine(backends),
               "Repeating: /dev/uinput is not given to this session yet (it is given to the user "
