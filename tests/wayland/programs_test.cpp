@@ -30,6 +30,8 @@
 #include "engine/record/record_file.h"
 #include "platform/wayland/kwin_injector.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
@@ -453,6 +455,30 @@ TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
                  {'2', false},
                  {kVkLShift, false}},
                 "Hi@\u20ac\"");
+}
+
+// --check on the desktop names the way each ability goes there: the driver
+// chosen for repeating and the desktop's own hotkeys.
+TEST_P(WaylandPrograms, CheckNamesTheDriverAndTheHotkeysOfThisDesktop) {
+    Begin("us");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const bool kwin = GetParam() == "kwin";
+    const WaylandDriverKind& driver = WaylandDriverKinds()[kwin ? 1 : 0];
+    const WaylandHotkeyKind& hotkeys = WaylandHotkeyKinds()[kwin ? 1 : 0];
+    ASSERT_EQ(std::string(driver.name),
+              kwin ? "KWin fake input" : "wlroots virtual pointer and keyboard");
+    ASSERT_EQ(std::string(hotkeys.name), kwin ? "KDE's global shortcuts" : "sway's IPC");
+    ProgramUnderTest fennick(QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick"));
+    ASSERT_TRUE(fennick.Ok());
+    QProcess* p = fennick.Start({"--check"});
+    ASSERT_TRUE(fennick.Finished(TimeoutMs(Timeout::Program)));
+    const std::string report = p->readAllStandardOutput().toStdString();
+    EXPECT_EQ(p->exitCode(), 0) << report;
+    EXPECT_NE(report.find("Repeating: yes - through the " + std::string(driver.name)),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Hotkeys: yes - " + std::string(hotkeys.how)), std::string::npos)
+        << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandPrograms, ::testing::Values("sway", "kwin"),
