@@ -24,6 +24,10 @@ std::string FormatCapabilityReport(const std::string& program,
     std::string out = program + " on this desktop:\n";
     for (const BackendCheck* b : order) {
         out += "\n" + b->backend + (b->inUse ? " (in use)" : " (not in use)") + "\n";
+        for (const CheckFact& f : b->facts) {
+            out += "  " + f.name + ": " + f.value + "\n";
+            for (const std::string& line : f.more) out += "    " + line + "\n";
+        }
         for (const CheckItem& i : b->items) {
             out += "  " + i.ability + ": " + (i.available ? "yes" : "no");
             if (!i.detail.empty()) out += " - " + i.detail;

@@ -14,9 +14,19 @@ struct CheckItem {
     std::string fix;     // the one command that mends it; empty: nothing to run
 };
 
+// Something found on the desktop that is not an ability of its own: the
+// driver chosen and the ones passed over, the desktop's permission. Each
+// line of more is printed under it.
+struct CheckFact {
+    std::string name;   // "Driver", "Permission", ...
+    std::string value;  // what was found
+    std::vector<std::string> more;
+};
+
 struct BackendCheck {
-    std::string backend;  // "X11", "Input devices (evdev, uinput)", ...
-    bool inUse = false;   // the backend this program uses on this desktop
+    std::string backend;           // "X11", "Input devices (evdev, uinput)", ...
+    bool inUse = false;            // the backend this program uses on this desktop
+    std::vector<CheckFact> facts;  // printed before the abilities
     std::vector<CheckItem> items;
 };
 

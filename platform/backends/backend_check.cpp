@@ -14,7 +14,6 @@
 #if VELQUIN_HAVE_WAYLAND
 #include "platform/wayland/wayland_check.h"
 #include "platform/wayland/wayland_desktop.h"
-#include "platform/wayland/wayland_hotkeys.h"
 #endif
 
 namespace {
@@ -25,7 +24,9 @@ bool CaptureFromDevicesOnX() {
 }
 
 // What every backend can do here; the ones the backend named uses are in use.
-std::vector<BackendCheck> DesktopChecks(const QString& backend) {
+// With askBus, the desktop portal's properties are read too (nothing is
+// asked of the user); program names the settings folder its token is in.
+std::vector<BackendCheck> DesktopChecks(const QString& backend, const char* program, bool askBus) {
     const bool x11 = backend == QLatin1String("x11");
     std::vector<BackendCheck> checks;
     checks.push_back(X11BackendCheck(x11));
@@ -38,9 +39,11 @@ std::vector<BackendCheck> DesktopChecks(const QString& backend) {
     }
 #if VELQUIN_HAVE_WAYLAND
     const bool wayland = backend == QLatin1String("wayland");
-    checks.push_back(WaylandBackendCheck(ProbeWaylandDesktop(), ChooseWaylandHotkeys(), wayland));
+    checks.push_back(WaylandBackendCheck(ProbeWaylandCheckFacts(program, askBus), wayland));
 #else
     const bool wayland = false;
+    (void)program;
+    (void)askBus;
 #endif
     checks.push_back(EvdevBackendCheck(ProbeEvdev(), wayland || (x11 && CaptureFromDevicesOnX())));
     return checks;
@@ -61,7 +64,8 @@ std::optional<int> HandleCheckArgument(int argc, char** argv, const char* progra
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--check") == 0) check = true;
     if (!check) return std::nullopt;
-    std::vector<BackendCheck> checks = DesktopChecks(ChooseBackend(argc, argv).Name());
+    std::vector<BackendCheck> checks =
+        DesktopChecks(ChooseBackend(argc, argv).Name(), programName, true);
     const std::string report = FormatCapabilityReport(programName, checks);
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
@@ -76,7 +80,7 @@ QString DesktopWindowLine(bool records) {
     // missing already, and hotkeys are grabbed: nothing to add, and no
     // second look at the desktop on the way to the window.
     if (backend.Name() == QLatin1String("x11") && !CaptureFromDevicesOnX()) return {};
-    std::vector<BackendCheck> checks = DesktopChecks(backend.Name());
+    std::vector<BackendCheck> checks = DesktopChecks(backend.Name(), "", false);
     if (!records) LeaveOutRecording(&checks);
     QString line = QString::fromStdString(CapabilityWindowLine(checks));
     const CapabilitySet can = backend.Capabilities();

@@ -1,8 +1,10 @@
 #include "platform/wayland/portal_session.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +30,7 @@ const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 
-constexpr unsigned kKeyboard = 1, kPointer = 2;
+constexpr unsigned kKeyboard = kPortalKeyboard, kPointer = kPortalPointer;
 constexpr unsigned kMonitorSource = 1;
 constexpr unsigned kPersistUntilRevoked = 2;
 // The portal's answers in a Response.
@@ -380,6 +382,40 @@ std::shared_ptr<const PortalGrant> CurrentPortalSession() {
 
 void ClosePortalSession() {
     SetGrant(nullptr);
+}
+
+QString PortalTokenFile(const QString& settingsFolder) {
+    return settingsFolder + QStringLiteral("/remote-desktop-token");
+}
+
+PortalFacts ReadPortalFacts(const QDBusConnection& bus, const QString& tokenFile) {
+    PortalFacts f;
+    f.tokenFile = tokenFile;
+    f.tokenHeld = !ReadToken(tokenFile).isEmpty();
+    if (f.tokenHeld) f.tokenRenewed = QFileInfo(tokenFile).lastModified();
+    f.busReached = bus.isConnected();
+    if (!f.busReached) {
+        f.busError = bus.lastError().message();
+        return f;
+    }
+    // Properties only: reading them starts the portal where it is started
+    // on demand, and shows nothing.
+    auto property = [&](const QString& iface, const char* name) -> unsigned {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get.setArguments({iface, QString::fromLatin1(name)});
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 3000);
+        if (reply.type() != QDBusMessage::ReplyMessage) return 0;
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
+    };
+    f.remoteDesktopVersion = property(kRemoteDesktop, "version");
+    if (f.remoteDesktopVersion) f.deviceTypes = property(kRemoteDesktop, "AvailableDeviceTypes");
+    f.screenCastVersion = property(kScreenCast, "version");
+    if (f.screenCastVersion) f.cursorModes = property(kScreenCast, "AvailableCursorModes");
+    f.globalShortcutsVersion =
+        property(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), "version");
+    return f;
 }
 
 QString PortalPermissionHelp(const QString& programName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 
@@ -76,6 +77,34 @@ std::shared_ptr<const PortalGrant> CurrentPortalSession();
 
 // Closes the process's session.
 void ClosePortalSession();
+
+// Where a program keeps the desktop's token, in its settings folder.
+QString PortalTokenFile(const QString& settingsFolder);
+
+// What can be told of the portal without asking the user anything, for a
+// program's check: the interfaces the session bus serves (their properties
+// only) and whether a token of the desktop's earlier yes is kept.
+struct PortalFacts {
+    bool busReached = false;
+    QString busError;                   // why not, when not reached
+    unsigned remoteDesktopVersion = 0;  // 0: RemoteDesktop not served
+    unsigned deviceTypes = 0;           // RemoteDesktop's AvailableDeviceTypes
+    unsigned screenCastVersion = 0;     // 0: ScreenCast not served
+    unsigned cursorModes = 0;           // ScreenCast's AvailableCursorModes
+    unsigned globalShortcutsVersion = 0;
+    bool tokenHeld = false;
+    QString tokenFile;
+    QDateTime tokenRenewed;  // the file's time: each start by the token renews it
+};
+
+// Reads the facts on bus (not asked when it is not connected) and the token
+// in tokenFile.
+PortalFacts ReadPortalFacts(const QDBusConnection& bus, const QString& tokenFile);
+
+// The portal's device and cursor bits (AvailableDeviceTypes,
+// AvailableCursorModes).
+inline constexpr unsigned kPortalKeyboard = 1, kPortalPointer = 2;
+inline constexpr unsigned kPortalCursorMetadata = 4;
 
 // What the user reads about a start that must not ask: how to give the
 // permission, in a line ("Start Fennick from its window once and allow ...").

@@ -17,6 +17,7 @@
 #include "platform/input_seam.h"
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
+#include "platform/wayland/portal_session.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_driver.h"
@@ -211,7 +212,7 @@ class WaylandBackendImpl final : public Backend {
         }
         WaylandSessionRequest r;
         r.mayAsk = request.mayAsk;
-        r.tokenFile = (request.settingsFolder + "/remote-desktop-token").toStdString();
+        r.tokenFile = PortalTokenFile(request.settingsFolder).toStdString();
         kind->startSession(r, [done = std::move(done)](const WaylandSessionAnswer& a) {
             using Kind = WaylandSessionAnswer::Kind;
             done(SessionStart{a.kind == Kind::Started, QString::fromStdString(a.text),

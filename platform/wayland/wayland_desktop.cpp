@@ -46,7 +46,10 @@ WaylandDesktop ProbeWaylandDesktop() {
     std::vector<std::string> globals;
     d.reachable = ReadWaylandGlobals(d.display, &globals, &d.missing);
     d.name = WaylandDesktopName(globals);
-    if (d.reachable) d.driver = ChooseWaylandDriver(globals, &d.missing);
+    if (d.reachable) {
+        d.drivers = FindWaylandDrivers(globals);
+        d.driver = ChooseWaylandDriver(globals, &d.missing);
+    }
     return d;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-struct WaylandDriverKind;
+#include "platform/wayland/wayland_driver.h"
 
 // The Wayland session the program was started in, as the backend choice
 // needs to know it: looked at once at start, before Qt.
@@ -14,6 +14,7 @@ struct WaylandDesktop {
     std::string name;                           // the desktop in words ("sway", "Weston", "GNOME")
     const WaylandDriverKind* driver = nullptr;  // the first that works there
     std::string missing;  // what no driver found there, or why it was not reached
+    std::vector<WaylandDriverFinding> drivers;  // every driver's finding, in the order tried
 };
 
 // Connects to $WAYLAND_DISPLAY (when set), reads the globals in one round

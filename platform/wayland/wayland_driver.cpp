@@ -84,13 +84,23 @@ bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* gl
     return true;
 }
 
+std::vector<WaylandDriverFinding> FindWaylandDrivers(const std::vector<std::string>& globals) {
+    std::vector<WaylandDriverFinding> found;
+    for (const WaylandDriverKind& kind : WaylandDriverKinds()) {
+        WaylandDriverFinding f;
+        f.kind = &kind;
+        f.offered = kind.offered(globals, &f.missing);
+        found.push_back(std::move(f));
+    }
+    return found;
+}
+
 const WaylandDriverKind* ChooseWaylandDriver(const std::vector<std::string>& globals,
                                              std::string* missing) {
     std::string all;
-    for (const WaylandDriverKind& kind : WaylandDriverKinds()) {
-        std::string lacks;
-        if (kind.offered(globals, &lacks)) return &kind;
-        all += (all.empty() ? "" : "; ") + lacks;
+    for (const WaylandDriverFinding& f : FindWaylandDrivers(globals)) {
+        if (f.offered) return f.kind;
+        all += (all.empty() ? "" : "; ") + f.missing;
     }
     if (missing) *missing = all;
     return nullptr;

@@ -103,6 +103,17 @@ const std::vector<WaylandDriverKind>& WaylandDriverKinds();
 bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* globals,
                         std::string* error);
 
+// What one driver found on the compositor: whether it is offered there, and
+// what is missing when it is not.
+struct WaylandDriverFinding {
+    const WaylandDriverKind* kind = nullptr;
+    bool offered = false;
+    std::string missing;
+};
+
+// Every driver's finding, in the order they are tried.
+std::vector<WaylandDriverFinding> FindWaylandDrivers(const std::vector<std::string>& globals);
+
 // The first driver the compositor offers; nullptr, with *missing saying what
 // each driver lacks, when none fits.
 const WaylandDriverKind* ChooseWaylandDriver(const std::vector<std::string>& globals,
