@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
@@ -116,7 +117,9 @@ SingleInstance::SingleInstance(const QString& lockName, const QString& socketNam
     : QObject(parent), folder_(folder), fixedFolder_(folder) {
     // Copies on two displays of the same user are two copies, as two logons
     // are.
-    const QString display = QLatin1Char('-') + DisplayKey(qEnvironmentVariable("DISPLAY"));
+    const QString display = QLatin1Char('-') + SessionKey(qEnvironmentVariable("DISPLAY"),
+                                                          qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                                          qEnvironmentVariable("XDG_RUNTIME_DIR"));
     lockName_ = FileName(lockName + display);
     serverName_ = FileName(socketName + display);
 }
@@ -132,6 +135,19 @@ QString SingleInstance::DisplayKey(const QString& display) {
     if (host.startsWith(QLatin1String("unix/"))) host.clear();
     if (host.isEmpty() || host == QLatin1String("unix")) return number;
     return host + QLatin1Char('_') + number;
+}
+
+QString SingleInstance::SessionKey(const QString& display, const QString& waylandDisplay,
+                                   const QString& runtimeDir) {
+    if (display.contains(QLatin1Char(':')) || waylandDisplay.isEmpty()) return DisplayKey(display);
+    // A compositor is told by its socket, which a relative name finds in
+    // the runtime folder; the path is hashed into a short name.
+    const QString socket = waylandDisplay.startsWith(QLatin1Char('/'))
+                               ? waylandDisplay
+                               : runtimeDir + QLatin1Char('/') + waylandDisplay;
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(socket), QCryptographicHash::Sha1);
+    return QStringLiteral("wayland_") + QString::fromLatin1(hash.toHex().left(12));
 }
 
 SingleInstance::~SingleInstance() {

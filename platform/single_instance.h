@@ -6,7 +6,7 @@
 class QSocketNotifier;
 class QTimer;
 
-// One copy per user and X display: a lock file held for the life of the
+// One copy per user and desktop session: a lock file held for the life of the
 // process (flock, released by the kernel when the process ends, however it
 // ends), plus a local socket through which a second copy asks the first to
 // bring its main window forward. Both live in the user's private runtime
@@ -21,8 +21,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
   public:
     // lockName names the lock, socketName the socket (the program's
-    // identity gives both); both are joined with the display's number
-    // ($DISPLAY). folder, when given, is used in place of the runtime
+    // identity gives both); both are joined with the session's key
+    // (SessionKey). folder, when given, is used in place of the runtime
     // folder (tests).
     SingleInstance(const QString& lockName, const QString& socketName, QObject* parent = nullptr,
                    const QString& folder = QString());
@@ -51,6 +51,13 @@ class SingleInstance : public QObject {
     // What of $DISPLAY tells one X server from another on this machine:
     // the display number, with the host when it is another machine's.
     static QString DisplayKey(const QString& display);
+    // What tells one desktop session of the user from another: the X
+    // display where there is one (a Wayland desktop's Xwayland included, so
+    // a copy on either backend of one desktop is the same copy), else the
+    // Wayland compositor's socket ($WAYLAND_DISPLAY, found in
+    // $XDG_RUNTIME_DIR when relative), else "none".
+    static QString SessionKey(const QString& display, const QString& waylandDisplay,
+                              const QString& runtimeDir);
 
     QString lockPath() const;
     QString serverPath() const;

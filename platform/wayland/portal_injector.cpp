@@ -5,15 +5,11 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cstdlib>
-#include <set>
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/keys/key_layout.h"
-#include "platform/keys/xkb_keymap_keys.h"
-#include "platform/wayland/seat_keymap.h"
+#include "platform/wayland/held_keys.h"
 #include "platform/wayland/wayland_wire.h"
 
 namespace {
@@ -22,11 +18,6 @@ const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 
-// Linux input event codes of the three buttons (linux/input-event-codes.h).
-constexpr int kBtnLeft = 0x110;
-constexpr int kBtnRight = 0x111;
-constexpr int kBtnMiddle = 0x112;
-constexpr int kDeltaPerNotch = 120;
 constexpr unsigned kVerticalAxis = 0;
 
 // How long Connect waits for the seat's keyboard and its keymap.
@@ -37,27 +28,14 @@ constexpr int kKeymapWaitMs = 2000;
 struct PortalInjector::State {
     std::shared_ptr<const PortalGrant> grant;
     WaylandWire wire;
-    wl_seat* seat = nullptr;
-    uint32_t capabilities = 0;
-    wl_keyboard* keyboard = nullptr;
-    std::string seatKeymap;
-
-    xkb_context* xkb = nullptr;
-    xkb_keymap* keymap = nullptr;
-    xkb_state* keyState = nullptr;
-    std::vector<KeyLayout> layouts;  // per layout (group) of the keymap
-
-    std::set<unsigned> heldKeys;  // xkb key codes
-    std::set<int> heldButtons;
-    int wheelRest = 0;
-
-    ~State() {
-        if (keyboard) wl_keyboard_release(keyboard);
-        if (seat) wl_seat_release(seat);
-        if (keyState) xkb_state_unref(keyState);
-        if (keymap) xkb_keymap_unref(keymap);
-        if (xkb) xkb_context_unref(xkb);
-    }
+    InjectionSeat seat;
+    // The portal takes evdev codes; xkbcommon's are 8 higher.
+    HeldKeys held{[this](uint32_t keycode, bool down) {
+                      Notify("NotifyKeyboardKeycode", {int(keycode - 8), down ? 1u : 0u});
+                  },
+                  [this](uint32_t button, bool down) {
+                      Notify("NotifyPointerButton", {int(button), down ? 1u : 0u});
+                  }};
 
     void Notify(const char* method, const QVariantList& args) {
         QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kRemoteDesktop,
@@ -66,24 +44,6 @@ struct PortalInjector::State {
         all.append(args);
         call.setArguments(all);
         QDBusConnection(grant->bus).send(call);
-    }
-
-    void SendKey(unsigned keycode, bool down) {
-        // The portal takes evdev codes; xkbcommon's are 8 higher.
-        Notify("NotifyKeyboardKeycode", {int(keycode - 8), down ? 1u : 0u});
-        xkb_state_update_key(keyState, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-        if (down)
-            heldKeys.insert(keycode);
-        else
-            heldKeys.erase(keycode);
-    }
-
-    void SendButton(int button, bool down) {
-        Notify("NotifyPointerButton", {button, down ? 1u : 0u});
-        if (down)
-            heldButtons.insert(button);
-        else
-            heldButtons.erase(button);
     }
 
     QRect Bounds() {
@@ -97,32 +57,16 @@ struct PortalInjector::State {
 
 namespace {
 
-using State = PortalInjector::State;
-
-void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities) {
-    static_cast<State*>(data)->capabilities = capabilities;
-}
-void SeatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
-
-void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    static_cast<State*>(data)->seatKeymap = ReadSeatKeymap(format, fd, size);
-}
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void KeyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
-                                                KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
-
 // The evdev code of a key the layout gives no symbol (none of its levels
 // types anything or acts), for making the keyboard device; 0 when there is
 // none.
-int KeyWithoutSymbol(xkb_context* xkb, const std::string& layout) {
+int KeyWithoutSymbol(const std::string& layout) {
+    xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!xkb) return 0;
     xkb_rule_names names{};
     names.layout = layout.empty() ? nullptr : layout.c_str();
     xkb_keymap* map = xkb_keymap_new_from_names(xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_context_unref(xkb);
     if (!map) return 0;
     int code = 0;
     for (xkb_keycode_t kc = xkb_keymap_min_keycode(map); kc <= xkb_keymap_max_keycode(map); ++kc) {
@@ -158,16 +102,8 @@ std::unique_ptr<PortalInjector> PortalInjector::Connect(const char* display,
     s->grant = CurrentPortalSession();
     if (!s->grant) return fail("no remote-desktop session of the desktop portal is open");
     std::string why;
-    const std::vector<WaylandGlobalWish> wishes = {
-        {&wl_seat_interface, 5, reinterpret_cast<void**>(&s->seat),
-         [&](void* seat) {
-             wl_seat_add_listener(static_cast<wl_seat*>(seat), &kSeatListener, s.get());
-         }},
-    };
-    if (!s->wire.Open(display, wishes, &why)) return fail(why);
-    if (!s->seat) return fail("the compositor has no seat");
-    s->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (!s->xkb) return fail("xkbcommon could not be set up");
+    if (!s->wire.Open(display, {s->seat.Wish()}, &why)) return fail(why);
+    if (!s->seat.seat()) return fail("the compositor has no seat");
 
     // mutter makes the session's virtual devices on their first event, and
     // an event that makes one is lost while the seat takes it on (a first
@@ -176,37 +112,22 @@ std::unique_ptr<PortalInjector> PortalInjector::Connect(const char* display,
     // and a pointer motion by nothing.
     constexpr uint32_t kBoth = WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD;
     s->wire.RoundTrip();
-    if (!(s->capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
-        const int code = KeyWithoutSymbol(s->xkb, fallbackLayout);
+    if (!s->seat.Has(WL_SEAT_CAPABILITY_KEYBOARD)) {
+        const int code = KeyWithoutSymbol(fallbackLayout);
         if (code > 0) {
             s->Notify("NotifyKeyboardKeycode", {code, 1u});
             s->Notify("NotifyKeyboardKeycode", {code, 0u});
         }
     }
-    if (!(s->capabilities & WL_SEAT_CAPABILITY_POINTER))
-        s->Notify("NotifyPointerMotion", {0.0, 0.0});
+    if (!s->seat.Has(WL_SEAT_CAPABILITY_POINTER)) s->Notify("NotifyPointerMotion", {0.0, 0.0});
     // The seat's keyboard then tells its keymap: what the compositor turns
     // our key codes into characters with.
-    s->wire.DispatchUntil([&] { return (s->capabilities & kBoth) == kBoth; }, kKeymapWaitMs);
-    if (s->capabilities & WL_SEAT_CAPABILITY_KEYBOARD) {
-        s->keyboard = wl_seat_get_keyboard(s->seat);
-        wl_keyboard_add_listener(s->keyboard, &kKeyboardListener, s.get());
-        s->wire.DispatchUntil([&] { return !s->seatKeymap.empty(); }, kKeymapWaitMs);
-    }
-    if (!s->seatKeymap.empty()) {
-        s->keymap = xkb_keymap_new_from_string(
-            s->xkb, s->seatKeymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    }
-    if (!s->keymap) {
-        xkb_rule_names names{};
-        names.layout = fallbackLayout.empty() ? nullptr : fallbackLayout.c_str();
-        s->keymap = xkb_keymap_new_from_names(s->xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    }
-    if (!s->keymap) return fail("no keymap for the keyboard layout \"" + fallbackLayout + "\"");
-    s->keyState = xkb_state_new(s->keymap);
-    if (!s->keyState) return fail("xkbcommon could not be set up");
-    for (xkb_layout_index_t l = 0; l < xkb_keymap_num_layouts(s->keymap); ++l)
-        s->layouts.emplace_back(XkbKeymapKeys(s->keymap, l));
+    s->wire.DispatchUntil([&] { return s->seat.Has(kBoth); }, kKeymapWaitMs);
+    s->held.FollowSeat(s->seat, HeldKeys::SeatKeymaps::First);
+    if (s->seat.Has(WL_SEAT_CAPABILITY_KEYBOARD))
+        s->wire.DispatchUntil([&] { return s->held.SeatKeymapSeen(); }, kKeymapWaitMs);
+    if (!s->held.HasKeymap() && !s->held.UseLayout(fallbackLayout))
+        return fail("no keymap for the keyboard layout \"" + fallbackLayout + "\"");
     return std::unique_ptr<PortalInjector>(new PortalInjector(std::move(s)));
 }
 
@@ -250,43 +171,24 @@ void PortalInjector::MoveTo(int x, int y) {
 }
 
 void PortalInjector::Button(WaylandButton button, bool down) {
-    const int code = button == WaylandButton::Left    ? kBtnLeft
-                     : button == WaylandButton::Right ? kBtnRight
-                                                      : kBtnMiddle;
-    if (!down && !s_->heldButtons.count(code)) return;
-    s_->SendButton(code, down);
+    const uint32_t code = EvdevButtonCode(button);
+    if (!down && !s_->held.ButtonHeld(code)) return;
+    s_->held.Button(code, down);
 }
 
 void PortalInjector::Wheel(int delta) {
-    s_->wheelRest += delta;
-    const int notches = s_->wheelRest / kDeltaPerNotch;
+    const int notches = s_->held.WheelNotches(delta);
     if (notches == 0) return;
-    s_->wheelRest -= notches * kDeltaPerNotch;
     // Away from the user scrolls up: negative steps on the vertical axis.
     s_->Notify("NotifyPointerAxisDiscrete", {kVerticalAxis, -notches});
 }
 
 bool PortalInjector::Key(unsigned vk, bool down) {
-    const unsigned keycode = KeycodeOfVkInForce(s_->layouts, s_->keyState, vk);
-    if (keycode < 8) return false;
-    if (!down && !s_->heldKeys.count(keycode)) return true;
-    s_->SendKey(keycode, down);
-    return true;
+    return s_->held.Key(vk, down);
 }
 
 int PortalInjector::ReleaseAll() {
-    int n = 0;
-    const std::set<unsigned> keys = s_->heldKeys;
-    for (unsigned kc : keys) {
-        s_->SendKey(kc, false);
-        ++n;
-    }
-    const std::set<int> buttons = s_->heldButtons;
-    for (int b : buttons) {
-        s_->SendButton(b, false);
-        ++n;
-    }
-    return n;
+    return s_->held.ReleaseAll();
 }
 
 void PortalInjector::Flush() {

@@ -1,53 +1,17 @@
 #include "platform/wayland/uinput_driver.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-
-#include <wayland-client.h>
 
 #include "platform/evdev/evdev_keymap.h"
 #include "platform/evdev/uinput_device.h"
+#include "platform/wayland/held_keys.h"
 #include "platform/wayland/wayland_wire.h"
 
 namespace {
 
 constexpr char kUinput[] = "/dev/uinput";
-
-// The seat's keymap, as the compositor hands it to every client.
-struct SeatKeymap {
-    wl_seat* seat = nullptr;
-    uint32_t capabilities = 0;
-    std::string text;
-};
-
-void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities) {
-    static_cast<SeatKeymap*>(data)->capabilities = capabilities;
-}
-void SeatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
-
-void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    auto* k = static_cast<SeatKeymap*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && k->text.empty()) {
-        void* mem = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mem != MAP_FAILED) {
-            k->text.assign(static_cast<const char*>(mem),
-                           strnlen(static_cast<const char*>(mem), size));
-            munmap(mem, size);
-        }
-    }
-    close(fd);
-}
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void KeyboardRepeat(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
-                                                KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
 
 UinputButton ButtonOf(WaylandButton b) {
     switch (b) {
@@ -109,25 +73,23 @@ std::unique_ptr<WaylandInputDriver> ConnectUinputDriver(const std::string& displ
         if (error) *error = why;
         return nullptr;
     };
-    SeatKeymap seat;
+    // The wire outlives the seat: its objects go before the connection.
     auto wire = std::make_unique<WaylandWire>();
-    const std::vector<WaylandGlobalWish> wishes = {
-        {&wl_seat_interface, 5, reinterpret_cast<void**>(&seat.seat),
-         [&](void* s) { wl_seat_add_listener(static_cast<wl_seat*>(s), &kSeatListener, &seat); }}};
+    InjectionSeat seat;
     std::string why;
-    if (!wire->Open(display.c_str(), wishes, &why)) return fail(why);
-    if (!seat.seat) return fail("the compositor has no seat");
+    if (!wire->Open(display.c_str(), {seat.Wish()}, &why)) return fail(why);
+    if (!seat.seat()) return fail("the compositor has no seat");
     if (wire->Screen().bounds.isEmpty()) return fail("the compositor tells no outputs");
-    wl_keyboard* keyboard = nullptr;
-    if (seat.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) {
-        keyboard = wl_seat_get_keyboard(seat.seat);
-        wl_keyboard_add_listener(keyboard, &kKeyboardListener, &seat);
+    std::string text;
+    if (seat.ListenForKeymaps([&](const std::string& keymap) {
+            if (text.empty()) text = keymap;
+        })) {
         if (!wire->RoundTrip()) return fail("the compositor closed the connection");
-        wl_keyboard_release(keyboard);
+        seat.StopListening();
     }
     // The compositor reads our key codes with the seat's keymap.
     std::unique_ptr<EvdevKeymap> keymap;
-    if (!seat.text.empty()) keymap = EvdevKeymap::FromString(seat.text);
+    if (!text.empty()) keymap = EvdevKeymap::FromString(text);
     if (!keymap) {
         XkbNames names = SessionXkbNames();
         if (!fallbackLayout.empty()) names = XkbNames{"", "", fallbackLayout, "", ""};

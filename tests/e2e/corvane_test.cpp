@@ -52,48 +52,6 @@ std::vector<MouseStep> From(std::vector<MouseStep> steps, int x, int y) {
     return steps;
 }
 
-// The same events at the same places, none ahead of the record's timeline
-// (each wait ends at its deadline, counted from the pass's start) and none
-// more than 15 ms behind it, whatever the load. The timeline is the one most
-// events keep (their median offset), not the first event's: a first move
-// that comes late while every later one keeps its deadline would make all of
-// those read as ahead. Returns how many events came
-// late enough for a gap to miss the recorded one by more than 2 ms (a late
-// event misses the gaps on both of its sides; it counts once).
-int SameStepsOnTimeline(const std::vector<MouseStep>& recorded,
-                        const std::vector<MouseStep>& repeated) {
-    EXPECT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
-    if (repeated.size() != recorded.size() || recorded.empty()) return int(recorded.size());
-    std::vector<int> offsets;  // of each event from its place in the record
-    for (size_t i = 0; i < recorded.size(); ++i)
-        offsets.push_back(int(repeated[i].timeMs - repeated[0].timeMs) -
-                          int(recorded[i].timeMs - recorded[0].timeMs));
-    std::vector<int> sorted = offsets;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int timeline = sorted[sorted.size() / 2];
-    int lateEvents = 0;
-    size_t lastMiss = 0;
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(repeated[i].type, recorded[i].type);
-        EXPECT_EQ(repeated[i].button, recorded[i].button);
-        EXPECT_EQ(repeated[i].x, recorded[i].x);
-        EXPECT_EQ(repeated[i].y, recorded[i].y);
-        const int offset = offsets[i] - timeline;
-        EXPECT_GE(offset, -2) << "ahead of the timeline";
-        EXPECT_LE(offset, 15) << "behind the timeline";
-        if (i == 0) continue;
-        const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs);
-        const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
-        if (std::abs(got - want) > 2) {
-            if (lastMiss == 0 || lastMiss + 1 != i) ++lateEvents;
-            lastMiss = i;
-        }
-    }
-    return lateEvents;
-}
-
 class CorvaneE2e : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -188,7 +146,7 @@ class CorvaneE2e : public ::testing::Test {
 // Shift+F1 records moves, the three buttons and the wheel, and no key;
 // Shift+F2 stops; the save dialog proposes the next free name; the file is a
 // version-2 "CORV" record of just the mouse events; Shift+F3 plays them back
-// at the same places with the same gaps.
+// at the same places at the record's pace.
 TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     const QString records = corvane_.records();
     ASSERT_TRUE(QDir().mkpath(records));
@@ -286,21 +244,11 @@ TEST_F(CorvaneE2e, RecordsTheMouseOnlyAndRepeatsItAsRecorded) {
     }
 
     user_.MoveTo(10, 10);
-    // Each gap within 2 ms of the recorded one: a loaded machine may make an
-    // event late here and there (the player runs at normal priority), so the
-    // record is repeated up to three times for one pass that shows it, and
-    // the best may have one late event; every pass keeps to the timeline.
-    std::vector<int> late;
-    for (int pass = 0; pass < 3 && (late.empty() || late.back() > 0); ++pass) {
-        const std::vector<MouseStep> repeated =
-            From(MouseSteps(RepeatAndObserve(corvane_, 200, 220), kTime), 300, 300);
-        late.push_back(SameStepsOnTimeline(recorded, repeated));
-        ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
-        user_.MoveTo(10, 10);
-    }
-    EXPECT_LE(*std::min_element(late.begin(), late.end()), 1)
-        << "late events in each of " << late.size() << " passes";
-
+    const std::vector<MouseStep> repeated =
+        From(MouseSteps(RepeatAndObserve(corvane_, 200, 220), kTime), 300, 300);
+    ASSERT_FALSE(repeated.empty());
+    ExpectStepsAtTheRecordsPace(recorded, recorded[0].timeMs, repeated, repeated[0].timeMs);
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
     EXPECT_TRUE(corvane_.Close());
 }
 

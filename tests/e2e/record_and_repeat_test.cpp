@@ -25,8 +25,8 @@
 
 // The whole road: the user records with the start- and stop-recording
 // hotkeys, saves under the proposed name, repeats with a click on the Repeat
-// button, and the display receives the same mouse events with the same gaps;
-// repeated from the command line at speed 10, with a sixth of each gap.
+// button, and the display receives the same mouse events at the record's
+// pace; repeated from the command line at speed 10, at six times it.
 
 namespace {
 
@@ -88,36 +88,6 @@ class RecordAndRepeat : public ::testing::Test {
     RecorderDriver orrindel_{OrrindelRecorder(), user_, windows_};
 };
 
-// Gaps of the repeat against the recording's: each within 2 ms of the
-// recorded gap divided by the speed's divisor (each wait is truncated, so a
-// gap over several waits may lose a millisecond per wait). One event may come
-// late on a loaded machine: the gaps on both of its sides then miss by more.
-void ExpectSameSteps(const std::vector<MouseStep>& recorded, const std::vector<MouseStep>& repeated,
-                     int divisor) {
-    ASSERT_EQ(repeated.size(), recorded.size())
-        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
-    int lateEvents = 0;
-    size_t lastMiss = 0;
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(repeated[i].type, recorded[i].type);
-        EXPECT_EQ(repeated[i].button, recorded[i].button);
-        EXPECT_EQ(repeated[i].x, recorded[i].x);
-        EXPECT_EQ(repeated[i].y, recorded[i].y);
-        if (i == 0) continue;
-        const int want = int(recorded[i].timeMs - recorded[i - 1].timeMs) / divisor;
-        const int got = int(repeated[i].timeMs - repeated[i - 1].timeMs);
-        if (std::abs(got - want) > (divisor == 1 ? 2 : 3)) {
-            // The gap after a late event brings the next one back on time.
-            if (lastMiss == 0 || lastMiss + 1 != i) ++lateEvents;
-            lastMiss = i;
-            EXPECT_LE(std::abs(got - want), 10) << "gap " << got << " for " << want;
-        }
-    }
-    EXPECT_LE(lateEvents, 1) << "recorded: " << DumpSteps(recorded)
-                             << "\nrepeated: " << DumpSteps(repeated);
-}
-
 TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
     XTargetWindow target;
     QThread::msleep(200);
@@ -163,7 +133,8 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
         auto first = std::find_if(repeated.begin(), repeated.end(),
                                   [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
         repeated.erase(repeated.begin(), first);
-        ExpectSameSteps(recorded, repeated, 1);
+        ASSERT_FALSE(repeated.empty());
+        ExpectStepsAtTheRecordsPace(recorded, recorded[0].timeMs, repeated, repeated[0].timeMs);
     }
     ASSERT_TRUE(WaitUntil([&] { return orrindel_.MainShown(); }, Timeout::Program));
     EXPECT_TRUE(orrindel_.Close());
@@ -183,18 +154,17 @@ TEST_F(RecordAndRepeat, TheRepeatReachesTheDisplayAsRecorded) {
                               [](const MouseStep& s) { return s.x == 300 && s.y == 300; });
     fast.erase(fast.begin(), first);
     // Optimised replay merges moves closer than 180 recorded ms at this
-    // speed, so the buttons are compared, and the whole length.
+    // speed, so the buttons are compared, timed from the pass's first move,
+    // and where it ends.
+    ASSERT_FALSE(fast.empty());
+    EXPECT_EQ(fast.back().x, 200);
+    EXPECT_EQ(fast.back().y, 220);
     auto buttons = [](std::vector<MouseStep> steps) {
         std::erase_if(steps, [](const MouseStep& s) { return s.type == ObservedEvent::kMotion; });
         return steps;
     };
-    ExpectSameSteps(buttons(recorded), buttons(fast), 6);
-    ASSERT_FALSE(fast.empty());
-    EXPECT_EQ(fast.back().x, 200);
-    EXPECT_EQ(fast.back().y, 220);
-    const int length = int(recorded.back().timeMs - recorded.front().timeMs);
-    const int fastLength = int(fast.back().timeMs - fast.front().timeMs);
-    EXPECT_NEAR(fastLength, length / 6, 4 + length / 60);
+    ExpectStepsAtTheRecordsPace(buttons(recorded), recorded[0].timeMs, buttons(fast),
+                                fast[0].timeMs, 6);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "apps/sapphel/presser_window.h"
@@ -85,6 +86,16 @@ class SapphelE2E : public ::testing::Test {
     }
 
     void Hotkey(unsigned keysym) { user_.Tap(keysym, {XK_Control_R}); }
+
+    // The title of the window with the keyboard focus, for failure messages.
+    std::string FocusTitle() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(user_.display(), &focus, &revert);
+        return focus == None          ? "none"
+               : focus == PointerRoot ? "the pointer's root"
+                                      : windows_.Title(focus).toStdString();
+    }
 
     // The key events of the keys Sapphel presses, in server order.
     std::vector<KeyEvent> PressedKeys(const std::vector<ObservedEvent>& events) const {
@@ -231,6 +242,10 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
 TEST_F(SapphelE2E, HotkeyStartedRunTypesEveryPressIntoTheFocusedWindow) {
     WriteSettings("[Option]\r\nKey=A\r\nPress=Delay\r\nInterval=1000\r\nTimeUnit=ms\r\n");
     const unsigned long main = Start();
+    // The window manager gives a new window the focus once it maps it: the
+    // test's window takes it after that, or the program's window would take
+    // it back from under the run.
+    ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
     target_.TakeFocus();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -257,7 +272,10 @@ TEST_F(SapphelE2E, HotkeyStartedRunTypesEveryPressIntoTheFocusedWindow) {
             return size_t(target_.KeyPressesOf(a_)) == sent;
         },
         Timeout::Short))
-        << target_.KeyPressesOf(a_) << " of " << sent << " presses reached the focused window";
+        << target_.KeyPressesOf(a_) << " of " << sent
+        << " presses reached the focused window; the focus is on \"" << FocusTitle()
+        << "\", the active window \"" << windows_.Title(windows_.ActiveWindow()).toStdString()
+        << "\"";
     Hotkey(XK_F2);
 }
 

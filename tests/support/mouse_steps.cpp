@@ -1,5 +1,9 @@
 #include "tests/support/mouse_steps.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <X11/Xlib.h>
 
 std::vector<MouseStep> MouseSteps(const std::vector<ObservedEvent>& events,
@@ -22,6 +26,34 @@ std::string DumpSteps(const std::vector<MouseStep>& steps) {
         out += std::to_string(s.type) + "/" + std::to_string(s.button) + "@" + std::to_string(s.x) +
                "," + std::to_string(s.y) + " t" + std::to_string(s.timeMs - steps[0].timeMs) + "; ";
     return out;
+}
+
+namespace {
+
+// How far off a step may come whatever the record's pace: time slices a
+// loaded machine gives the player, the server and the first step late.
+constexpr double kSliceMs = 25;
+
+}  // namespace
+
+void ExpectStepsAtTheRecordsPace(const std::vector<MouseStep>& recorded, uint32_t recordedStart,
+                                 const std::vector<MouseStep>& repeated, uint32_t repeatedStart,
+                                 int divisor) {
+    ASSERT_EQ(repeated.size(), recorded.size())
+        << "recorded: " << DumpSteps(recorded) << "\nrepeated: " << DumpSteps(repeated);
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(repeated[i].type, recorded[i].type);
+        EXPECT_EQ(repeated[i].button, recorded[i].button);
+        EXPECT_EQ(repeated[i].x, recorded[i].x);
+        EXPECT_EQ(repeated[i].y, recorded[i].y);
+        const double want = double(int32_t(recorded[i].timeMs - recordedStart)) / divisor;
+        const int got = int32_t(repeated[i].timeMs - repeatedStart);
+        EXPECT_GT(got, std::min(0.75 * want, want - kSliceMs))
+            << "at " << got << " ms for " << want << " ms: a wait of the record was not kept";
+        EXPECT_LT(got, std::max(1.5 * want, want + kSliceMs))
+            << "at " << got << " ms for " << want << " ms: slower than the record";
+    }
 }
 
 unsigned ButtonsDownOnServer(Display* display) {

@@ -140,6 +140,20 @@ TEST(SingleInstance, DisplayKeyNamesTheServer) {
         EXPECT_EQ(SingleInstance::DisplayKey(display), key) << display;
 }
 
+// One copy per desktop session: the X display where there is one, else the
+// Wayland compositor's socket, wherever its name is written from.
+TEST(SingleInstance, SessionKeyNamesTheDisplayElseTheCompositor) {
+    const QString sway = SingleInstance::SessionKey("", "wayland-1", "/run/user/1000");
+    EXPECT_TRUE(sway.startsWith("wayland_")) << sway.toStdString();
+    EXPECT_EQ(SingleInstance::SessionKey("", "/run/user/1000/wayland-1", "/elsewhere"), sway);
+    // The same name in another runtime folder is another compositor.
+    EXPECT_NE(SingleInstance::SessionKey("", "wayland-1", "/run/user/1001"), sway);
+    EXPECT_NE(SingleInstance::SessionKey("", "wayland-2", "/run/user/1000"), sway);
+    // A desktop's Xwayland makes both backends' copies one copy.
+    EXPECT_EQ(SingleInstance::SessionKey(":0", "wayland-1", "/run/user/1000"), "0");
+    EXPECT_EQ(SingleInstance::SessionKey("", "", "/run/user/1000"), "none");
+}
+
 // The first claim holds the lock; later claims of the same names, even in
 // the same process, are second copies until the holder goes; other names
 // are independent. A second copy's request reaches the first, and anything
