@@ -21,6 +21,21 @@ std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor) {
     });
 }
 
+std::unique_ptr<InputHooks> CreateSeatEvdevHooksWithCursor(
+    std::function<bool(QPoint*)> desktopCursor) {
+    return CreateEvdevInputHooks([desktopCursor] {
+        EvdevCaptureSettings s;
+        const ScreenGeometry screen = Input().Screen();
+        s.layout = screen.bounds;
+        s.startPoint =
+            EvdevStartPoint(screen.monitors.isEmpty() ? screen.bounds : screen.monitors.first());
+        s.reader = desktopCursor;
+        s.place = [](QPoint p) { Input().MovePointer(p); };
+        s.keyboard = SessionXkbNames();
+        return s;
+    });
+}
+
 std::unique_ptr<HotkeyService> CreateSeatEvdevHotkeys() {
     return std::make_unique<EvdevHotkeyService>(SessionXkbNames());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+
+#include <functional>
 #include <memory>
 
 class HotkeyService;
@@ -15,6 +18,11 @@ class InputHooks;
 // at the start point (the middle of the primary monitor) as recording
 // starts, through the input seam, and followed from there.
 std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor);
+// The same where the desktop tells the pointer's place through a way of its
+// own (KWin's scripting on KDE Plasma), read at the start and at each press;
+// when that read fails at the start, the pointer is put at the start point.
+std::unique_ptr<InputHooks> CreateSeatEvdevHooksWithCursor(
+    std::function<bool(QPoint*)> desktopCursor);
 
 // Hotkeys read from the seat's keyboards (the key also reaches the window
 // in front).

@@ -17,6 +17,7 @@
 #include "platform/input_seam.h"
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
+#include "platform/wayland/kwin_cursor.h"
 #include "platform/wayland/portal_session.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -102,6 +103,13 @@ bool WaylandActivateWindowForUser(quintptr) {
            ipc.Command("[pid=" + std::to_string(getpid()) + "] focus", &error);
 }
 
+// KDE Plasma: XDG_CURRENT_DESKTOP says "KDE", the globals name it where the
+// variable is not set.
+bool OnKde() {
+    const std::string& name = ProbedDesktop().name;
+    return name == "KDE" || name == "KDE Plasma";
+}
+
 class WaylandBackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("wayland"); }
@@ -125,7 +133,7 @@ class WaylandBackendImpl final : public Backend {
             // The pointer's place is not told: recording puts it at its start
             // point through the driver, where there is one.
             c.recordingNote =
-                Q(EvdevRecordingNotice(false, ProbedDesktop().driver != nullptr, QPoint()));
+                Q(EvdevRecordingNotice(OnKde(), ProbedDesktop().driver != nullptr, QPoint()));
         }
         c.canReadCursor = false;
         const WaylandHotkeyKind* hotkeys = HotkeyKind();
@@ -174,9 +182,16 @@ class WaylandBackendImpl final : public Backend {
             static NoCaptureHooks hooks;
             return &hooks;
         }
-        // The pointer's place cannot be read: recording puts it at the start
-        // point and follows the devices' motion from there.
-        static const std::unique_ptr<InputHooks> devices = CreateSeatEvdevHooks(false);
+        // KWin tells the pointer's place to a script of ours; elsewhere it
+        // cannot be read: recording puts the pointer at the start point and
+        // follows the devices' motion from there.
+        static const std::unique_ptr<InputHooks> devices =
+            OnKde() ? CreateSeatEvdevHooksWithCursor([](QPoint* p) {
+                if (!KWinCursor::Read(p)) return false;
+                WaylandPointerSeen(*p);
+                return true;
+            })
+                    : CreateSeatEvdevHooks(false);
         return devices.get();
     }
     HotkeyService* Hotkeys() override {

@@ -458,7 +458,8 @@ TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
 }
 
 // --check on the desktop names the way each ability goes there: the driver
-// chosen for repeating and the desktop's own hotkeys.
+// chosen for repeating, the desktop's own hotkeys, and whether the pointer's
+// place can be read.
 TEST_P(WaylandPrograms, CheckNamesTheDriverAndTheHotkeysOfThisDesktop) {
     Begin("us");
     if (IsSkipped() || HasFatalFailure()) return;
@@ -478,6 +479,10 @@ TEST_P(WaylandPrograms, CheckNamesTheDriverAndTheHotkeysOfThisDesktop) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("Hotkeys: yes - " + std::string(hotkeys.how)), std::string::npos)
+        << report;
+    // KWin runs a script of the program's that tells the pointer's place.
+    EXPECT_NE(report.find(kwin ? "Reading the pointer: yes" : "Reading the pointer: no"),
+              std::string::npos)
         << report;
 }
 
