@@ -28,6 +28,7 @@ class HoldingSeam final : public InputSeam {
     ScreenGeometry Screen() override { return Inner().Screen(); }
     bool ButtonsSwapped() override { return Inner().ButtonsSwapped(); }
     bool KeyIsDown(unsigned vk) override { return Inner().KeyIsDown(vk); }
+    void PrepareThread() override { Inner().PrepareThread(); }
     bool StartPointerWatch(std::function<void()> onMotion) override {
         return Inner().StartPointerWatch(std::move(onMotion));
     }

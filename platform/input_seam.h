@@ -74,6 +74,10 @@ class InputSeam {
     virtual bool ButtonsSwapped() = 0;
     // Whether the virtual key (or mouse button key) is down now.
     virtual bool KeyIsDown(unsigned vk) = 0;
+    // Makes ready what the calling thread needs to inject (on Wayland its
+    // own connection and devices), so that a player's first event does not
+    // wait for it; nothing by default.
+    virtual void PrepareThread() {}
 
     void PressButton(MouseButton button) { SendButton(button, true); }
     void ReleaseButton(MouseButton button) { SendButton(button, false); }

@@ -370,6 +370,8 @@ namespace {
 
 void PlayerLoop(ReplayContext& context) {
     RunFlags& flags = context.flags;
+    // The thread's connection is made before any pass's timeline starts.
+    Input().PrepareThread();
     PassPlayer player(Input().ButtonsSwapped());
     auto stopped = [&] { return flags.Stop.load(std::memory_order_relaxed) != 0; };
     while (!stopped()) {

@@ -172,7 +172,12 @@ bool SwayHotkeys::Connect() {
 }
 
 int SwayHotkeys::LockCombination(const std::string& combo) {
-    const std::string path = lockFolder_ + "/hotkey-" + combo + ".lock";
+    // One compositor's bindings: copies on another sway of the same user
+    // (another session) bind the key there.
+    std::string session = ipcPath_;
+    for (char& c : session)
+        if (c == '/') c = '_';
+    const std::string path = lockFolder_ + "/hotkey-" + session + "-" + combo + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -23,9 +23,9 @@ class SwayIpc;
 //
 // A key combination is refused when the compositor's configuration binds it
 // (the user's own binding stays), or when another of our programs holds it
-// (a lock file per combination in the user's runtime folder, released by the
-// kernel however that program ends). Bindings are removed when unregistered,
-// when their target goes, and when the application object ends.
+// on this compositor (a lock file per compositor and combination in the
+// user's runtime folder, released by the kernel however that program ends). Bindings are removed
+// when unregistered, when their target goes, and when the application object ends.
 class SwayHotkeys final : public QObject, public HotkeyService {
     Q_OBJECT
   public:

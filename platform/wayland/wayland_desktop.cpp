@@ -46,10 +46,22 @@ WaylandDesktop ProbeWaylandDesktop() {
     std::vector<std::string> globals;
     d.reachable = ReadWaylandGlobals(d.display, &globals, &d.missing);
     d.name = WaylandDesktopName(globals);
-    if (d.reachable) {
-        d.drivers = FindWaylandDrivers(globals);
-        d.driver = ChooseWaylandDriver(globals, &d.missing);
+    if (!d.reachable) return d;
+    d.drivers = FindWaylandDrivers(globals);
+    // The uinput devices on the user's wish (VELQUIN_INJECTION=uinput), also
+    // where the compositor offers a protocol of its own: the compositor then
+    // handles our input as a real keyboard's and mouse's.
+    const WaylandDriverKind* uinput = UinputDriverKind();
+    if (Env("VELQUIN_INJECTION") == "uinput" && uinput) {
+        std::string lacks;
+        if (uinput->offered(globals, &lacks)) {
+            d.driver = uinput;
+        } else {
+            d.missing = lacks + " (VELQUIN_INJECTION=uinput asks for it)";
+        }
+        return d;
     }
+    d.driver = ChooseWaylandDriver(globals, &d.missing);
     return d;
 }
 

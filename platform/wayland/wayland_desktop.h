@@ -18,7 +18,8 @@ struct WaylandDesktop {
 };
 
 // Connects to $WAYLAND_DISPLAY (when set), reads the globals in one round
-// trip, names the desktop and picks the driver.
+// trip, names the desktop and picks the driver: the first offered, or the
+// uinput one when $VELQUIN_INJECTION is "uinput".
 WaylandDesktop ProbeWaylandDesktop();
 
 // The desktop's name: from the compositor's own variables ($SWAYSOCK,

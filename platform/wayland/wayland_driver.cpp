@@ -84,6 +84,12 @@ bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* gl
     return true;
 }
 
+const WaylandDriverKind* UinputDriverKind() {
+    for (const WaylandDriverKind& kind : WaylandDriverKinds())
+        if (kind.offered == &UinputDriverOffered) return &kind;
+    return nullptr;
+}
+
 std::vector<WaylandDriverFinding> FindWaylandDrivers(const std::vector<std::string>& globals) {
     std::vector<WaylandDriverFinding> found;
     for (const WaylandDriverKind& kind : WaylandDriverKinds()) {

@@ -103,6 +103,9 @@ const std::vector<WaylandDriverKind>& WaylandDriverKinds();
 bool ReadWaylandGlobals(const std::string& display, std::vector<std::string>* globals,
                         std::string* error);
 
+// The uinput driver's kind among WaylandDriverKinds().
+const WaylandDriverKind* UinputDriverKind();
+
 // What one driver found on the compositor: whether it is offered there, and
 // what is missing when it is not.
 struct WaylandDriverFinding {

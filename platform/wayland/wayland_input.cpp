@@ -167,6 +167,9 @@ class WaylandInputSeam final : public InputSeam {
         return geometry;
     }
 
+    // The thread's driver: a connection and, for uinput, two devices.
+    void PrepareThread() override { ThreadDriver(); }
+
     // No Wayland protocol tells a client the pointer's button mapping: the
     // compositor applies it to real devices only.
     bool ButtonsSwapped() override { return false; }

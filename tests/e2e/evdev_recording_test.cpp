@@ -24,27 +24,6 @@ QString Stream(const std::string& name) {
     return QString(VELQUIN_EVDEV_STREAMS) + "/" + QString::fromStdString(name);
 }
 
-EventKind KindOf(const ExpectedHookEvent& e) {
-    if (!e.mouse) {
-        return e.message == KeyMessage::KeyDown || e.message == KeyMessage::SysKeyDown ? KeyDown
-                                                                                       : KeyUp;
-    }
-    switch (e.message) {
-        case MouseMessage::LeftDown:
-            return EventKind::LeftDown;
-        case MouseMessage::LeftUp:
-            return EventKind::LeftUp;
-        case MouseMessage::RightDown:
-            return EventKind::RightDown;
-        case MouseMessage::RightUp:
-            return EventKind::RightUp;
-        case MouseMessage::Wheel:
-            return EventKind::Wheel;
-        default:
-            return EventKind::Move;
-    }
-}
-
 class EvdevRecording : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -102,23 +81,7 @@ TEST_F(EvdevRecording, TheRecordHoldsTheStreamsOnUsAndDe) {
                 want[i].x = 100, want[i].y = 100;
             }
         }
-        ASSERT_EQ(events.Count(), int(want.size()));
-        for (int i = 0; i < events.Count(); ++i) {
-            SCOPED_TRACE(i);
-            const RecordEvent& e = events[i];
-            const ExpectedHookEvent& w = want[size_t(i)];
-            EXPECT_EQ(e.kind, KindOf(w));
-            if (w.mouse) {
-                EXPECT_EQ(QPoint(e.x, e.y), QPoint(w.x, w.y));
-                EXPECT_EQ(e.wheel, w.wheel);
-            } else {
-                EXPECT_EQ(unsigned(uint16_t(e.x)) | unsigned(uint16_t(e.y)) << 16, w.vk);
-            }
-            if (i + 1 < events.Count()) {
-                const long gap = long(want[size_t(i) + 1].timeMs) - long(w.timeMs);
-                EXPECT_LE(std::labs(long(e.delay) - gap), 1);
-            }
-        }
+        EXPECT_EQ(CompareRecordWithStream(events, want, 1), "");
     }
 }
 

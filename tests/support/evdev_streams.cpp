@@ -67,6 +67,29 @@ std::vector<ExpectedHookEvent> ExpectedEvdevStream(const std::string& layout) {
     return e;
 }
 
+std::vector<ExpectedHookEvent> ExpectedEvdevStreamFrom(const std::string& layout, QPoint start) {
+    using namespace MouseMessage;
+    std::vector<ExpectedHookEvent> events = ExpectedEvdevStream(layout);
+    const std::vector<std::optional<QPoint>> answers = DesktopCursorAnswers();
+    // Each answer put the pointer where the desktop told it; without it the
+    // pointer stays where the motion took it.
+    QPoint shift = start - *answers[0];
+    QPoint before = *answers[0];
+    size_t next = 1;
+    for (ExpectedHookEvent& e : events) {
+        if (!e.mouse) continue;
+        const bool press = e.message == LeftDown || e.message == RightDown;
+        if (press && next < answers.size()) {
+            if (answers[next]) shift += before - *answers[next];
+            ++next;
+        }
+        before = QPoint(e.x, e.y);
+        e.x += shift.x();
+        e.y += shift.y();
+    }
+    return events;
+}
+
 std::string CompareEvdevStream(const std::vector<ExpectedHookEvent>& want,
                                const std::vector<CapturedHookEvent>& got, int toleranceMs) {
     std::ostringstream out;

@@ -18,6 +18,7 @@ class ForwardingSeam : public InputSeam {
     ScreenGeometry Screen() override { return real_->Screen(); }
     bool ButtonsSwapped() override { return real_->ButtonsSwapped(); }
     bool KeyIsDown(unsigned vk) override { return real_->KeyIsDown(vk); }
+    void PrepareThread() override { real_->PrepareThread(); }
     bool StartPointerWatch(std::function<void()> onMotion) override {
         return real_->StartPointerWatch(std::move(onMotion));
     }

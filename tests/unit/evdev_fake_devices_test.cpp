@@ -26,6 +26,7 @@
 #include "tests/support/evemu_file.h"
 #include "tests/support/fake_uinput_kernel.h"
 #include "tests/support/fake_uinput_protocol.h"
+#include "tests/support/uinput_log.h"
 
 namespace {
 
@@ -196,28 +197,6 @@ TEST_F(EvdevFakeDevices, AKeyReleasedWhileEventsWereDroppedIsRecordedAsReleased)
                         {KeyDown, 0x41}, {KeyUp, 0x41}, {KeyDown, 0x42}, {KeyUp, 0x42}}));
 }
 
-std::vector<input_event> KeysOf(const EvemuDevice& d) {
-    std::vector<input_event> out;
-    for (const EvemuEvent& e : d.events) {
-        if (!(e.type == EV_KEY && e.value != 2) && e.type != EV_REL) continue;
-        if (e.type == EV_REL && e.code != REL_WHEEL && e.code != REL_WHEEL_HI_RES) continue;
-        input_event ev{};
-        ev.type = e.type;
-        ev.code = e.code;
-        ev.value = e.value;
-        out.push_back(ev);
-    }
-    return out;
-}
-
-std::string Describe(const std::vector<input_event>& events) {
-    std::string s;
-    for (const input_event& e : events)
-        s += std::to_string(e.type) + ":" + std::to_string(e.code) + "=" + std::to_string(e.value) +
-             " ";
-    return s;
-}
-
 TEST_F(EvdevFakeDevices, RepeatingARecordWritesTheSameEventsAtTheSameGaps) {
     Plug(Stream("mouse.evemu"), "event0");
     Plug(Stream("us-keyboard.evemu"), "event1");
@@ -295,57 +274,34 @@ TEST_F(EvdevFakeDevices, RepeatingARecordWritesTheSameEventsAtTheSameGaps) {
         kWaitMs));
 
     const auto devices = kernel.Devices();
-    const FakeUinputDevice* keyboard = nullptr;
-    const FakeUinputDevice* pointer = nullptr;
+    UinputLog log;
+    ASSERT_TRUE(ReadUinputLog(devices, &log, &error)) << error;
     for (const auto& d : devices) {
         EXPECT_TRUE(d.created && d.destroyed) << d.name;
         EXPECT_TRUE(d.heldAtClose.empty()) << d.name;
-        if (d.name == std::string(kOwnDeviceNamePrefix) + "keyboard") keyboard = &d;
-        if (d.name == std::string(kOwnDeviceNamePrefix) + "pointer") pointer = &d;
     }
-    ASSERT_TRUE(keyboard && pointer);
     // Absolute axes across the layout, and no relative motion to accelerate.
-    EXPECT_EQ(pointer->axes.at(ABS_X).maximum, kLayout.width() - 1);
-    EXPECT_EQ(pointer->axes.at(ABS_Y).maximum, kLayout.height() - 1);
-    EXPECT_EQ(pointer->relBits.count(REL_X), 0u);
+    EXPECT_EQ(log.pointer->axes.at(ABS_X).maximum, kLayout.width() - 1);
+    EXPECT_EQ(log.pointer->axes.at(ABS_Y).maximum, kLayout.height() - 1);
+    EXPECT_EQ(log.pointer->relBits.count(REL_X), 0u);
 
     // Keys, buttons and the wheel as the devices sent them; the points the
     // recording holds.
-    std::vector<input_event> keys, buttons;
-    std::vector<QPoint> absolute;
-    std::vector<std::pair<int64_t, bool>> frames;  // stamp, whether the pointer's
-    for (const FakeUinputDevice* d : {keyboard, pointer}) {
-        QPoint p(-1, -1);
-        for (const FakeUinputEvent& e : d->events) {
-            if (e.ev.type == EV_ABS) (e.ev.code == ABS_X ? p.rx() : p.ry()) = e.ev.value;
-            if (e.ev.type == EV_KEY || e.ev.type == EV_REL)
-                (d == keyboard ? keys : buttons).push_back(e.ev);
-            if (e.ev.type == EV_SYN) {
-                if (p != QPoint(-1, -1)) absolute.push_back(p);
-                p = QPoint(-1, -1);
-                frames.emplace_back(e.stampNs, d == pointer);
-            }
-        }
-    }
     EvemuDevice mouse, typed;
     ASSERT_TRUE(ReadEvemuFile(Stream("mouse.evemu").toStdString(), &mouse, &error));
     ASSERT_TRUE(ReadEvemuFile(Stream("us-keyboard.evemu").toStdString(), &typed, &error));
-    EXPECT_EQ(Describe(keys), Describe(KeysOf(typed)));
-    EXPECT_EQ(Describe(buttons), Describe(KeysOf(mouse)));
-    EXPECT_EQ(absolute, points);
+    EXPECT_EQ(DescribeEvents(log.keys), DescribeEvents(KeysOfStream(typed)));
+    EXPECT_EQ(DescribeEvents(log.buttons), DescribeEvents(KeysOfStream(mouse)));
+    EXPECT_EQ(log.points, points);
 
     // The gaps between frames are the recording's: the fake stamps each write
     // as the kernel does. A shared machine's scheduler may wake a sleep late
     // now and then, so the typical gap is held to 1 ms and the worst is shown.
-    std::stable_sort(frames.begin(), frames.end());
-    ASSERT_EQ(frames.size(), frameTimes.size());
-    std::vector<double> errors;
-    for (size_t i = 1; i < frames.size(); ++i) {
-        const double gap = double(frames[i].first - frames[0].first) / 1e6;
-        const double want = double(frameTimes[i] - frameTimes[0]);
-        errors.push_back(std::abs(gap - want));
-    }
-    std::sort(errors.begin(), errors.end());
+    ASSERT_EQ(log.frames.size(), frameTimes.size());
+    std::vector<int64_t> stamps;
+    for (const auto& f : log.frames) stamps.push_back(f.first);
+    const std::vector<double> errors =
+        GapErrorsMs(stamps, std::vector<int64_t>(frameTimes.begin(), frameTimes.end()));
     std::printf("gap error over %zu frames: median %.3f ms, worst %.3f ms\n", errors.size(),
                 errors[errors.size() / 2], errors.back());
     EXPECT_LE(errors[errors.size() / 2], 1.0);
@@ -372,13 +328,10 @@ TEST_F(EvdevFakeDevices, AKilledInjectorLeavesNothingHeld) {
             return d.size() == 2 && d[0].closed && d[1].closed;
         },
         kWaitMs));
+    // Gone with the process's file, so the kernel let go of what it held.
     std::set<unsigned> released;
-    for (const FakeUinputDevice& d : kernel.Devices()) {
-        // Gone with the process's file, so the kernel let go of what it held.
-        EXPECT_TRUE(d.created && !d.destroyed) << d.name;
-        EXPECT_TRUE(d.held.empty()) << d.name;
-        released.insert(d.heldAtClose.begin(), d.heldAtClose.end());
-    }
+    std::string why;
+    EXPECT_TRUE(LeftByAKilledProcess(kernel.Devices(), &released, &why)) << why;
     EXPECT_EQ(released, (std::set<unsigned>{KEY_LEFTSHIFT, BTN_LEFT}));
 }
 
