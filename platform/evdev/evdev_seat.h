@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class HotkeyService;
 class InputHooks;
@@ -16,13 +17,16 @@ class InputHooks;
 // Capture hooks on the seat's devices. With canReadCursor the pointer's
 // place is read at the start and at each press; without, the pointer is put
 // at the start point (the middle of the primary monitor) as recording
-// starts, through the input seam, and followed from there.
-std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor);
-// The same where the desktop tells the pointer's place through a way of its
-// own (KWin's scripting on KDE Plasma), read at the start and at each press;
-// when that read fails at the start, the pointer is put at the start point.
-std::unique_ptr<InputHooks> CreateSeatEvdevHooksWithCursor(
-    std::function<bool(QPoint*)> desktopCursor);
+// starts, through the input seam, and followed from there. keymapAtStart,
+// when given, tells the compositor's key map as each recording starts (the
+// keys are read with it); empty text: the session's keyboard names.
+// desktopCursor, when given, is the desktop's own way of telling the
+// pointer's place (KWin's scripting on KDE Plasma), read at the start and at
+// each press; where it fails at the start the pointer is put at the start
+// point.
+std::unique_ptr<InputHooks> CreateSeatEvdevHooks(
+    bool canReadCursor, std::function<std::string()> keymapAtStart = nullptr,
+    std::function<bool(QPoint*)> desktopCursor = nullptr);
 
 // Hotkeys read from the seat's keyboards (the key also reaches the window
 // in front).

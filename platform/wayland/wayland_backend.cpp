@@ -17,6 +17,7 @@
 #include "platform/input_seam.h"
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
+#include "platform/wayland/held_keys.h"
 #include "platform/wayland/kwin_cursor.h"
 #include "platform/wayland/portal_session.h"
 #include "platform/wayland/sway_ipc.h"
@@ -25,6 +26,7 @@
 #include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_input_grab.h"
+#include "platform/wayland/wayland_wire.h"
 
 namespace {
 
@@ -56,6 +58,24 @@ const EvdevCapabilities& Devices() {
 const WaylandHotkeyKind* HotkeyKind() {
     static const WaylandHotkeyKind* kind = ChooseWaylandHotkeys();
     return kind;
+}
+
+// The seat's key map as the compositor hands it to its clients, asked on a
+// connection of its own; empty when it tells none.
+std::string CompositorKeymap() {
+    // The wire outlives the seat: its objects go before the connection.
+    WaylandWire wire;
+    InjectionSeat seat;
+    std::string error, text;
+    if (!wire.Open(ProbedDesktop().display.c_str(), {seat.Wish()}, &error) || !seat.seat())
+        return {};
+    if (seat.ListenForKeymaps([&text](const std::string& keymap) {
+            if (text.empty()) text = keymap;
+        })) {
+        wire.RoundTrip();
+        seat.StopListening();
+    }
+    return text;
 }
 
 // No compositor lets a client watch the whole desktop's input, and this
@@ -184,14 +204,16 @@ class WaylandBackendImpl final : public Backend {
         }
         // KWin tells the pointer's place to a script of ours; elsewhere it
         // cannot be read: recording puts the pointer at the start point and
-        // follows the devices' motion from there.
+        // follows the devices' motion from there. Keys are read with the
+        // compositor's key map, as it reads them.
         static const std::unique_ptr<InputHooks> devices =
-            OnKde() ? CreateSeatEvdevHooksWithCursor([](QPoint* p) {
-                if (!KWinCursor::Read(p)) return false;
-                WaylandPointerSeen(*p);
-                return true;
-            })
-                    : CreateSeatEvdevHooks(false);
+            CreateSeatEvdevHooks(false, &CompositorKeymap,
+                                 OnKde() ? std::function<bool(QPoint*)>([](QPoint* p) {
+                                     if (!KWinCursor::Read(p)) return false;
+                                     WaylandPointerSeen(*p);
+                                     return true;
+                                 })
+                                         : nullptr);
         return devices.get();
     }
     HotkeyService* Hotkeys() override {

@@ -145,7 +145,9 @@ QString WaylandEvdev::RecordTheStreams(const std::string& layout, ProgramUnderTe
     if (!QFile::copy(Stream("mouse.evemu"), devices_.path() + "/event0") ||
         !QFile::copy(Stream(layout + "-keyboard.evemu"), devices_.path() + "/event1"))
         return fail("the streams cannot be copied");
-    WithFakeDevices(orrindel, {QString::fromStdString("XKB_DEFAULT_LAYOUT=" + layout)});
+    // Keys are read with the compositor's key map (the user's keyboard's),
+    // not the session's names, which here name the other layout.
+    WithFakeDevices(orrindel, {QString("XKB_DEFAULT_LAYOUT=") + (layout == "us" ? "de" : "us")});
     QProcess* p = orrindel.Start();
     if (!p->waitForStarted(TimeoutMs(Timeout::Program))) return fail("Orrindel did not start");
     const qint64 pid = p->processId();
@@ -445,6 +447,49 @@ TEST_F(WaylandEvdev, AHandOnTheMouseStopsARepeatAndOurOwnPointerDoesNot) {
         EXPECT_EQ(observer_.WaitFor(movedTo(last), Timeout::Long), ours);
         p->kill();
         ASSERT_TRUE(orrindel.Finished(TimeoutMs(Timeout::Program)));
+    }
+}
+
+// What --check tells on sway is what the backend wires: recording from the
+// devices, hotkeys through sway's IPC or, without it, from the keyboards,
+// and the driver asked for.
+TEST_F(WaylandEvdev, CheckNamesTheWaysTheBackendUses) {
+    Begin("us");
+    if (IsSkipped() || HasFatalFailure()) return;
+    FakeUinputKernel kernel(devices_.path().toStdString());
+    ASSERT_TRUE(QFile::copy(Stream("us-keyboard.evemu"), devices_.path() + "/event1"));
+    struct Case {
+        const char* what;
+        QStringList env;
+        std::vector<const char*> lines;
+        const char* absent;
+    } cases[] = {
+        {"sway",
+         {},
+         {"  Hotkeys: yes - bound through the compositor's IPC",
+          "  Recording: yes - from the keyboards and mice in /dev/input"},
+         "uinput keyboard and pointer: chosen"},
+        {"no IPC",
+         {"SWAYSOCK="},
+         {"  Hotkeys: yes - read from the keyboards: the key also reaches the window in front"},
+         "compositor's IPC"},
+        {"uinput asked for",
+         {"VELQUIN_INJECTION=uinput"},
+         {"uinput keyboard and pointer: chosen"},
+         "wlroots virtual pointer and keyboard: chosen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramUnderTest orrindel(QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel"));
+        ASSERT_TRUE(orrindel.Ok());
+        WithFakeDevices(orrindel, c.env);
+        QProcess* p = orrindel.Start({"--check"});
+        ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
+        ASSERT_TRUE(orrindel.Finished(TimeoutMs(Timeout::Program)));
+        const std::string out = p->readAllStandardOutput().toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << out;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
     }
 }
 
