@@ -73,12 +73,20 @@ setpriv --pdeathsig TERM -- "$portal" Meta-0 "$layout" "$folder/run/portal-ready
 tp=$!
 for _ in $(seq 200); do [ -e "$folder/run/portal-ready" ] && break; sleep 0.05; done
 # The portal stands in for localed too, which mutter asks on the system bus.
-DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" setpriv --pdeathsig TERM -- \
+DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" setpriv --pdeathsig KILL -- \
   mutter --headless --wayland --no-x11 --virtual-monitor 1280x720 >"$folder/run/mutter.log" 2>&1 &
 m=$!
-trap "kill $m $tp $pw $bus 2>/dev/null; exit 0" TERM INT
+# Mutter told to end while a client or a remote-desktop session is still open
+# can spin instead of ending, and would outlive the test: it gets two seconds,
+# then it is killed.
+end_all() {
+  kill $m $tp $pw $bus 2>/dev/null
+  for _ in $(seq 40); do kill -0 $m 2>/dev/null || break; sleep 0.05; done
+  kill -KILL $m $tp $pw $bus 2>/dev/null
+}
+trap "end_all; exit 0" TERM INT
 wait $m
-kill $tp $pw $bus 2>/dev/null
+end_all
 '
 exec env -i PATH="$PATH" XDG_RUNTIME_DIR="$folder/run" HOME="$folder/run" \
   GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
