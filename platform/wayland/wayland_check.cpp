@@ -158,14 +158,23 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
         static char name[] = "velquin-check";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app.emplace(argc, argv);
-        if (kde && KWinCursor::Offered(QDBusConnection::sessionBus()))
-            c.pointer =
-                "for a recording's start, through a script KWin runs for this program (the "
-                "place it was last put at otherwise)";
-        if (!IsPortal(c.desktop.driver)) return c;
-        const QString tokenFile = PortalTokenFile(ConfigFolder() + QStringLiteral("/Velquin/") +
-                                                  QString::fromStdString(program));
-        c.portal = ReadPortalFacts(QDBusConnection::sessionBus(), tokenFile);
+        // A connection of its own, closed before the application object
+        // goes: none of its messages is then read after it.
+        const QString connection = QStringLiteral("velquin-check");
+        {
+            const QDBusConnection bus =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+            if (kde && KWinCursor::Offered(bus))
+                c.pointer =
+                    "for a recording's start, through a script KWin runs for this program (the "
+                    "place it was last put at otherwise)";
+            if (IsPortal(c.desktop.driver)) {
+                const QString tokenFile = PortalTokenFile(
+                    ConfigFolder() + QStringLiteral("/Velquin/") + QString::fromStdString(program));
+                c.portal = ReadPortalFacts(bus, tokenFile);
+            }
+        }
+        QDBusConnection::disconnectFromBus(connection);
     }
     return c;
 }

@@ -48,6 +48,8 @@ class WaylandObserver {
     // Keys and buttons the compositor has told pressed and not released.
     int HeldKeys() const;
     int HeldButtons() const;
+    // Whether one of its surfaces has the keyboard focus now.
+    bool HasKeyboardFocus() const;
     // Forgets the events seen so far.
     void Clear();
 

@@ -129,8 +129,10 @@ class SwayDesktop final : public TestDesktop {
 // KWin with KDE's global shortcuts on a session bus of its own. The
 // programs' entries grant them KWin's fake input, and this test's entry
 // grants it to the user's keyboard and mouse. The user has given up KWin's
-// Ctrl+F1 and Ctrl+F2 (its desktop switching) in KDE's shortcut settings,
-// for the programs' hotkeys.
+// Ctrl+F1 and Ctrl+F2 (its desktop switching) and Alt+F3 (its window menu)
+// in KDE's shortcut settings, for the programs' hotkeys: a refused hotkey's
+// message is a new window, which KWin gives the focus, also in the middle
+// of a replay's typing.
 class KWinDesktop final : public TestDesktop {
   public:
     bool Start(const std::string& layout, std::string* reason) override {
@@ -153,7 +155,8 @@ class KWinDesktop final : public TestDesktop {
         options.config = {{"kglobalshortcutsrc",
                            "[kwin]\n"
                            "Switch to Desktop 1=none,Ctrl+F1,Switch to Desktop 1\n"
-                           "Switch to Desktop 2=none,Ctrl+F2,Switch to Desktop 2\n"}};
+                           "Switch to Desktop 2=none,Ctrl+F2,Switch to Desktop 2\n"
+                           "Window Operations Menu=none,Alt+F3,Window Operations Menu\n"}};
         if (!kwin_.Start(options, reason)) return false;
         bus_ = QDBusConnection::connectToBus(QString::fromStdString(kwin_.BusAddress()),
                                              QStringLiteral("velquin-programs-test"));
