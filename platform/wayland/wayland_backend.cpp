@@ -178,9 +178,11 @@ class WaylandBackendImpl final : public Backend {
         } else if (!d.driver) {
             status.missingText =
                 QStringLiteral(
-                    "%1 cannot %2 on %3 (Wayland): the compositor has %4, which %1 needs to "
-                    "inject input. Start %1 in a session of a compositor built on wlroots "
-                    "(sway, Hyprland, labwc, wayfire, river), or in an X11 session.")
+                    "%1 cannot %2 on %3 (Wayland): none of its ways to inject input is offered "
+                    "here: %4. It injects through the virtual devices of a compositor built on "
+                    "wlroots (sway, Hyprland, labwc, wayfire, river), KDE Plasma's fake input, "
+                    "GNOME's remote desktop portal or a uinput device: give it one of these, or "
+                    "start %1 in an X11 session.")
                     .arg(needs.programName, needs.action, Q(d.name), Q(d.missing));
         }
         return status;
