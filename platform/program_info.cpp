@@ -30,15 +30,17 @@ constexpr auto Join(const char (&... parts)[N]) {
     return out;
 }
 
-constexpr char kExitStatusTable[] = R"(--check tells what each input backend (X11, Wayland, the kernel's input
+constexpr char kExitStatusTable[] =
+    R"(--check tells what each input backend (X11, Wayland, the kernel's input
 devices) can do on this desktop, what is missing and the one command that
 mends it, without opening a window.
 
 Exit status (the same for the four programs of the suite):
   0    ended normally, also after a repeat from the command line
-  1    no X display could be opened
-  2    the X server lacks an extension the program needs (XTEST; the
-       recorders also RECORD); --check: the program cannot work here
+  1    no display could be opened (the X server, or the Wayland compositor)
+  2    the desktop lacks what the program needs: the X server an extension
+       (XTEST; the recorders also RECORD), the Wayland compositor a way to
+       inject input; --check: the program cannot work here
   3    invalid arguments: an unknown option, or (Orrindel) "<" without ">"
   4    (Orrindel; both recorders' --export) the record file could not be
        loaded (missing, unreadable, not a record or damaged)
@@ -67,7 +69,7 @@ constexpr auto kOrrindelHelp = Join(R"(Usage: orrindel
        orrindel --import TEXT RECORD [--force]
        orrindel --help | --version | --check
 
-Records mouse and keyboard input on the X display and repeats it.
+Records mouse and keyboard input on the desktop and repeats it.
 
 Without arguments Orrindel opens its window. Given a record file (*.orrk),
 it selects the record in its library, repeats it without showing its window
@@ -129,7 +131,7 @@ constexpr auto kCorvaneHelp = Join(R"(Usage: corvane
        corvane --import TEXT RECORD [--force]
        corvane --help | --version | --check
 
-Records mouse input on the X display and repeats it.
+Records mouse input on the desktop and repeats it.
 
 Without arguments Corvane opens its window. Given a record file (*.corv, or
 an Orrindel record), it selects the record in its library and repeats it

@@ -58,12 +58,14 @@ void WaitUntil(ReplayContext* context, int64_t* deadlineUs, uint32_t ms, PollRou
 int64_t HoldPause(ReplayContext& context, std::optional<QPoint> pos) {
     RunFlags& flags = context.flags;
     int64_t startUs = NowUs();
-    QString saved = context.status ? context.status->Text() : QString();
-    if (context.status) context.status->SetText(context.pausedText);
+    // Where the pause found the cursor is read before the pause shows: a
+    // move the user makes on seeing it is not where the cursor goes back to.
     if (!pos) {
         QPoint now;
         if (Input().ReadPointer(&now)) pos = now;
     }
+    QString saved = context.status ? context.status->Text() : QString();
+    if (context.status) context.status->SetText(context.pausedText);
     SleepUntil(kNoDeadline, [&flags] {
         return flags.Stop.load(std::memory_order_relaxed) ||
                !flags.Paused.load(std::memory_order_relaxed);

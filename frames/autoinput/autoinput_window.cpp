@@ -22,6 +22,7 @@
 #include "platform/profile.h"
 #include "platform/shell_open.h"
 #include "platform/thread_priority.h"
+#include "platform/window_activation.h"
 #include "resources/resources.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_style.h"
@@ -267,7 +268,11 @@ void AutoInputWindow::MinimizeWithoutActivating() {
 void AutoInputWindow::BringToForeground() {
     if (isMinimized()) return;
     raise();
-    activateWindow();
+    // Asked for by the user's setting, so asked on the user's behalf: the
+    // program's own request carries the time of the last event it saw, and
+    // the window manager refuses it once the run's clicks have used another
+    // window since.
+    if (!ActivateWindowForUser(winId())) activateWindow();
 }
 
 // Help and about.

@@ -17,8 +17,8 @@ class QWidget;
 // table; keep them in step.
 namespace ExitStatus {
 constexpr int Finished = 0;  // the run ended as asked, or the window was closed
-constexpr int NoDisplay = StartStatus::NoDisplay;  // no X display could be opened
-// the X server lacks the XTEST or RECORD extension
+constexpr int NoDisplay = StartStatus::NoDisplay;  // no X server or Wayland compositor
+// the X server lacks the XTEST or RECORD extension; the Wayland compositor a way to inject
 constexpr int NoInputSupport = StartStatus::NoInputSupport;
 constexpr int InvalidArguments = 3;  // an unknown option, or "<" without ">"
 constexpr int RecordNotLoaded = 4;   // the record file is missing, unreadable or damaged
@@ -48,8 +48,10 @@ struct ExitStatusEntry {
 // The statuses with one line each, in the order --help shows them.
 inline constexpr ExitStatusEntry kExitStatuses[] = {
     {ExitStatus::Finished, "the run ended as asked, or the program was closed"},
-    {ExitStatus::NoDisplay, "no X display could be opened"},
-    {ExitStatus::NoInputSupport, "the X server lacks the XTEST or RECORD extension"},
+    {ExitStatus::NoDisplay, "no display could be opened (the X server, or the Wayland compositor)"},
+    {ExitStatus::NoInputSupport,
+     "the desktop lacks what the program needs (the X server XTEST or RECORD, the Wayland "
+     "compositor a way to inject input)"},
     {ExitStatus::InvalidArguments, "invalid arguments: an unknown option, or \"<\" without \">\""},
     {ExitStatus::RecordNotLoaded, "the record file could not be loaded"},
     {ExitStatus::RecordEmpty, "the record file holds no events"},

@@ -237,6 +237,7 @@ class WaylandBackendImpl final : public Backend {
         r.tokenFile = PortalTokenFile(request.settingsFolder).toStdString();
         kind->startSession(r, [done = std::move(done)](const WaylandSessionAnswer& a) {
             using Kind = WaylandSessionAnswer::Kind;
+            if (a.kind == Kind::Started) WaylandInputSessionStarted();
             done(SessionStart{a.kind == Kind::Started, QString::fromStdString(a.text),
                               a.kind == Kind::NotGiven || a.kind == Kind::Withdrawn});
         });

@@ -155,7 +155,12 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
         static char name[] = "velquin-check";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app.emplace(argc, argv);
-        c.portal = ReadPortalFacts(QDBusConnection::sessionBus(), tokenFile);
+        // A connection of its own, closed before the application object
+        // goes: none of its messages is then read after it.
+        const QString connection = QStringLiteral("velquin-check");
+        c.portal = ReadPortalFacts(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection), tokenFile);
+        QDBusConnection::disconnectFromBus(connection);
     }
     return c;
 }

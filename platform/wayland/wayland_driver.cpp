@@ -45,8 +45,8 @@ bool KWinOffered(const std::vector<std::string>& globals, std::string* missing) 
         return true;
     }
     if (missing) {
-        if (Has(globals, "org_kde_plasma_shell") ||
-            Has(globals, "org_kde_kwin_server_decoration_manager"))
+        // KWin's own globals; wlroots serves KDE's server decoration too.
+        if (Has(globals, "org_kde_plasma_shell") || Has(globals, "org_kde_kwin_blur_manager"))
             *missing =
                 "KWin offers this program no fake input (org_kde_kwin_fake_input): its installed "
                 "desktop entry must ask for it (X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input) "

@@ -48,9 +48,20 @@ std::array<std::atomic<bool>, 256> g_keysDown{};
 // The calling thread's driver, made on first use; nullptr when it cannot be
 // made (said once on standard error: the backend's check at start has told
 // the user already what the compositor lacks).
+std::atomic<unsigned> g_sessions{0};
+
 WaylandInputDriver* ThreadDriver() {
     thread_local std::unique_ptr<WaylandInputDriver> driver;
     thread_local bool tried = false;
+    // A thread that injected before the desktop's leave was given (keys let
+    // go at a window's start) tries again under the new session.
+    thread_local unsigned session = 0;
+    const unsigned now = g_sessions.load(std::memory_order_acquire);
+    if (session != now) {
+        session = now;
+        driver.reset();
+        tried = false;
+    }
     if (!driver && !tried) {
         tried = true;
         std::string error;
@@ -64,6 +75,14 @@ WaylandInputDriver* ThreadDriver() {
     }
     return driver.get();
 }
+
+}  // namespace
+
+void WaylandInputSessionStarted() {
+    g_sessions.fetch_add(1, std::memory_order_acq_rel);
+}
+
+namespace {
 
 unsigned VkOfButton(MouseButton button) {
     switch (button) {

@@ -26,6 +26,11 @@ void SetWaylandInput(const WaylandDriverKind* kind, const std::string& display,
                      const std::string& fallbackLayout);
 InputSeam* CreateWaylandInputSeam();
 
+// A session of the driver's (the desktop's leave, wayland_driver.h) has
+// started: each thread makes its driver anew at its next call, as one made
+// before could not connect, or injects into a session that has ended.
+void WaylandInputSessionStarted();
+
 // Tells the seam where a surface of ours saw the pointer, in layout
 // coordinates.
 void WaylandPointerSeen(QPoint layoutPoint);

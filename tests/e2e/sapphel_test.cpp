@@ -242,11 +242,17 @@ TEST_F(SapphelE2E, DelayModePressesWithModifiersEvery10msUntilCtrlF2) {
 TEST_F(SapphelE2E, HotkeyStartedRunTypesEveryPressIntoTheFocusedWindow) {
     WriteSettings("[Option]\r\nKey=A\r\nPress=Delay\r\nInterval=1000\r\nTimeUnit=ms\r\n");
     const unsigned long main = Start();
-    // The window manager gives a new window the focus once it maps it: the
-    // test's window takes it after that, or the program's window would take
-    // it back from under the run.
+    // The test's window takes the focus, with a click as a user gives it,
+    // once the program has asked for the focus for its new window: the
+    // window manager gives a new window the focus as it maps it, and Qt asks
+    // for it again when it has handled the mapping, which on a loaded
+    // machine may come after the test's window took it.
     ASSERT_TRUE(WaitUntil([&] { return windows_.ActiveWindow() == main; }, Timeout::Program));
+    ASSERT_TRUE(windows_.Ping(main, Timeout::Program)) << "the program does not answer";
     target_.TakeFocus();
+    ASSERT_FALSE(windows_.Geometry(main).contains(50, 50));
+    user_.MoveTo(50, 50);
+    user_.Click(1);
     ASSERT_TRUE(WaitUntil(
         [&] {
             Window focus = 0;

@@ -19,6 +19,7 @@
 #include "apps/fennick/clicker_window.h"
 #include "apps/fennick/point_capture.h"
 #include "frames/autoinput/autoinput_app.h"
+#include "platform/backend.h"
 #include "platform/hotkeys.h"
 #include "platform/input_seam.h"
 #include "platform/profile.h"
@@ -332,6 +333,56 @@ TEST_F(ClickerWindowTest, StopEndsTheRunAndTheControlsComeBack) {
     EXPECT_FALSE(Enabled(Id::Capture));
     QTest::qWait(50);
     EXPECT_EQ(InjectedButtons(input).size(), buttons.size());
+}
+
+// Start asks the desktop's leave before the run, as a window run that may
+// bring up the desktop's dialog, in the program's settings folder; a
+// refusal shows the box and clicks nothing, Start staying usable; a yes
+// runs.
+TEST_F(ClickerWindowTest, StartAsksTheDesktopFirstAndARefusalShowsTheBoxWithoutARun) {
+    const struct Case {
+        SessionStart answer;
+        size_t buttons;
+        const char* box;
+    } cases[] = {
+        {{true, QString(), false}, 2, nullptr},
+        {{false, "the permission to control the keyboard and mouse was not given", false},
+         0,
+         "Fennick cannot start: the permission to control the keyboard and mouse was not "
+         "given."},
+        {{false, "the desktop portal could not start a remote-desktop session", false},
+         0,
+         "Fennick cannot start: the desktop portal could not start a remote-desktop session."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box ? c.box : "allowed");
+        ScriptedMessageBoxes::Clear();
+        FakeInput input;
+        std::vector<SessionRequest> asked;
+        const ScopedOverride starter(
+            &SetSessionStarter,
+            [&](const SessionRequest& r, std::function<void(const SessionStart&)> done) {
+                asked.push_back(r);
+                // Nothing of the run may have happened yet.
+                EXPECT_TRUE(input.Injected().empty());
+                done(c.answer);
+            });
+        WriteSettings("ClickCount=1\r\n");
+        ClickerWindow& w = Open();
+        w.OnCommand(1000);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].mayAsk);
+        EXPECT_EQ(asked[0].settingsFolder, AutoInputFolders().dataFolder);
+        EXPECT_EQ(InjectedButtons(input).size(), c.buttons);
+        if (c.box) {
+            ASSERT_EQ(ScriptedMessageBoxes::Shown().size(), 1);
+            EXPECT_EQ(ScriptedMessageBoxes::LastText(), c.box);
+        } else {
+            EXPECT_TRUE(ScriptedMessageBoxes::Shown().isEmpty());
+        }
+        EXPECT_FALSE(w.IsRunning());
+        EXPECT_TRUE(w.StartButton()->isEnabled());
+    }
 }
 
 // Fennick never clicks itself: not at a fixed point on its window, and not

@@ -315,7 +315,10 @@ TEST_F(ReplayX11Test, PauseShowsOnTheProgressWindowAndPutsTheCursorBack) {
     EXPECT_TRUE(
         WaitUntil([&] { return line->text() == "Repeat 2 times, current 1"; }, Timeout::Normal))
         << line->text().toStdString();
-    EXPECT_EQ(user_.Cursor(), QPoint(400, 300));
+    // The player's move goes out on its own connection, which the server may
+    // serve after this test's: the cursor is back once that one is served.
+    EXPECT_TRUE(WaitUntil([&] { return user_.Cursor() == QPoint(400, 300); }, Timeout::Normal))
+        << user_.Cursor().x() << "," << user_.Cursor().y();
 }
 
 // Hand moves on the real display: another client moves the pointer while the

@@ -66,7 +66,7 @@ struct WaylandObserver::Impl {
     wl_keyboard* keyboard = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
     Window* pointerOn = nullptr;
-    bool focused = false;
+    std::atomic<bool> focused{false};  // set on the observer's thread
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
@@ -447,6 +447,10 @@ std::string WaylandObserver::Typed() const {
 int WaylandObserver::HeldKeys() const {
     std::lock_guard<std::mutex> guard(d_->lock);
     return int(d_->heldKeys.size());
+}
+
+bool WaylandObserver::HasKeyboardFocus() const {
+    return d_->focused;
 }
 
 int WaylandObserver::HeldButtons() const {

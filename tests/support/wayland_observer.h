@@ -53,6 +53,8 @@ class WaylandObserver {
     // leave, and the next enter starts it with nothing pressed.
     int KeyboardLeaves() const;
     int PointerLeaves() const;
+    // Whether one of its surfaces has the keyboard focus now.
+    bool HasKeyboardFocus() const;
     // Forgets the events seen so far.
     void Clear();
 

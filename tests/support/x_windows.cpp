@@ -28,6 +28,44 @@ std::vector<unsigned long> LongProperty(Display* dpy, Window w, const char* name
 
 }  // namespace
 
+bool XWindows::Ping(unsigned long window, Timeout timeout) {
+    // A connection of its own sees the answer, which goes to the root.
+    if (!dpy_) return false;
+    Display* dpy = XOpenDisplay(DisplayString(dpy_));
+    if (!dpy) return false;
+    const Window root = DefaultRootWindow(dpy);
+    // Qt answers with StructureNotify on the root; others with SubstructureNotify.
+    XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    static long serial = 1000;
+    const long stamp = ++serial;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(ping);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = long(window);
+    XSendEvent(dpy, window, False, NoEventMask, &e);
+    XFlush(dpy);
+    const bool answered = WaitUntil(
+        [&] {
+            while (XPending(dpy) > 0) {
+                XEvent in;
+                XNextEvent(dpy, &in);
+                if (in.type == ClientMessage && in.xclient.message_type == protocols &&
+                    Atom(in.xclient.data.l[0]) == ping && in.xclient.data.l[1] == stamp)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+    XCloseDisplay(dpy);
+    return answered;
+}
+
 XWindows::XWindows(const QString& displayName) {
     const QByteArray name = displayName.toLocal8Bit();
     dpy_ = XOpenDisplay(displayName.isEmpty() ? nullptr : name.constData());

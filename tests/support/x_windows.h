@@ -43,6 +43,10 @@ class XWindows {
     bool IsIconic(unsigned long window);
     // _NET_ACTIVE_WINDOW of the root.
     unsigned long ActiveWindow();
+    // Pings the window's program (_NET_WM_PING) and waits for its answer:
+    // once it comes, the program has handled every event the server sent
+    // it before, its window's mapping and what it asks for then included.
+    bool Ping(unsigned long window, Timeout timeout);
     // The client on top of _NET_CLIENT_LIST_STACKING.
     unsigned long TopClient();
 

@@ -102,8 +102,10 @@ TEST(WaylandCheck, RepeatingWithoutADriverAsksForUinput) {
 // portal is the driver, what its session bus serves and whether the
 // desktop's yes is kept decide repeating and the permission's line.
 TEST(WaylandCheck, TheBlockTellsTheDriverEachPassedOverOneAndThePortalsPermission) {
+    // sway (wlroots) serves KDE's server decoration too: no KWin for that.
     const std::vector<std::string> sway = {"wl_seat", "zwlr_virtual_pointer_manager_v1",
-                                           "zwp_virtual_keyboard_manager_v1"};
+                                           "zwp_virtual_keyboard_manager_v1",
+                                           "org_kde_kwin_server_decoration_manager"};
     const std::vector<std::string> gnome = {"wl_seat", "gtk_shell1", "xdg_wm_base"};
     const std::vector<std::string> plasma = {"wl_seat", "org_kde_plasma_shell"};
     PortalFacts served;

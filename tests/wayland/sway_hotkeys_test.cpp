@@ -140,6 +140,15 @@ TEST_F(SwayHotkeysTest, AnotherProgramsCombinationIsRefusedUntilItLetsGo) {
     ASSERT_TRUE(ServeUntil([&] { return !first.ids.empty(); }));
     other.Unregister(&first, 1);
     EXPECT_TRUE(hotkeys_->Register(&second, 1, HotkeyFlag::Control, kVkF2));
+
+    // A program on another sway of the same user holds a combination of its
+    // own there.
+    HeadlessSway elsewhere;
+    std::string reason;
+    ASSERT_TRUE(elsewhere.Start({"1280x800"}, &reason)) << reason;
+    SwayHotkeys there(elsewhere.IpcSocket(), locks_.path().toStdString());
+    Target third;
+    EXPECT_TRUE(there.Register(&third, 1, HotkeyFlag::Control, kVkF2));
 }
 
 TEST(SwayConfig, BindingsOfTheConfigurationAreFound) {
