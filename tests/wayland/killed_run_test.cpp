@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ class Desktop {
                        std::string* reason) = 0;
     virtual std::string Display() const = 0;
     virtual std::string Log() const { return {}; }
+    // The program has started: the observer gets the pointer and keyboard
+    // back where its window took them.
+    virtual void ProgramShown(WaylandObserver&) {}
 };
 
 class SwayDesktop : public Desktop {
@@ -90,7 +94,10 @@ class KWinDesktop : public Desktop {
 
 class MutterDesktop : public Desktop {
   public:
-    ~MutterDesktop() override { ClosePortalSession(); }
+    ~MutterDesktop() override {
+        user_.reset();
+        ClosePortalSession();
+    }
     bool Start(ProgramUnderTest& program, WaylandObserver& observer, std::string* reason) override {
         if (!mutter_.Start("us", reason)) return false;
         setenv("DBUS_SESSION_BUS_ADDRESS", mutter_.BusAddress().toUtf8().constData(), 1);
@@ -98,40 +105,55 @@ class MutterDesktop : public Desktop {
         // folder, lets the command-line run in without asking.
         PortalStartOptions options;
         options.tokenFile = PortalTokenFile(program.config() + "/Velquin/Orrindel");
-        const PortalStartResult started = StartPortalSessionAndWait(mutter_.Bus(), options);
+        PortalStartResult started = StartPortalSessionAndWait(mutter_.Bus(), options);
+        EXPECT_EQ(started.outcome, PortalOutcome::Started) << started.message.toStdString();
+        ClosePortalSession();
+        // The test's own mouse: a session of its own, asked without a token.
+        started = StartPortalSessionAndWait(mutter_.Bus(), PortalStartOptions());
         EXPECT_EQ(started.outcome, PortalOutcome::Started) << started.message.toStdString();
         std::string error;
-        std::unique_ptr<PortalInjector> injector =
-            PortalInjector::Connect(mutter_.Display().c_str(), "", &error);
-        EXPECT_TRUE(injector) << error;
+        user_ = PortalInjector::Connect(mutter_.Display().c_str(), "", &error);
+        EXPECT_TRUE(user_) << error;
         EXPECT_TRUE(observer.Start(mutter_.Display(), &error, false)) << error;
-        if (!injector) return true;
+        if (!user_) return true;
         // mutter shows the observer's surface, then makes it fullscreen: the
         // pointer is over it once a move lands at its point.
         int step = 0;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                const int x = kAt.x() + (step++ % 2);
-                injector->MoveTo(x, kAt.y());
+                const int x = 1 + (step++ % 2);
+                user_->MoveTo(x, 1);
                 return observer.WaitFor(
                     [&](const auto& events) {
                         for (const WaylandObservedEvent& e : events)
                             if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x &&
-                                e.y == kAt.y())
+                                e.y == 1)
                                 return true;
                         return false;
                     },
                     Timeout::Glance);
             },
             Timeout::Normal));
-        injector.reset();
-        ClosePortalSession();
         return true;
+    }
+    // mutter gives the program's new window the keyboard and puts it over
+    // the observer: a click at the corner brings the fullscreen observer
+    // back over it, with the keyboard.
+    void ProgramShown(WaylandObserver& observer) override {
+        if (!user_) return;
+        WaitUntil([&] { return !observer.HasKeyboardFocus(); }, Timeout::Normal);
+        user_->MoveTo(1, 1);
+        user_->Button(WaylandButton::Left, true);
+        user_->Button(WaylandButton::Left, false);
+        EXPECT_TRUE(user_->Sync());
+        EXPECT_TRUE(WaitUntil([&] { return observer.HasKeyboardFocus(); }, Timeout::Normal));
+        EXPECT_TRUE(WaitUntil([&] { return observer.HeldButtons() == 0; }, Timeout::Normal));
     }
     std::string Display() const override { return mutter_.Display(); }
 
   private:
     HeadlessMutter mutter_;
+    std::unique_ptr<PortalInjector> user_;
 };
 
 struct Case {
@@ -156,10 +178,10 @@ TEST_P(KilledRun, LeavesNothingHeldOnTheClient) {
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("VELQUIN_BACKEND");
 
-    // The click comes first: it gives mutter's observer the keyboard too.
-    // The run then waits ten minutes with both held.
+    // The run first leaves mutter's test the time to give the observer the
+    // keyboard back, then waits ten minutes with both held.
     EventList events;
-    events.Append({Move, int16_t(kAt.x()), int16_t(kAt.y()), 0, 20});
+    events.Append({Move, int16_t(kAt.x()), int16_t(kAt.y()), 0, 8000});
     events.Append({LeftDown, int16_t(kAt.x()), int16_t(kAt.y()), 0, 20});
     events.Append({KeyDown, int16_t(kVkLShift), 0, 0, 600000});
     events.Append({KeyUp, int16_t(kVkLShift), 0, 0, 20});
@@ -169,6 +191,7 @@ TEST_P(KilledRun, LeavesNothingHeldOnTheClient) {
     orrindel.ForwardErrors(true);
     QProcess* p = orrindel.Start({"<r 1> " + rec});
     ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
+    desktop->ProgramShown(observer);
     ASSERT_TRUE(observer.WaitFor(
         [&](const auto&) { return observer.HeldKeys() == 1 && observer.HeldButtons() == 1; },
         Timeout::Program))
@@ -190,18 +213,31 @@ TEST_P(KilledRun, LeavesNothingHeldOnTheClient) {
     observer.WaitFor([&](const auto&) { return keyLetGo() && buttonLetGo(); }, Timeout::Program);
     EXPECT_TRUE(keyLetGo()) << "Shift stays down";
     EXPECT_TRUE(buttonLetGo()) << "the left button stays down";
+    // Which of the two a compositor does, for the log.
+    if (keyLetGo() && buttonLetGo())
+        std::cerr << "let go by "
+                  << (observer.HeldKeys() + observer.HeldButtons() == 0 ? "releases" : "leaves")
+                  << "\n";
 }
 
-// Off for now, as none holds yet: sway's virtual pointer and KWin's fake
-// input keep the left button down after the program dies (their keyboards
-// let go of Shift), and the command-line run on mutter injects nothing into
-// the observer here. Run them with --gtest_also_run_disabled_tests.
+std::string NameOf(const ::testing::TestParamInfo<Case>& p) {
+    return p.param.name;
+}
+
+// mutter lets go of what the remote desktop session held when the program's
+// session ends with its bus connection.
+INSTANTIATE_TEST_SUITE_P(Drivers, KilledRun,
+                         ::testing::Values(Case{"RemoteDesktopPortal",
+                                                [] { return std::make_unique<MutterDesktop>(); }}),
+                         NameOf);
+
+// Off, as they do not hold yet: sway's virtual pointer and KWin's fake input
+// keep the left button down after the program dies (their keyboards let go of
+// Shift). Run them with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Drivers, KilledRun,
     ::testing::Values(Case{"wlroots", [] { return std::make_unique<SwayDesktop>(); }},
-                      Case{"KWinFakeInput", [] { return std::make_unique<KWinDesktop>(); }},
-                      Case{"RemoteDesktopPortal",
-                           [] { return std::make_unique<MutterDesktop>(); }}),
-    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                      Case{"KWinFakeInput", [] { return std::make_unique<KWinDesktop>(); }}),
+    NameOf);
 
 }  // namespace
