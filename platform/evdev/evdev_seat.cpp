@@ -5,8 +5,9 @@
 #include "platform/input_seam.h"
 
 std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor,
-                                                 std::function<std::string()> keymapAtStart) {
-    return CreateEvdevInputHooks([canReadCursor, keymapAtStart] {
+                                                 std::function<std::string()> keymapAtStart,
+                                                 std::function<bool(QPoint*)> desktopCursor) {
+    return CreateEvdevInputHooks([canReadCursor, keymapAtStart, desktopCursor] {
         EvdevCaptureSettings s;
         const ScreenGeometry screen = Input().Screen();
         s.layout = screen.bounds;
@@ -15,6 +16,7 @@ std::unique_ptr<InputHooks> CreateSeatEvdevHooks(bool canReadCursor,
         if (canReadCursor) {
             s.reader = [](QPoint* p) { return Input().ReadPointer(p); };
         } else {
+            s.reader = desktopCursor;
             s.place = [](QPoint p) { Input().MovePointer(p); };
         }
         s.keyboard = SessionXkbNames();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,13 @@ class InputHooks;
 // starts, through the input seam, and followed from there. keymapAtStart,
 // when given, tells the compositor's key map as each recording starts (the
 // keys are read with it); empty text: the session's keyboard names.
+// desktopCursor, when given, is the desktop's own way of telling the
+// pointer's place (KWin's scripting on KDE Plasma), read at the start and at
+// each press; where it fails at the start the pointer is put at the start
+// point.
 std::unique_ptr<InputHooks> CreateSeatEvdevHooks(
-    bool canReadCursor, std::function<std::string()> keymapAtStart = nullptr);
+    bool canReadCursor, std::function<std::string()> keymapAtStart = nullptr,
+    std::function<bool(QPoint*)> desktopCursor = nullptr);
 
 // Hotkeys read from the seat's keyboards (the key also reaches the window
 // in front).

@@ -18,6 +18,7 @@
 #include "platform/keys/keysyms.h"
 #include "platform/process_exit.h"
 #include "platform/wayland/held_keys.h"
+#include "platform/wayland/kwin_cursor.h"
 #include "platform/wayland/portal_session.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -122,6 +123,13 @@ bool WaylandActivateWindowForUser(quintptr) {
            ipc.Command("[pid=" + std::to_string(getpid()) + "] focus", &error);
 }
 
+// KDE Plasma: XDG_CURRENT_DESKTOP says "KDE", the globals name it where the
+// variable is not set.
+bool OnKde() {
+    const std::string& name = ProbedDesktop().name;
+    return name == "KDE" || name == "KDE Plasma";
+}
+
 class WaylandBackendImpl final : public Backend {
   public:
     QString Name() const override { return QStringLiteral("wayland"); }
@@ -145,7 +153,7 @@ class WaylandBackendImpl final : public Backend {
             // The pointer's place is not told: recording puts it at its start
             // point through the driver, where there is one.
             c.recordingNote =
-                Q(EvdevRecordingNotice(false, ProbedDesktop().driver != nullptr, QPoint()));
+                Q(EvdevRecordingNotice(OnKde(), ProbedDesktop().driver != nullptr, QPoint()));
         }
         c.canReadCursor = false;
         const WaylandHotkeyKind* hotkeys = HotkeyKind();
@@ -194,11 +202,18 @@ class WaylandBackendImpl final : public Backend {
             static NoCaptureHooks hooks;
             return &hooks;
         }
-        // The pointer's place cannot be read: recording puts it at the start
-        // point and follows the devices' motion from there. Keys are read
-        // with the compositor's key map, as it reads them.
+        // KWin tells the pointer's place to a script of ours; elsewhere it
+        // cannot be read: recording puts the pointer at the start point and
+        // follows the devices' motion from there. Keys are read with the
+        // compositor's key map, as it reads them.
         static const std::unique_ptr<InputHooks> devices =
-            CreateSeatEvdevHooks(false, &CompositorKeymap);
+            CreateSeatEvdevHooks(false, &CompositorKeymap,
+                                 OnKde() ? std::function<bool(QPoint*)>([](QPoint* p) {
+                                     if (!KWinCursor::Read(p)) return false;
+                                     WaylandPointerSeen(*p);
+                                     return true;
+                                 })
+                                         : nullptr);
         return devices.get();
     }
     HotkeyService* Hotkeys() override {

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "platform/folders.h"
+#include "platform/wayland/kwin_cursor.h"
 #include "platform/wayland/wayland_driver.h"
 #include "platform/wayland/wayland_hotkeys.h"
 
@@ -131,10 +132,13 @@ BackendCheck WaylandBackendCheck(const WaylandCheckFacts& c, bool inUse) {
         b.items.push_back({kAbilityRepeating, false,
                            "no way to repeat works on " + d.name + ": " + d.missing + ".", ""});
     b.items.push_back(Hotkeys(c));
-    b.items.push_back(
-        {"Reading the pointer", false,
-         d.name + " tells no program where the pointer is: the place it was last put at is used.",
-         ""});
+    if (!c.pointer.empty())
+        b.items.push_back({"Reading the pointer", true, c.pointer, ""});
+    else
+        b.items.push_back({"Reading the pointer", false,
+                           d.name + " tells no program where the pointer is: the place it was last "
+                                    "put at is used.",
+                           ""});
     b.items.push_back(
         {"Hand-move detection", false, d.name + " tells no program of the pointer's motion.", ""});
     return b;
@@ -145,9 +149,8 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
     c.desktop = ProbeWaylandDesktop();
     c.program = program;
     if (const WaylandHotkeyKind* hotkeys = ChooseWaylandHotkeys()) c.hotkeys = hotkeys->how;
-    if (askBus && IsPortal(c.desktop.driver)) {
-        const QString tokenFile = PortalTokenFile(ConfigFolder() + QStringLiteral("/Velquin/") +
-                                                  QString::fromStdString(program));
+    const bool kde = c.desktop.name == "KDE" || c.desktop.name == "KDE Plasma";
+    if (askBus && (IsPortal(c.desktop.driver) || kde)) {
         // QtDBus dispatches through the application's object; a check runs
         // before the program makes one.
         std::optional<QCoreApplication> app;
@@ -158,8 +161,19 @@ WaylandCheckFacts ProbeWaylandCheckFacts(const std::string& program, bool askBus
         // A connection of its own, closed before the application object
         // goes: none of its messages is then read after it.
         const QString connection = QStringLiteral("velquin-check");
-        c.portal = ReadPortalFacts(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection), tokenFile);
+        {
+            const QDBusConnection bus =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+            if (kde && KWinCursor::Offered(bus))
+                c.pointer =
+                    "for a recording's start, through a script KWin runs for this program (the "
+                    "place it was last put at otherwise)";
+            if (IsPortal(c.desktop.driver)) {
+                const QString tokenFile = PortalTokenFile(
+                    ConfigFolder() + QStringLiteral("/Velquin/") + QString::fromStdString(program));
+                c.portal = ReadPortalFacts(bus, tokenFile);
+            }
+        }
         QDBusConnection::disconnectFromBus(connection);
     }
     return c;

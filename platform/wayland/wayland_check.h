@@ -14,6 +14,9 @@ struct WaylandCheckFacts {
     // How the backend's hotkeys work on this desktop (bound through sway's
     // IPC, KDE's KGlobalAccel, ...); empty when it has none.
     std::string hotkeys;
+    // How the pointer's place is read on this desktop (KWin's scripting);
+    // empty where it is not.
+    std::string pointer;
     // Read where the portal's driver is chosen: what the session bus
     // serves and whether the desktop's yes is kept, nothing asked.
     std::optional<PortalFacts> portal;

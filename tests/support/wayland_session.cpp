@@ -78,87 +78,19 @@ std::string ReadySocket(const std::string& run) {
 bool HeadlessSway::Start(const std::vector<std::string>& modes, std::string* reason) {
     // A folder sway's user can reach: the test's own temporary root is
     // private to the user running the test.
-    char tmpl[] = "/tmp/velquin-sway.XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        *reason = std::string("no temporary folder: ") + strerror(errno);
+    if (!process_.MakeFolder("velquin-sway", reason)) return false;
+    const std::string run = process_.Folder() + "/run";
+    if (!process_.Start(
+            VELQUIN_SOURCE_DIR "/tests/support/headless-sway.sh", modes,
+            [&] { return !ReadySocket(run).empty(); },
+            [&](bool ended) {
+                return ended ? "sway ended: " + process_.LastLine("sway.log")
+                             : std::string("sway did not open its sockets");
+            },
+            reason))
         return false;
-    }
-    folder_ = tmpl;
-    std::vector<std::string> args = {"bash", VELQUIN_SOURCE_DIR "/tests/support/headless-sway.sh",
-                                     folder_};
-    args.insert(args.end(), modes.begin(), modes.end());
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int errPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        *reason = std::string("no pipe: ") + strerror(errno);
-        return false;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // sway ends with the test, however the test ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(errPipe[1], 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(errPipe[1]);
-    // The script's complaints, until sway takes its place (its output goes
-    // to its log) or it ends.
-    std::string err;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(errPipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) err.append(buf, size_t(n));
-    close(errPipe[0]);
-    if (pid < 0) {
-        *reason = std::string("no process: ") + strerror(errno);
-        return false;
-    }
-    pid_ = pid;
-    int status = 0;
-    bool ended = false;
-    WaitUntil(
-        [&] {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) ended = true;
-            return ended || !ReadySocket(folder_ + "/run").empty();
-        },
-        Timeout::Slow);
-    if (ended) {
-        pid_ = 0;
-        if (err.empty()) {
-            std::ifstream log(folder_ + "/sway.log");
-            std::string line, last;
-            while (std::getline(log, line)) last = line;
-            err = "sway ended: " + last;
-        }
-        *reason = err;
-        return false;
-    }
-    display_ = ReadySocket(folder_ + "/run");
-    if (display_.empty()) {
-        *reason = "sway did not open its sockets";
-        return false;
-    }
+    display_ = ReadySocket(run);
     return true;
-}
-
-HeadlessSway::~HeadlessSway() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        if (!WaitUntil([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, Timeout::Normal)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    if (!folder_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
 }
 
 std::string HeadlessSway::IpcSocket() const {

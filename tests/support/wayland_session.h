@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wayland_compositor.h"
+
 // A headless sway of one test's own (tests/support/headless-sway.sh), with a
 // private runtime folder: this process's child, ended with the object, and by
 // the kernel when the test itself is killed. Started by root it runs as the
@@ -13,7 +15,6 @@ class HeadlessSway {
     // to right. False with *reason set when sway cannot be started on this
     // machine (not installed, no user to run it as, it failed).
     bool Start(const std::vector<std::string>& modes, std::string* reason);
-    ~HeadlessSway();
 
     // The socket path clients connect to.
     const std::string& Display() const { return display_; }
@@ -23,7 +24,6 @@ class HeadlessSway {
     int Message(const std::vector<std::string>& args) const;
 
   private:
-    std::string folder_;
+    CompositorProcess process_;
     std::string display_;
-    int pid_ = 0;
 };

@@ -398,6 +398,9 @@ TEST_F(MutterPrograms, CheckTellsTheDriverAndThePermissionAskingNothing) {
     STEP(Begin("us"));
     ProgramUnderTest fennick(QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick"));
     ASSERT_TRUE(fennick.Ok());
+    // No keyboard to read, whatever this machine has: the hotkeys' line is
+    // the desktop's.
+    UseTestKeyboards(fennick);
     auto check = [&] {
         QProcess* p = fennick.Start({"--check"});
         EXPECT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));

@@ -1,13 +1,21 @@
 // The programs as a user runs them in a Wayland session: each real program
-// on a headless sway with the Wayland backend, its windows native Wayland
-// clients, its hotkeys sway bindings pressed on the user's keyboard (a
-// virtual keyboard of the test's), and what it injects seen by the tests'
-// observer client, which covers the output and holds the keyboard focus.
+// with the Wayland backend on a headless sway and on KWin (kwin_wayland
+// --virtual, the programs' desktop entries installed as the install writes
+// them), its windows native Wayland clients, its hotkeys pressed on the
+// user's keyboard (a virtual keyboard of the test's; KWin's fake input on
+// KWin) and taken by the desktop (sway's bindings, KDE's global shortcuts),
+// and what it injects seen by the tests' observer client, which covers the
+// output and holds the keyboard focus.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,10 +28,14 @@
 #include <vector>
 
 #include "engine/record/record_file.h"
+#include "platform/wayland/kwin_injector.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/wait.h"
+#include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -50,16 +62,35 @@ size_t Presses(const std::vector<WaylandObservedEvent>& events) {
     return n;
 }
 
-// Whether sway shows a window of the process pid (a view in its tree), and
-// with focused, whether that window has the focus.
-bool HasWindowOf(const std::string& ipcPath, qint64 pid, bool focused) {
+// A desktop the programs run on, and what the test does there as the user.
+class TestDesktop {
+  public:
+    virtual ~TestDesktop() = default;
+    // Starts the compositor, its keyboard on layout; false with *reason
+    // when it cannot run here.
+    virtual bool Start(const std::string& layout, std::string* reason) = 0;
+    virtual const std::string& Display() const = 0;
+    // The user's keyboard and mouse.
+    virtual std::unique_ptr<WaylandInputDriver> User(const std::string& layout,
+                                                     std::string* error) = 0;
+    // The session's variables for the programs started from now on.
+    virtual void SetSessionVariables() = 0;
+    // Whether the program (its executable's name) started as pid has its
+    // window up and its hotkeys taken.
+    virtual bool Ready(const std::string& program, qint64 pid) = 0;
+    // Closes the windows of pid as the user would.
+    virtual void Close(qint64 pid) = 0;
+    // The compositor's log, for a failing test's message.
+    virtual std::string Log() const { return {}; }
+};
+
+// Whether sway shows a window of the process pid (a view in its tree).
+bool HasWindowOf(const std::string& ipcPath, qint64 pid) {
     SwayIpc ipc;
     std::string error, tree;
     if (!ipc.Open(ipcPath, &error) || !ipc.Ask(4 /* GET_TREE */, "", &tree)) return false;
     std::function<bool(const QJsonObject&)> find = [&](const QJsonObject& node) {
-        if (node.value(QStringLiteral("pid")).toInteger() == pid &&
-            (!focused || node.value(QStringLiteral("focused")).toBool()))
-            return true;
+        if (node.value(QStringLiteral("pid")).toInteger() == pid) return true;
         for (const char* key : {"nodes", "floating_nodes"})
             for (const QJsonValue& child : node.value(QLatin1String(key)).toArray())
                 if (find(child.toObject())) return true;
@@ -68,25 +99,141 @@ bool HasWindowOf(const std::string& ipcPath, qint64 pid, bool focused) {
     return find(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
 }
 
-class WaylandPrograms : public ::testing::Test {
+// sway with one output; a program's hotkeys are bound once its window is
+// up.
+class SwayDesktop final : public TestDesktop {
+  public:
+    bool Start(const std::string&, std::string* reason) override {
+        return sway_.Start({"1280x800"}, reason);
+    }
+    const std::string& Display() const override { return sway_.Display(); }
+    std::unique_ptr<WaylandInputDriver> User(const std::string& layout,
+                                             std::string* error) override {
+        return WaylandInjector::Connect(sway_.Display().c_str(), layout, error);
+    }
+    void SetSessionVariables() override {
+        setenv("SWAYSOCK", sway_.IpcSocket().c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    bool Ready(const std::string&, qint64 pid) override {
+        return HasWindowOf(sway_.IpcSocket(), pid);
+    }
+    void Close(qint64 pid) override {
+        sway_.Message({"[pid=" + std::to_string(pid) + "]", "kill"});
+    }
+
+  private:
+    HeadlessSway sway_;
+};
+
+// KWin with KDE's global shortcuts on a session bus of its own. The
+// programs' entries grant them KWin's fake input, and this test's entry
+// grants it to the user's keyboard and mouse. The user has given up KWin's
+// Ctrl+F1 and Ctrl+F2 (its desktop switching) and Alt+F3 (its window menu)
+// in KDE's shortcut settings, for the programs' hotkeys: a refused hotkey's
+// message is a new window, which KWin gives the focus, also in the middle
+// of a replay's typing.
+class KWinDesktop final : public TestDesktop {
+  public:
+    bool Start(const std::string& layout, std::string* reason) override {
+        HeadlessKWin::Options options;
+        options.layout = layout;
+        options.globalShortcuts = true;
+        options.entries = {
+            {"velquin-kwin-test.desktop",
+             HeadlessKWin::FakeInputEntry("Velquin test", HeadlessKWin::OwnExecutable())}};
+        for (const char* program : {"orrindel", "fennick", "sapphel"}) {
+            const std::string entry = HeadlessKWin::InstalledEntry(
+                program,
+                QFileInfo(QStringLiteral(VELQUIN_PROGRAM_DIR)).canonicalFilePath().toStdString());
+            if (entry.empty()) {
+                *reason = std::string("no desktop entry could be made for ") + program;
+                return false;
+            }
+            options.entries.push_back({std::string(program) + ".desktop", entry});
+        }
+        options.config = {{"kglobalshortcutsrc",
+                           "[kwin]\n"
+                           "Switch to Desktop 1=none,Ctrl+F1,Switch to Desktop 1\n"
+                           "Switch to Desktop 2=none,Ctrl+F2,Switch to Desktop 2\n"
+                           "Window Operations Menu=none,Alt+F3,Window Operations Menu\n"}};
+        if (!kwin_.Start(options, reason)) return false;
+        bus_ = QDBusConnection::connectToBus(QString::fromStdString(kwin_.BusAddress()),
+                                             QStringLiteral("velquin-programs-test"));
+        return true;
+    }
+    ~KWinDesktop() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("velquin-programs-test"));
+    }
+    const std::string& Display() const override { return kwin_.Display(); }
+    std::unique_ptr<WaylandInputDriver> User(const std::string& layout,
+                                             std::string* error) override {
+        return KWinInjector::Connect(kwin_.Display().c_str(), layout, error);
+    }
+    void SetSessionVariables() override {
+        setenv("DBUS_SESSION_BUS_ADDRESS", kwin_.BusAddress().c_str(), 1);
+        unsetenv("SWAYSOCK");
+    }
+    // The program's window is up, and the global shortcuts service has
+    // given it Ctrl+F1 and Ctrl+F2.
+    bool Ready(const std::string& program, qint64 pid) override {
+        if (!kwin_.HasWindowOf(pid)) return false;
+        for (int key : {0x04000000 | 0x01000030, 0x04000000 | 0x01000031}) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("action"));
+            ask << key;
+            const QDBusReply<QStringList> holder = bus_.call(ask);
+            if (!holder.isValid() || holder.value().value(0) != QString::fromStdString(program))
+                return false;
+        }
+        return true;
+    }
+    void Close(qint64 pid) override {
+        kwin_.RunScript("for (const w of workspace.clientList()) if (w.pid === " +
+                        std::to_string(pid) + ") w.closeWindow();");
+    }
+
+    std::string Log() const override { return kwin_.Log(); }
+
+  private:
+    HeadlessKWin kwin_;
+    QDBusConnection bus_{QString()};
+};
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "programs_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Each case runs on sway and on KWin.
+class WaylandPrograms : public ::testing::TestWithParam<std::string> {
   protected:
-    // A sway with one output, the user's keyboard and mouse on layout, the
-    // observer, and the session's variables for the program.
+    // The desktop with one output, the user's keyboard and mouse on layout,
+    // the observer, and the session's variables for the program.
     void Begin(const std::string& layout) {
+        App();
+        if (GetParam() == "kwin")
+            desktop_ = std::make_unique<KWinDesktop>();
+        else
+            desktop_ = std::make_unique<SwayDesktop>();
         std::string reason;
-        if (!sway_.Start({"1280x800"}, &reason))
-            GTEST_SKIP() << "no headless sway here: " << reason;
+        if (!desktop_->Start(layout, &reason))
+            GTEST_SKIP() << "no headless " << GetParam() << " here: " << reason;
         std::string error;
-        user_ = WaylandInjector::Connect(sway_.Display().c_str(), layout, &error);
+        user_ = desktop_->User(layout, &error);
         ASSERT_TRUE(user_) << error;
-        ASSERT_TRUE(observer_.Start(sway_.Display(), &error)) << error;
+        ASSERT_TRUE(observer_.Start(desktop_->Display(), &error)) << error;
         // The user's keyboard types once: the seat's keymap is the layout's.
         Tap({kVkLControl});
         ASSERT_TRUE(
             observer_.WaitFor([](const auto& ev) { return ev.size() >= 2; }, Timeout::Normal));
         observer_.Clear();
-        setenv("WAYLAND_DISPLAY", sway_.Display().c_str(), 1);
-        setenv("SWAYSOCK", sway_.IpcSocket().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", desktop_->Display().c_str(), 1);
+        desktop_->SetSessionVariables();
         unsetenv("DISPLAY");
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("VELQUIN_BACKEND");
@@ -106,22 +253,21 @@ class WaylandPrograms : public ::testing::Test {
         f.write(ini);
     }
 
-    // Starts the program and waits for its window on sway: its hotkeys are
-    // bound by then.
+    // Starts the program and waits for its window, with its hotkeys taken.
     void StartAndWaitForWindow(ProgramUnderTest& program, const QStringList& args = {}) {
         program.ForwardErrors(true);
         QProcess* p = program.Start(args);
         ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
         const qint64 pid = p->processId();
-        ASSERT_TRUE(WaitUntil([&] { return HasWindowOf(sway_.IpcSocket(), pid, false); },
-                              Timeout::Program));
+        const std::string name = QFileInfo(program.program()).fileName().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return desktop_->Ready(name, pid); }, Timeout::Program))
+            << desktop_->Log();
     }
 
     // Closes the program's windows as the user would, and waits for its end.
     void Close(ProgramUnderTest& program) {
-        const qint64 pid = program.process()->processId();
-        sway_.Message({"[pid=" + std::to_string(pid) + "]", "kill"});
-        ASSERT_TRUE(program.Finished(TimeoutMs(Timeout::Program)));
+        desktop_->Close(program.process()->processId());
+        ASSERT_TRUE(program.Finished(TimeoutMs(Timeout::Program))) << desktop_->Log();
         EXPECT_EQ(program.process()->exitCode(), 0);
     }
 
@@ -140,14 +286,14 @@ class WaylandPrograms : public ::testing::Test {
     void RepeatTyped(const std::string& layout, const std::vector<struct TypedKey>& keys,
                      const std::string& text);
 
-    HeadlessSway sway_;
-    std::unique_ptr<WaylandInjector> user_;
+    std::unique_ptr<TestDesktop> desktop_;
+    std::unique_ptr<WaylandInputDriver> user_;
     WaylandObserver observer_;
 };
 
 // Fennick, 200 clicks at 10 ms at a fixed point: 400 button events there,
 // nothing held after; an endless run ends on Ctrl+F2.
-TEST_F(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
+TEST_P(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
     Begin("us");
     if (IsSkipped() || HasFatalFailure()) return;
     ProgramUnderTest fennick(QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick"));
@@ -196,7 +342,7 @@ TEST_F(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
 // Sapphel presses Shift+A every 100 ms into the focused Wayland client on
 // the de layout: the client receives "A" each time, and after Ctrl+F2
 // nothing is held.
-TEST_F(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
+TEST_P(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
     Begin("de");
     if (IsSkipped() || HasFatalFailure()) return;
     ProgramUnderTest sapphel(QStringLiteral(VELQUIN_PROGRAM_DIR "/sapphel"));
@@ -205,8 +351,15 @@ TEST_F(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
                   "[Option]\r\nKey=A\r\nShift=1\r\nPress=Delay\r\nInterval=100\r\n"
                   "TimeUnit=ms\r\n");
     StartAndWaitForWindow(sapphel);
-    // The client keeps the keyboard: sway leaves the focus on a fullscreen
-    // window when another maps.
+    // The user clicks into the client to type into, away from Sapphel's
+    // window (KWin gives a new window the focus; sway leaves it on a
+    // fullscreen one).
+    user_->MoveTo(20, 20);
+    user_->Button(WaylandButton::Left, true);
+    user_->Button(WaylandButton::Left, false);
+    ASSERT_TRUE(user_->Sync());
+    ASSERT_TRUE(
+        observer_.WaitFor([](const auto& ev) { return Buttons(ev).size() >= 2; }, Timeout::Normal));
     Tap({kVkLControl, kVkF1});
     ASSERT_TRUE(observer_.WaitFor([&](const auto&) { return observer_.Typed().size() >= 5; },
                                   Timeout::Program))
@@ -263,7 +416,7 @@ void WaylandPrograms::RepeatTyped(const std::string& layout, const std::vector<T
     EXPECT_EQ(observer_.HeldButtons(), 0);
 }
 
-TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnUs) {
+TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnUs) {
     // H, i, Shift+2 ("@"), Shift+/ ("?").
     RepeatTyped("us",
                 {{kVkLShift, true},
@@ -283,7 +436,7 @@ TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnUs) {
                 "Hi@?");
 }
 
-TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
+TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
     // H, i, AltGr+Q ("@"), AltGr+E ("€"), Shift+2 ("\"").
     RepeatTyped("de",
                 {{kVkLShift, true},
@@ -306,5 +459,37 @@ TEST_F(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
                  {kVkLShift, false}},
                 "Hi@\u20ac\"");
 }
+
+// --check on the desktop names the way each ability goes there: the driver
+// chosen for repeating, the desktop's own hotkeys, and whether the pointer's
+// place can be read.
+TEST_P(WaylandPrograms, CheckNamesTheDriverAndTheHotkeysOfThisDesktop) {
+    Begin("us");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const bool kwin = GetParam() == "kwin";
+    const WaylandDriverKind& driver = WaylandDriverKinds()[kwin ? 1 : 0];
+    const WaylandHotkeyKind& hotkeys = WaylandHotkeyKinds()[kwin ? 1 : 0];
+    ASSERT_EQ(std::string(driver.name),
+              kwin ? "KWin fake input" : "wlroots virtual pointer and keyboard");
+    ASSERT_EQ(std::string(hotkeys.name), kwin ? "KDE's global shortcuts" : "sway's IPC");
+    ProgramUnderTest fennick(QStringLiteral(VELQUIN_PROGRAM_DIR "/fennick"));
+    ASSERT_TRUE(fennick.Ok());
+    QProcess* p = fennick.Start({"--check"});
+    ASSERT_TRUE(fennick.Finished(TimeoutMs(Timeout::Program)));
+    const std::string report = p->readAllStandardOutput().toStdString();
+    EXPECT_EQ(p->exitCode(), 0) << report;
+    EXPECT_NE(report.find("Repeating: yes - through the " + std::string(driver.name)),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Hotkeys: yes - " + std::string(hotkeys.how)), std::string::npos)
+        << report;
+    // KWin runs a script of the program's that tells the pointer's place.
+    EXPECT_NE(report.find(kwin ? "Reading the pointer: yes" : "Reading the pointer: no"),
+              std::string::npos)
+        << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandPrograms, ::testing::Values("sway", "kwin"),
+                         [](const auto& desktop) { return desktop.param; });
 
 }  // namespace
