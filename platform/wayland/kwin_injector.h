@@ -28,27 +28,16 @@ class KWinInjector final : public WaylandInputDriver {
     KWinInjector(const KWinInjector&) = delete;
     KWinInjector& operator=(const KWinInjector&) = delete;
 
-    // The output layout, as the compositor last told it.
+    // The layout as the compositor last told it; keys through the keymap's
+    // layout in force. KWin derives the modifier state from the keys
+    // themselves, so a modifier is pressed as the key it is.
     WaylandScreen Screen() override;
-
-    // Puts the pointer at (x, y) in layout coordinates, clamped to the layout.
     void MoveTo(int x, int y) override;
     void Button(WaylandButton button, bool down) override;
-    // Turns the wheel by delta (120 per notch, positive away from the user);
-    // fractions of a notch are carried to the next call.
     void Wheel(int delta) override;
-    // A key transition by virtual key, through the keymap's layout in force.
-    // KWin derives the modifier state from the keys themselves, so a
-    // modifier is pressed as the key it is. False when the keymap has no key
-    // for vk.
     bool Key(unsigned vk, bool down) override;
-
-    // Releases every key and button this injector holds; returns how many.
     int ReleaseAll() override;
-    // Sends what is queued and waits until the compositor has handled it;
-    // false once the connection is lost.
     bool Sync() override;
-    // Sends what is queued without waiting.
     void Flush() override;
 
     // The keymap keys are looked up in, as XKB text.

@@ -31,27 +31,17 @@ class WaylandInjector final : public WaylandInputDriver {
     WaylandInjector(const WaylandInjector&) = delete;
     WaylandInjector& operator=(const WaylandInjector&) = delete;
 
-    // The output layout, as the compositor last told it.
+    // The layout as the compositor last told it; keys through the keymap's
+    // layout in force (the X11 backend's rules), each sent with the
+    // modifier state that follows from it, as the compositor derives none
+    // from virtual keys.
     WaylandScreen Screen() override;
-
-    // Puts the pointer at (x, y) in layout coordinates, clamped to the layout.
     void MoveTo(int x, int y) override;
     void Button(WaylandButton button, bool down) override;
-    // Turns the wheel by delta (120 per notch, positive away from the user);
-    // fractions of a notch are carried to the next call.
     void Wheel(int delta) override;
-    // A key transition by virtual key, through the keymap's layout in force
-    // (the X11 backend's rules). The modifier state that follows from it is
-    // sent with it, as the compositor derives none from virtual keys.
-    // False when the keymap has no key for vk.
     bool Key(unsigned vk, bool down) override;
-
-    // Releases every key and button this injector holds; returns how many.
     int ReleaseAll() override;
-    // Sends what is queued and waits until the compositor has handled it;
-    // false once the connection is lost.
     bool Sync() override;
-    // Sends what is queued without waiting.
     void Flush() override;
 
     // The keymap the virtual keyboard carries, as XKB text.
