@@ -13,8 +13,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,30 +35,16 @@
 #include "tests/support/wait.h"
 #include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
+#include "tests/support/wayland_programs.h"
 #include "tests/support/wayland_session.h"
 
 namespace {
 
 constexpr unsigned kVkLControl = 0xA2;
-constexpr unsigned kVkLShift = 0xA0;
-constexpr unsigned kVkRMenu = 0xA5;  // AltGr
 constexpr unsigned kVkF1 = 0x70;
 constexpr unsigned kVkF2 = 0x71;
 constexpr uint32_t kBtnLeft = 0x110;
 constexpr uint32_t kBtnRight = 0x111;
-
-std::vector<WaylandObservedEvent> Buttons(const std::vector<WaylandObservedEvent>& events) {
-    std::vector<WaylandObservedEvent> out;
-    for (const WaylandObservedEvent& e : events)
-        if (e.kind == WaylandObservedEvent::Kind::Button) out.push_back(e);
-    return out;
-}
-
-size_t Presses(const std::vector<WaylandObservedEvent>& events) {
-    size_t n = 0;
-    for (const WaylandObservedEvent& e : Buttons(events)) n += e.pressed;
-    return n;
-}
 
 // A desktop the programs run on, and what the test does there as the user.
 class TestDesktop {
@@ -246,11 +230,7 @@ class WaylandPrograms : public ::testing::TestWithParam<std::string> {
     }
 
     void WriteSettings(ProgramUnderTest& program, const QString& name, const QByteArray& ini) {
-        const QString folder = program.config() + "/Velquin/" + name;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile f(folder + "/conf.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini);
+        ASSERT_TRUE(WriteProgramSettings(program, name, ini));
     }
 
     // Starts the program and waits for its window, with its hotkeys taken.
@@ -283,8 +263,7 @@ class WaylandPrograms : public ::testing::TestWithParam<std::string> {
             Timeout::Program);
     }
 
-    void RepeatTyped(const std::string& layout, const std::vector<struct TypedKey>& keys,
-                     const std::string& text);
+    void RepeatTyped(const TypedText& typed);
 
     std::unique_ptr<TestDesktop> desktop_;
     std::unique_ptr<WaylandInputDriver> user_;
@@ -304,10 +283,12 @@ TEST_P(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
     StartAndWaitForWindow(fennick);
     Tap({kVkLControl, kVkF1});
     ASSERT_TRUE(observer_.WaitFor(
-        [](const std::vector<WaylandObservedEvent>& ev) { return Buttons(ev).size() >= 400; },
+        [](const std::vector<WaylandObservedEvent>& ev) {
+            return ObservedButtons(ev).size() >= 400;
+        },
         Timeout::Program));
     ASSERT_TRUE(WaitUntil([&] { return observer_.HeldButtons() == 0; }, Timeout::Normal));
-    const std::vector<WaylandObservedEvent> clicks = Buttons(observer_.Events());
+    const std::vector<WaylandObservedEvent> clicks = ObservedButtons(observer_.Events());
     ASSERT_EQ(clicks.size(), 400u);
     for (size_t i = 0; i < clicks.size(); ++i) {
         SCOPED_TRACE(i);
@@ -325,14 +306,14 @@ TEST_P(WaylandPrograms, FennickClicksAtAFixedPointAndCtrlF2EndsAnEndlessRun) {
                   "FixedX=1100\r\nFixedY=700\r\n");
     StartAndWaitForWindow(endless);
     Tap({kVkLControl, kVkF1});
-    ASSERT_TRUE(
-        observer_.WaitFor([](const auto& ev) { return Presses(ev) >= 7; }, Timeout::Program));
+    ASSERT_TRUE(observer_.WaitFor([](const auto& ev) { return ObservedPresses(ev) >= 7; },
+                                  Timeout::Program));
     Tap({kVkLControl, kVkF2});
     // Ended: a glance passes with no click, and none is held.
-    ASSERT_TRUE(QuietAfter([&] { return Buttons(observer_.Events()).size(); }))
+    ASSERT_TRUE(QuietAfter([&] { return ObservedButtons(observer_.Events()).size(); }))
         << "clicks went on after Ctrl+F2";
     EXPECT_EQ(observer_.HeldButtons(), 0);
-    const std::vector<WaylandObservedEvent> clicks2 = Buttons(observer_.Events());
+    const std::vector<WaylandObservedEvent> clicks2 = ObservedButtons(observer_.Events());
     EXPECT_EQ(clicks2.size() % 2, 0u);
     for (const WaylandObservedEvent& e : clicks2) EXPECT_EQ(e.code, kBtnRight);
     EXPECT_EQ(observer_.HeldKeys(), 0);
@@ -358,8 +339,8 @@ TEST_P(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
     user_->Button(WaylandButton::Left, true);
     user_->Button(WaylandButton::Left, false);
     ASSERT_TRUE(user_->Sync());
-    ASSERT_TRUE(
-        observer_.WaitFor([](const auto& ev) { return Buttons(ev).size() >= 2; }, Timeout::Normal));
+    ASSERT_TRUE(observer_.WaitFor([](const auto& ev) { return ObservedButtons(ev).size() >= 2; },
+                                  Timeout::Normal));
     Tap({kVkLControl, kVkF1});
     ASSERT_TRUE(observer_.WaitFor([&](const auto&) { return observer_.Typed().size() >= 5; },
                                   Timeout::Program))
@@ -376,88 +357,33 @@ TEST_P(WaylandPrograms, SapphelTypesShiftAIntoAClientOnDe) {
 // Orrindel repeats a record of moves, clicks and typed text with Shift and
 // AltGr on us and de: the client receives the same characters, the clicks
 // at the same points.
-struct TypedKey {
-    unsigned vk;
-    bool down;
-};
-
-void WaylandPrograms::RepeatTyped(const std::string& layout, const std::vector<TypedKey>& keys,
-                                  const std::string& text) {
-    Begin(layout);
+void WaylandPrograms::RepeatTyped(const TypedText& typed) {
+    Begin(typed.layout);
     if (IsSkipped() || HasFatalFailure()) return;
-    EventList events;
-    events.Append({Move, 300, 200, 0, 20});
-    events.Append({LeftDown, 300, 200, 0, 20});
-    events.Append({LeftUp, 300, 200, 0, 20});
-    events.Append({Move, 640, 480, 0, 20});
-    events.Append({RightDown, 640, 480, 0, 20});
-    events.Append({RightUp, 640, 480, 0, 20});
-    for (const TypedKey& k : keys)
-        events.Append({uint16_t(k.down ? KeyDown : KeyUp), int16_t(k.vk), 0, 0, 20});
     ProgramUnderTest orrindel(QStringLiteral(VELQUIN_PROGRAM_DIR "/orrindel"));
     ASSERT_TRUE(orrindel.Ok());
     const QString rec = orrindel.root() + "/typed.orrk";
-    ASSERT_TRUE(SaveRecordFile(rec, QString(), events));
+    ASSERT_TRUE(SaveRecordFile(rec, QString(), TypedTextAndClicks(typed.keys)));
     orrindel.ForwardErrors(true);
     QProcess* p = orrindel.Start({"<r 1> " + rec});
     ASSERT_TRUE(p->waitForStarted(TimeoutMs(Timeout::Program)));
     ASSERT_TRUE(orrindel.Finished(TimeoutMs(Timeout::Program)));
     EXPECT_EQ(p->exitCode(), 0);
-    ASSERT_TRUE(
-        observer_.WaitFor([&](const auto&) { return observer_.Typed() == text; }, Timeout::Normal))
+    ASSERT_TRUE(observer_.WaitFor([&](const auto&) { return observer_.Typed() == typed.text; },
+                                  Timeout::Normal))
         << "typed \"" << observer_.Typed() << "\"";
-    const std::vector<WaylandObservedEvent> clicks = Buttons(observer_.Events());
-    ASSERT_EQ(clicks.size(), 4u);
-    EXPECT_EQ(QPoint(clicks[0].x, clicks[0].y), QPoint(300, 200));
-    EXPECT_EQ(clicks[0].code, kBtnLeft);
-    EXPECT_EQ(QPoint(clicks[2].x, clicks[2].y), QPoint(640, 480));
-    EXPECT_EQ(clicks[2].code, kBtnRight);
+    std::string why;
+    EXPECT_TRUE(ClicksAsRecorded(observer_.Events(), &why)) << why;
     EXPECT_EQ(observer_.HeldKeys(), 0);
     EXPECT_EQ(observer_.HeldButtons(), 0);
 }
 
 TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnUs) {
-    // H, i, Shift+2 ("@"), Shift+/ ("?").
-    RepeatTyped("us",
-                {{kVkLShift, true},
-                 {'H', true},
-                 {'H', false},
-                 {kVkLShift, false},
-                 {'I', true},
-                 {'I', false},
-                 {kVkLShift, true},
-                 {'2', true},
-                 {'2', false},
-                 {kVkLShift, false},
-                 {kVkLShift, true},
-                 {0xBF, true},
-                 {0xBF, false},
-                 {kVkLShift, false}},
-                "Hi@?");
+    RepeatTyped(TypedOnUs());
 }
 
 TEST_P(WaylandPrograms, OrrindelRepeatsMovesClicksAndTextOnDe) {
-    // H, i, AltGr+Q ("@"), AltGr+E ("€"), Shift+2 ("\"").
-    RepeatTyped("de",
-                {{kVkLShift, true},
-                 {'H', true},
-                 {'H', false},
-                 {kVkLShift, false},
-                 {'I', true},
-                 {'I', false},
-                 {kVkRMenu, true},
-                 {'Q', true},
-                 {'Q', false},
-                 {kVkRMenu, false},
-                 {kVkRMenu, true},
-                 {'E', true},
-                 {'E', false},
-                 {kVkRMenu, false},
-                 {kVkLShift, true},
-                 {'2', true},
-                 {'2', false},
-                 {kVkLShift, false}},
-                "Hi@\u20ac\"");
+    RepeatTyped(TypedOnDe());
 }
 
 // --check on the desktop names the way each ability goes there: the driver
