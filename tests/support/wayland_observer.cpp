@@ -48,7 +48,8 @@ struct WaylandObserver::Impl {
     std::vector<WaylandObservedEvent> events;
     std::string typed;
     std::set<uint32_t> heldKeys, heldButtons;
-    uint64_t generation = 0;  // counts events
+    int keyboardLeaves = 0, pointerLeaves = 0;
+    uint64_t generation = 0;  // counts events and leaves
     bool ready = false, failed = false;
     bool waitForFocus = true;
     std::string error;
@@ -89,6 +90,12 @@ struct WaylandObserver::Impl {
                 heldButtons.erase(e.code);
         }
         events.push_back(std::move(e));
+        ++generation;
+        changed.notify_all();
+    }
+    void Left(int Impl::*leaves) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++(this->*leaves);
         ++generation;
         changed.notify_all();
     }
@@ -183,7 +190,9 @@ void PointerEnter(void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fix
     d->PointerAt(d->pointerOn, sx, sy, 0);
 }
 void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) {
-    static_cast<Impl*>(data)->pointerOn = nullptr;
+    auto* d = static_cast<Impl*>(data);
+    d->pointerOn = nullptr;
+    d->Left(&Impl::pointerLeaves);
 }
 void PointerMotion(void* data, wl_pointer*, uint32_t time, wl_fixed_t sx, wl_fixed_t sy) {
     auto* d = static_cast<Impl*>(data);
@@ -256,7 +265,9 @@ void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {
     d->focused = true;
 }
 void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
-    static_cast<Impl*>(data)->focused = false;
+    auto* d = static_cast<Impl*>(data);
+    d->focused = false;
+    d->Left(&Impl::keyboardLeaves);
 }
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key, uint32_t state) {
     auto* d = static_cast<Impl*>(data);
@@ -445,6 +456,16 @@ bool WaylandObserver::HasKeyboardFocus() const {
 int WaylandObserver::HeldButtons() const {
     std::lock_guard<std::mutex> guard(d_->lock);
     return int(d_->heldButtons.size());
+}
+
+int WaylandObserver::KeyboardLeaves() const {
+    std::lock_guard<std::mutex> guard(d_->lock);
+    return d_->keyboardLeaves;
+}
+
+int WaylandObserver::PointerLeaves() const {
+    std::lock_guard<std::mutex> guard(d_->lock);
+    return d_->pointerLeaves;
 }
 
 void WaylandObserver::Clear() {

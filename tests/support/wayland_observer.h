@@ -48,6 +48,11 @@ class WaylandObserver {
     // Keys and buttons the compositor has told pressed and not released.
     int HeldKeys() const;
     int HeldButtons() const;
+    // How often the keyboard focus and the pointer have left the surfaces. A
+    // client drops what it held with the focus: it gets no release after a
+    // leave, and the next enter starts it with nothing pressed.
+    int KeyboardLeaves() const;
+    int PointerLeaves() const;
     // Whether one of its surfaces has the keyboard focus now.
     bool HasKeyboardFocus() const;
     // Forgets the events seen so far.
