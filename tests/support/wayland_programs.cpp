@@ -1,5 +1,8 @@
 #include "tests/support/wayland_programs.h"
 
+#include "platform/wayland/wayland_driver.h"
+#include "tests/support/wait.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -117,4 +120,22 @@ bool ClicksAsRecorded(const std::vector<WaylandObservedEvent>& events, std::stri
         }
     }
     return true;
+}
+
+bool WaitForThePointerOverTheObserver(WaylandInputDriver& mouse, WaylandObserver& observer) {
+    int step = 0;
+    return WaitUntil(
+        [&] {
+            const int x = 1 + (step++ % 2);
+            mouse.MoveTo(x, 1);
+            return observer.WaitFor(
+                [&](const auto& events) {
+                    for (const WaylandObservedEvent& e : events)
+                        if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x && e.y == 1)
+                            return true;
+                    return false;
+                },
+                Timeout::Glance);
+        },
+        Timeout::Normal);
 }

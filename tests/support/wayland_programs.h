@@ -10,6 +10,8 @@
 #include "tests/support/program_under_test.h"
 #include "tests/support/wayland_observer.h"
 
+class WaylandInputDriver;
+
 // What the tests of the real programs in a Wayland session share, whatever
 // the compositor: the observer's button events, the settings a user left,
 // and the record of moves, clicks and typed text Orrindel repeats.
@@ -44,3 +46,9 @@ EventList TypedTextAndClicks(const std::vector<TypedKey>& keys);
 // The four button events the record's clicks give, where they land; false
 // with *why when the events do not hold them as recorded.
 bool ClicksAsRecorded(const std::vector<WaylandObservedEvent>& events, std::string* why);
+
+// Moves mouse between two points at the output's top left corner until the
+// observer sees a move land at its point: mutter shows the observer's surface
+// and only then makes it fullscreen, so until then the pointer is not over
+// it, or not at the point it is put at.
+bool WaitForThePointerOverTheObserver(WaylandInputDriver& mouse, WaylandObserver& observer);

@@ -29,6 +29,7 @@
 #include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
+#include "tests/support/wayland_programs.h"
 #include "tests/support/wayland_session.h"
 
 namespace {
@@ -116,24 +117,7 @@ class MutterDesktop : public Desktop {
         EXPECT_TRUE(user_) << error;
         EXPECT_TRUE(observer.Start(mutter_.Display(), &error, false)) << error;
         if (!user_) return true;
-        // mutter shows the observer's surface, then makes it fullscreen: the
-        // pointer is over it once a move lands at its point.
-        int step = 0;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const int x = 1 + (step++ % 2);
-                user_->MoveTo(x, 1);
-                return observer.WaitFor(
-                    [&](const auto& events) {
-                        for (const WaylandObservedEvent& e : events)
-                            if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x &&
-                                e.y == 1)
-                                return true;
-                        return false;
-                    },
-                    Timeout::Glance);
-            },
-            Timeout::Normal));
+        EXPECT_TRUE(WaitForThePointerOverTheObserver(*user_, observer));
         return true;
     }
     // mutter gives the program's new window the keyboard and puts it over

@@ -65,24 +65,8 @@ class MutterPrograms : public ::testing::Test {
         user_ = PortalInjector::Connect(mutter_.Display().c_str(), "", &error);
         ASSERT_TRUE(user_) << error;
         ASSERT_TRUE(observer_.Start(mutter_.Display(), &error, false)) << error;
-        // mutter shows the observer, then makes it fullscreen; it takes the
-        // keyboard when clicked.
-        int step = 0;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const int x = 1 + (step++ % 2);
-                user_->MoveTo(x, 1);
-                return observer_.WaitFor(
-                    [&](const auto& events) {
-                        for (const WaylandObservedEvent& e : events)
-                            if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x &&
-                                e.y == 1)
-                                return true;
-                        return false;
-                    },
-                    Timeout::Glance);
-            },
-            Timeout::Normal));
+        // The observer takes the keyboard when clicked.
+        ASSERT_TRUE(WaitForThePointerOverTheObserver(*user_, observer_));
         STEP(FocusTheObserver());
         asksBefore_ = mutter_.Asks();
     }

@@ -25,6 +25,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
+#include "tests/support/wayland_programs.h"
 
 namespace {
 
@@ -78,25 +79,7 @@ class PortalInjection : public PortalTest {
         injector_ = PortalInjector::Connect(mutter_.Display().c_str(), "", &error);
         ASSERT_TRUE(injector_) << error;
         ASSERT_TRUE(observer_.Start(mutter_.Display(), &error, false)) << error;
-        // mutter shows the observer's surface, then makes it fullscreen:
-        // until then the pointer is not over it, or not at the point it is
-        // put at.
-        int step = 0;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const int x = 1 + (step++ % 2);
-                injector_->MoveTo(x, 1);
-                return observer_.WaitFor(
-                    [&](const auto& events) {
-                        for (const WaylandObservedEvent& e : events)
-                            if (e.kind == WaylandObservedEvent::Kind::Motion && e.x == x &&
-                                e.y == 1)
-                                return true;
-                        return false;
-                    },
-                    Timeout::Glance);
-            },
-            Timeout::Normal));
+        ASSERT_TRUE(WaitForThePointerOverTheObserver(*injector_, observer_));
         injector_->Button(WaylandButton::Left, true);
         injector_->Button(WaylandButton::Left, false);
         ASSERT_TRUE(WaitForCount(WaylandObservedEvent::Kind::Button, 2));
