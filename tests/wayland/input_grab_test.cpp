@@ -16,6 +16,7 @@
 #include "platform/wayland/wayland_injector.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_input_grab.h"
+#include "tests/support/hotkey_target.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -23,14 +24,6 @@ namespace {
 
 constexpr unsigned kVkLMenu = 0xA4;  // left Alt
 constexpr unsigned kVkLControl = 0xA2;
-
-bool ServeUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < TimeoutMs(Timeout::Normal))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 TEST(WaylandGrab, TakesClicksAndKeysAndTellsWhereThePointerIs) {
     static int argc = 1;

@@ -18,6 +18,7 @@
 #include "platform/hotkeys.h"
 #include "platform/wayland/kglobalaccel_hotkeys.h"
 #include "platform/wayland/kwin_injector.h"
+#include "tests/support/hotkey_target.h"
 #include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
 
@@ -32,33 +33,12 @@ constexpr unsigned kVkF12 = 0x7B;
 constexpr uint32_t kKeyF11 = 87;  // evdev
 constexpr uint32_t kKeyF12 = 88;
 
-class Target : public QObject {
-  public:
-    std::vector<int> ids;
-    bool event(QEvent* e) override {
-        if (e->type() == HotkeyEvent::EventType()) {
-            ids.push_back(static_cast<HotkeyEvent*>(e)->id());
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "kglobalaccel_hotkeys_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// Serves events until done() holds or the timeout passes.
-bool ServeUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < TimeoutMs(Timeout::Normal))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
 }
 
 class KGlobalAccelTest : public ::testing::Test {
@@ -116,7 +96,7 @@ class KGlobalAccelTest : public ::testing::Test {
 };
 
 TEST_F(KGlobalAccelTest, AShortcutReachesItsTargetNotTheClientAndGoesWhenUnregistered) {
-    Target target;
+    HotkeyTarget target;
     ASSERT_TRUE(hotkeys_->Register(&target, 7, HotkeyFlag::Control | HotkeyFlag::WithOtherModifiers,
                                    kVkF12));
     Press({kVkLControl, kVkF12});
@@ -136,7 +116,7 @@ TEST_F(KGlobalAccelTest, AShortcutReachesItsTargetNotTheClientAndGoesWhenUnregis
 }
 
 TEST_F(KGlobalAccelTest, ACombinationKWinOrAnotherProgramHoldsIsRefusedUntilLetGo) {
-    Target first, second;
+    HotkeyTarget first, second;
     // KWin's own, and the one the user gave up.
     EXPECT_FALSE(hotkeys_->Register(&first, 1, HotkeyFlag::Control, kVkF2));
     EXPECT_TRUE(hotkeys_->Register(&first, 2, HotkeyFlag::Control, kVkF1));
@@ -153,7 +133,7 @@ TEST_F(KGlobalAccelTest, ACombinationKWinOrAnotherProgramHoldsIsRefusedUntilLetG
     hotkeys_->Unregister(&first, 2);
     EXPECT_TRUE(other.Register(&second, 1, HotkeyFlag::Control, kVkF1));
     {
-        Target gone;
+        HotkeyTarget gone;
         ASSERT_TRUE(hotkeys_->Register(&gone, 3, HotkeyFlag::Control, kVkF11));
         EXPECT_FALSE(other.Register(&second, 2, HotkeyFlag::Control, kVkF11));
     }
@@ -180,7 +160,7 @@ TEST_F(KGlobalAccelTest, WhatACrashedCopyLeftIsTakenBackByTheNextCopy) {
     set << action << QVariant::fromValue(QList<int>{0x04000000 | 0x0100003B}) << uint(2 | 4);
     ASSERT_NE(bus_->call(set).type(), QDBusMessage::ErrorMessage);
 
-    Target target;
+    HotkeyTarget target;
     ASSERT_TRUE(hotkeys_->Register(&target, 4, HotkeyFlag::Control, kVkF12));
     Press({kVkLControl, kVkF12});
     ASSERT_TRUE(ServeUntil([&] { return !target.ids.empty(); }));

@@ -15,6 +15,7 @@
 #include "platform/hotkeys.h"
 #include "platform/wayland/sway_hotkeys.h"
 #include "platform/wayland/wayland_injector.h"
+#include "tests/support/hotkey_target.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
 
@@ -28,33 +29,12 @@ constexpr unsigned kVkF4 = 0x73;
 constexpr uint32_t kKeyF2 = 60;  // evdev
 constexpr uint32_t kKeyF3 = 61;
 
-class Target : public QObject {
-  public:
-    std::vector<int> ids;
-    bool event(QEvent* e) override {
-        if (e->type() == HotkeyEvent::EventType()) {
-            ids.push_back(static_cast<HotkeyEvent*>(e)->id());
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "sway_hotkeys_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// Serves events until done() holds or the timeout passes.
-bool ServeUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < TimeoutMs(Timeout::Normal))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
 }
 
 class SwayHotkeysTest : public ::testing::Test {
@@ -92,7 +72,7 @@ class SwayHotkeysTest : public ::testing::Test {
 };
 
 TEST_F(SwayHotkeysTest, ABindingReachesItsTargetNotTheClientAndGoesWhenUnregistered) {
-    Target target;
+    HotkeyTarget target;
     ASSERT_TRUE(hotkeys_->Register(&target, 7, HotkeyFlag::Control | HotkeyFlag::WithOtherModifiers,
                                    kVkF2));
     Press({kVkLControl, kVkF2});
@@ -116,7 +96,7 @@ TEST_F(SwayHotkeysTest, AStaleBindingRunsNothingAndTheNextRegistrationReplacesIt
     ASSERT_EQ(sway_.Message({"bindsym", "Ctrl+F3", "nop", "velquin-hotkey",
                              "0123456789abcdef0123456789abcdef", "1"}),
               0);
-    Target target;
+    HotkeyTarget target;
     ASSERT_TRUE(hotkeys_->Register(&target, 1, HotkeyFlag::Control, kVkF4));
     Press({kVkLControl, kVkF3});
     Press({kVkLControl, kVkF4});
@@ -131,7 +111,7 @@ TEST_F(SwayHotkeysTest, AStaleBindingRunsNothingAndTheNextRegistrationReplacesIt
 }
 
 TEST_F(SwayHotkeysTest, AnotherProgramsCombinationIsRefusedUntilItLetsGo) {
-    Target first, second;
+    HotkeyTarget first, second;
     SwayHotkeys other(sway_.IpcSocket(), locks_.path().toStdString());
     ASSERT_TRUE(other.Register(&first, 1, HotkeyFlag::Control, kVkF2));
     EXPECT_FALSE(hotkeys_->Register(&second, 1, HotkeyFlag::Control, kVkF2));
@@ -147,7 +127,7 @@ TEST_F(SwayHotkeysTest, AnotherProgramsCombinationIsRefusedUntilItLetsGo) {
     std::string reason;
     ASSERT_TRUE(elsewhere.Start({"1280x800"}, &reason)) << reason;
     SwayHotkeys there(elsewhere.IpcSocket(), locks_.path().toStdString());
-    Target third;
+    HotkeyTarget third;
     EXPECT_TRUE(there.Register(&third, 1, HotkeyFlag::Control, kVkF2));
 }
 
