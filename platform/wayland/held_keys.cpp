@@ -1,5 +1,6 @@
 #include "platform/wayland/held_keys.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,12 +174,22 @@ bool HeldKeys::Key(unsigned vk, bool down) {
     return true;
 }
 
+namespace {
+std::atomic<HeldButtonObserver> g_buttonObserver{nullptr};
+}  // namespace
+
+void SetHeldButtonObserver(HeldButtonObserver observer) {
+    g_buttonObserver.store(observer);
+}
+
 void HeldKeys::Button(uint32_t code, bool down) {
-    if (down)
-        buttons_.insert(code);
-    else
-        buttons_.erase(code);
+    const bool changed = down ? buttons_.insert(code).second : buttons_.erase(code) > 0;
+    const HeldButtonObserver observer = changed ? g_buttonObserver.load() : nullptr;
+    // The watcher hears of a press before it is sent and of a release after,
+    // so a death in between leaves it no button it does not know of.
+    if (observer && down) observer(code, true);
     sendButton_(code, down);
+    if (observer && !down) observer(code, false);
 }
 
 int HeldKeys::WheelNotches(int delta) {

@@ -22,6 +22,11 @@ struct xkb_state;
 // The evdev code of a pointer button (linux/input-event-codes.h).
 uint32_t EvdevButtonCode(WaylandButton button);
 
+// Told of each button code every driver's HeldKeys presses or lets go, on
+// the injecting thread (the held-button watcher's line); nullptr for none.
+using HeldButtonObserver = void (*)(uint32_t code, bool down);
+void SetHeldButtonObserver(HeldButtonObserver observer);
+
 // The seat a driver injects on: bound through Wish() on the driver's
 // connection, its capabilities as it last told them, and the keymaps its
 // keyboard hands over once asked for them.

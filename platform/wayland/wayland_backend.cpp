@@ -23,6 +23,7 @@
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_driver.h"
+#include "platform/wayland/wayland_held_watch.h"
 #include "platform/wayland/wayland_hotkeys.h"
 #include "platform/wayland/wayland_input.h"
 #include "platform/wayland/wayland_input_grab.h"
@@ -188,9 +189,14 @@ class WaylandBackendImpl final : public Backend {
         return status;
     }
 
-    // The compositor lets go of what a client's virtual devices hold as the
-    // client's connection closes, however the process ends.
-    bool GuardHeldInput() override { return false; }
+    // Compositors let go of a dead client's keys; where they keep its
+    // buttons down a watcher process lets go of them, however the process
+    // ends. The portal's session and uinput's devices end with the process.
+    bool GuardHeldInput() override {
+        const WaylandDesktop& d = ProbedDesktop();
+        if (!d.driver || !d.driver->guardHeldButtons) return false;
+        return GuardWaylandHeldButtons(*d.driver, d.display);
+    }
     void ReleaseHeldInputOnDesktop() override {}
 
     InputSeam* CreateInput() override {

@@ -67,8 +67,8 @@ std::unique_ptr<WaylandInputDriver> KWinConnect(const std::string& display,
 
 const std::vector<WaylandDriverKind>& WaylandDriverKinds() {
     static const std::vector<WaylandDriverKind> kinds = {
-        {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect},
-        {"KWin fake input", &KWinOffered, &KWinConnect},
+        {"wlroots virtual pointer and keyboard", &WlrootsOffered, &WlrootsConnect, nullptr, true},
+        {"KWin fake input", &KWinOffered, &KWinConnect, nullptr, true},
         {"desktop portal's remote desktop", &PortalDriverOffered, &ConnectPortalDriver,
          &StartPortalDriverSession},
         {"uinput keyboard and pointer", &UinputDriverOffered, &ConnectUinputDriver},

@@ -92,6 +92,9 @@ struct WaylandDriverKind {
                                                    std::string* error);
     void (*startSession)(const WaylandSessionRequest& request,
                          std::function<void(const WaylandSessionAnswer&)> done) = nullptr;
+    // The compositor keeps a dead client's buttons down: a watcher process
+    // lets go of them (wayland_held_watch.h).
+    bool guardHeldButtons = false;
 };
 
 // Every driver, in the order they are tried. A new driver is a file of its

@@ -209,18 +209,13 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& p) {
 }
 
 // mutter lets go of what the remote desktop session held when the program's
-// session ends with its bus connection.
-INSTANTIATE_TEST_SUITE_P(Drivers, KilledRun,
-                         ::testing::Values(Case{"RemoteDesktopPortal",
-                                                [] { return std::make_unique<MutterDesktop>(); }}),
-                         NameOf);
-
-// Off, as they do not hold yet: sway's virtual pointer and KWin's fake input
-// keep the left button down after the program dies (their keyboards let go of
-// Shift). Run them with --gtest_also_run_disabled_tests.
+// session ends with its bus connection; on sway and KWin, whose keyboards let
+// go of Shift but keep a dead client's button down, the program's watcher
+// process lets go of the button.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Drivers, KilledRun,
-    ::testing::Values(Case{"wlroots", [] { return std::make_unique<SwayDesktop>(); }},
+    Drivers, KilledRun,
+    ::testing::Values(Case{"RemoteDesktopPortal", [] { return std::make_unique<MutterDesktop>(); }},
+                      Case{"wlroots", [] { return std::make_unique<SwayDesktop>(); }},
                       Case{"KWinFakeInput", [] { return std::make_unique<KWinDesktop>(); }}),
     NameOf);
 
