@@ -2,17 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/watcher_process.h"
 #include "platform/wayland/held_keys.h"
 #include "platform/wayland/wayland_driver.h"
 
@@ -44,18 +41,9 @@ bool ButtonOfCode(uint32_t code, WaylandButton* button) {
     return false;
 }
 
-// The watcher's own life: away from the program's session and terminal, so
-// signals to the program's process group do not reach it. Never returns.
+// The watcher's own life: keeps the codes the program holds until its end
+// closes the socket.
 [[noreturn]] void Watch(int fd, const WaylandDriverKind& kind, const std::string& display) {
-    setsid();
-    prctl(PR_SET_NAME, "input-watcher", 0, 0, 0);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
-        signal(sig, SIG_IGN);
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-    }
     std::map<uint32_t, int> held;  // presses not yet let go, per code
     for (;;) {
         char message[5];
@@ -88,26 +76,10 @@ bool ButtonOfCode(uint32_t code, WaylandButton* button) {
 
 bool GuardWaylandHeldButtons(const WaylandDriverKind& kind, const std::string& display) {
     if (g_socket.load() >= 0) return true;
-    int fds[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
-    // Forked twice: the watcher is nobody's child here, so it never needs
-    // reaping and never shows up in the program's child-process handling.
-    const pid_t middle = fork();
-    if (middle < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (middle == 0) {
-        close(fds[0]);
-        if (fork() == 0) Watch(fds[1], kind, display);
-        _exit(0);
-    }
-    close(fds[1]);
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    g_socket.store(fds[0]);
+    const int fd = StartWatcherProcess(
+        SOCK_SEQPACKET, [&kind, display](int watcherFd) { Watch(watcherFd, kind, display); });
+    if (fd < 0) return false;
+    g_socket.store(fd);
     SetHeldButtonObserver(&TellWatcher);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/input_seam.h"
+#include "platform/watcher_process.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
 
@@ -38,24 +39,9 @@ void TellWatcher(bool holding) {
     }
 }
 
-// The watcher's own life: away from the program's session and terminal, so
-// signals to the program's process group do not reach it, with only its
-// socket and standard error open. Never returns.
+// The watcher's own life: follows whether the program holds input until its
+// end of the socket closes.
 [[noreturn]] void Watch(int fd) {
-    setsid();
-    prctl(PR_SET_NAME, "input-watcher", 0, 0, 0);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
-        signal(sig, SIG_IGN);
-    if (fd != 3) {
-        dup2(fd, 3);
-        fd = 3;
-    }
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-    }
-    close_range(4, ~0u, 0);
     // A server that has gone ends the watcher too: nothing is left to let go.
     XSetIOErrorHandler([](Display*) -> int { _exit(0); });
 
@@ -136,34 +122,9 @@ bool GuardHeldInput() {
         std::atexit(&ReleaseHeldInputAtExit);
     });
     if (g_socket.load() >= 0) return true;
-    int fds[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
-    // Forked twice: the watcher is nobody's child here, so it never needs
-    // reaping and never shows up in the program's child-process handling.
-    const pid_t middle = fork();
-    if (middle < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (middle == 0) {
-        close(fds[0]);
-        if (fork() == 0) Watch(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    // The middle process is reaped on a thread of its own, so the start does
-    // not wait for the second fork. Nothing depends on the watcher being up
-    // yet: what is sent before it runs waits in the socket, whose other end
-    // the middle process holds until the watcher has it.
-    std::thread([middle] {
-        int status = 0;
-        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    // Close-on-exec: a program started from this one must not keep the
-    // watcher waiting after this process is gone.
-    g_socket.store(fds[0]);
+    const int fd = StartWatcherProcess(SOCK_STREAM, [](int watcherFd) { Watch(watcherFd); });
+    if (fd < 0) return false;
+    g_socket.store(fd);
     SetHeldInputObserver(&TellWatcher);
     return true;
 }
