@@ -15,6 +15,7 @@
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_session.h"
+#include "tests/support/wayland_typing.h"
 
 namespace {
 
@@ -162,30 +163,6 @@ TEST_F(WaylandInjection, ClicksLandAtTheirPointsAcrossOutputsOfTwoScales) {
         }
     }
     EXPECT_EQ(notches, (std::vector<int>{-1, 2, -1}));
-}
-
-// Presses of virtual keys as a record holds them: Shift and AltGr as keys of
-// their own, letters and digits by the US names the X11 backend gives them.
-struct Typing {
-    const char* layout;
-    std::vector<std::pair<unsigned, bool>> keys;  // virtual key, down
-    const char* text;
-};
-
-std::vector<std::pair<unsigned, bool>> Tap(std::initializer_list<unsigned> held, unsigned vk) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (unsigned m : held) out.push_back({m, true});
-    out.push_back({vk, true});
-    out.push_back({vk, false});
-    for (unsigned m : held) out.push_back({m, false});
-    return out;
-}
-
-std::vector<std::pair<unsigned, bool>> Join(
-    std::initializer_list<std::vector<std::pair<unsigned, bool>>> parts) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 class WaylandTyping : public WaylandInjection, public ::testing::WithParamInterface<Typing> {};

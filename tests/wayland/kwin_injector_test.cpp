@@ -15,6 +15,7 @@
 #include "platform/wayland/wayland_input.h"
 #include "tests/support/wayland_kwin.h"
 #include "tests/support/wayland_observer.h"
+#include "tests/support/wayland_typing.h"
 
 namespace {
 
@@ -125,31 +126,7 @@ TEST_F(KWinInjection, ClicksLandAtTheirPointsAcrossOutputs) {
     EXPECT_EQ(scrolls, (std::vector<double>{-15, 30, -15}));
 }
 
-// Presses of virtual keys as a record holds them: Shift and AltGr as keys of
-// their own, letters and digits by the US names the X11 backend gives them,
-// read by KWin through the layout it is configured with.
-struct Typing {
-    const char* layout;
-    std::vector<std::pair<unsigned, bool>> keys;  // virtual key, down
-    const char* text;
-};
-
-std::vector<std::pair<unsigned, bool>> Tap(std::initializer_list<unsigned> held, unsigned vk) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (unsigned m : held) out.push_back({m, true});
-    out.push_back({vk, true});
-    out.push_back({vk, false});
-    for (unsigned m : held) out.push_back({m, false});
-    return out;
-}
-
-std::vector<std::pair<unsigned, bool>> Join(
-    std::initializer_list<std::vector<std::pair<unsigned, bool>>> parts) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
+// The typing table, read by KWin through the layout it is configured with.
 class KWinTyping : public KWinInjection, public ::testing::WithParamInterface<Typing> {};
 
 TEST_P(KWinTyping, VirtualKeysTypeWhatTheLayoutGivesThem) {
@@ -242,7 +219,8 @@ TEST_F(KWinInjection, TheSeamChoosesKWinsDriverAndInjectsThroughIt) {
     }).join();
     ASSERT_TRUE(observer_.WaitFor(
         [&](const std::vector<WaylandObservedEvent>&) {
-            return observer_.Typed() == "Ay" && OfKind(WaylandObservedEvent::Kind::Button).size() == 4 &&
+            return observer_.Typed() == "Ay" &&
+                   OfKind(WaylandObservedEvent::Kind::Button).size() == 4 &&
                    observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0;
         },
         Timeout::Normal))

@@ -26,6 +26,7 @@
 #include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_programs.h"
+#include "tests/support/wayland_typing.h"
 
 namespace {
 
@@ -214,31 +215,9 @@ TEST_F(PortalInjection, TypedTextAndClicksArriveInTheirOrder) {
     EXPECT_EQ(observer_.HeldButtons(), 0);
 }
 
-// Presses of virtual keys as a record holds them, Shift and AltGr keys of
-// their own: the key codes of the seat's layout, so mutter types what the
-// layout gives them (no Shift of its own added, as a key by keysym would).
-struct Typing {
-    const char* layout;
-    std::vector<std::pair<unsigned, bool>> keys;  // virtual key, down
-    const char* text;
-};
-
-std::vector<std::pair<unsigned, bool>> Tap(std::initializer_list<unsigned> held, unsigned vk) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (unsigned m : held) out.push_back({m, true});
-    out.push_back({vk, true});
-    out.push_back({vk, false});
-    for (unsigned m : held) out.push_back({m, false});
-    return out;
-}
-
-std::vector<std::pair<unsigned, bool>> Join(
-    std::initializer_list<std::vector<std::pair<unsigned, bool>>> parts) {
-    std::vector<std::pair<unsigned, bool>> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
+// The typing table, sent as the key codes of the seat's layout, so mutter
+// types what the layout gives them (no Shift of its own added, as a key by
+// keysym would).
 class PortalTyping : public PortalInjection, public ::testing::WithParamInterface<Typing> {};
 
 TEST_P(PortalTyping, VirtualKeysTypeWhatTheLayoutGivesThem) {
