@@ -1,5 +1,7 @@
 #include "tests/support/wayland_programs.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/wayland/wayland_driver.h"
 #include "tests/support/wait.h"
 
@@ -138,4 +140,14 @@ bool WaitForThePointerOverTheObserver(WaylandInputDriver& mouse, WaylandObserver
                 Timeout::Glance);
         },
         Timeout::Normal);
+}
+
+void ExpectClicksAt(const std::vector<WaylandObservedEvent>& clicks, uint32_t code, int x, int y) {
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clicks[i].pressed, i % 2 == 0);
+        EXPECT_EQ(clicks[i].code, code);
+        EXPECT_EQ(clicks[i].x, x);
+        EXPECT_EQ(clicks[i].y, y);
+    }
 }

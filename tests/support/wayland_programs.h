@@ -52,3 +52,7 @@ bool ClicksAsRecorded(const std::vector<WaylandObservedEvent>& events, std::stri
 // and only then makes it fullscreen, so until then the pointer is not over
 // it, or not at the point it is put at.
 bool WaitForThePointerOverTheObserver(WaylandInputDriver& mouse, WaylandObserver& observer);
+
+// Expects clicks to be whole clicks of one button, press and release in
+// turn, all at the point x,y.
+void ExpectClicksAt(const std::vector<WaylandObservedEvent>& clicks, uint32_t code, int x, int y);

@@ -14,6 +14,7 @@
 #include "platform/virtual_keys.h"
 #include "platform/wayland/wayland_injector.h"
 #include "tests/support/wayland_observer.h"
+#include "tests/support/wayland_release_check.h"
 #include "tests/support/wayland_session.h"
 #include "tests/support/wayland_typing.h"
 
@@ -284,30 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WaylandInjection, NothingStaysHeldOnReleaseOrDestruction) {
     BEGIN({"1280x800"}, "us");
-    injector_->MoveTo(100, 100);
-    ASSERT_TRUE(injector_->Key(Vk::LShift, true));
-    ASSERT_TRUE(injector_->Key('A', true));
-    injector_->Button(WaylandButton::Left, true);
-    injector_->Flush();
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 2 && observer_.HeldButtons() == 1; },
-        Timeout::Normal));
-    EXPECT_EQ(injector_->ReleaseAll(), 3);
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0; },
-        Timeout::Normal));
-    EXPECT_EQ(injector_->ReleaseAll(), 0);
-
-    ASSERT_TRUE(injector_->Key(0xA3, true));  // right Ctrl
-    injector_->Button(WaylandButton::Right, true);
-    injector_->Flush();
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 1 && observer_.HeldButtons() == 1; },
-        Timeout::Normal));
-    injector_.reset();
-    EXPECT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0; },
-        Timeout::Normal));
+    ExpectNothingStaysHeldOnReleaseOrDestruction(injector_, observer_);
 }
 
 TEST(WaylandConnect, NoCompositorIsSaidInWords) {

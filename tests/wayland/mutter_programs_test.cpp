@@ -205,13 +205,7 @@ TEST_F(MutterPrograms, FennickClicksAtAFixedPointAskingTheDesktopOnce) {
         ASSERT_TRUE(WaitUntil([&] { return observer_.HeldButtons() == 0; }, Timeout::Normal));
         const std::vector<WaylandObservedEvent> clicks = ObservedButtons(observer_.Events());
         ASSERT_EQ(clicks.size(), 400u);
-        for (size_t i = 0; i < clicks.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(clicks[i].pressed, i % 2 == 0);
-            EXPECT_EQ(clicks[i].code, kBtnLeft);
-            EXPECT_EQ(clicks[i].x, 900);
-            EXPECT_EQ(clicks[i].y, 600);
-        }
+        ExpectClicksAt(clicks, kBtnLeft, 900, 600);
         EXPECT_EQ(observer_.HeldKeys(), 0);
         // The first start asked; the second came in by the token.
         EXPECT_EQ(Asks(), 1u);

@@ -26,6 +26,7 @@
 #include "tests/support/wayland_mutter.h"
 #include "tests/support/wayland_observer.h"
 #include "tests/support/wayland_programs.h"
+#include "tests/support/wayland_release_check.h"
 #include "tests/support/wayland_typing.h"
 
 namespace {
@@ -253,28 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PortalTyping,
 
 TEST_F(PortalInjection, NothingStaysHeldOnReleaseOrDestruction) {
     STEP(Begin("us"));
-    injector_->MoveTo(100, 100);
-    ASSERT_TRUE(injector_->Key(Vk::LShift, true));
-    ASSERT_TRUE(injector_->Key('A', true));
-    injector_->Button(WaylandButton::Left, true);
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 2 && observer_.HeldButtons() == 1; },
-        Timeout::Normal));
-    EXPECT_EQ(injector_->ReleaseAll(), 3);
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0; },
-        Timeout::Normal));
-    EXPECT_EQ(injector_->ReleaseAll(), 0);
-
-    ASSERT_TRUE(injector_->Key(0xA3, true));  // right Ctrl
-    injector_->Button(WaylandButton::Right, true);
-    ASSERT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 1 && observer_.HeldButtons() == 1; },
-        Timeout::Normal));
-    injector_.reset();
-    EXPECT_TRUE(observer_.WaitFor(
-        [&](const auto&) { return observer_.HeldKeys() == 0 && observer_.HeldButtons() == 0; },
-        Timeout::Normal));
+    ExpectNothingStaysHeldOnReleaseOrDestruction(injector_, observer_);
 }
 
 TEST_F(PortalTest, TheSecondStartUsesTheTokenAndAsksNothing) {
